@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds and runs every test.
+#   run-tests.sh             release build with -Wall -Wextra, all tests
+#   run-tests.sh --sanitize  debug build with ASan and UBSan, all tests
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+
+dir="$root/build"
+opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ "${1:-}" = "--sanitize" ]; then
+  dir="$root/build-asan"
+  opts=(-DCMAKE_BUILD_TYPE=Debug -DZADU_SANITIZE=ON)
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
+
+"$root/scripts/build.sh" "$dir" "${opts[@]}"
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)"
