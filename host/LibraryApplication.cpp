@@ -1,0 +1,19 @@
+#include "host/LibraryApplication.h"
+
+#include "basis/Exceptions.h"
+#include "basis/MsgBox.h"
+
+bool LibraryApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        MsgBox(QStringLiteral("X"), QString(), e.message());
+    } catch (const std::exception& e) {
+        MsgBox(QStringLiteral("X"), QString(), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        MsgBox(QStringLiteral("X"), QString(), QStringLiteral("Unbekannter Fehler"));
+    }
+    return false;
+}

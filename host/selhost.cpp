@@ -1,0 +1,157 @@
+// selhost: a small host for the selection editor library.
+//
+//   selhost [--lib PATH] [--params FILE|-]
+//       loads the library (by default zaDuruvadev.so beside selhost), passes the
+//       parameter text to showform and writes the result text to standard output.
+//       Exit 0 for "ModalResult=True", 1 otherwise, 2 for a missing library or an
+//       unreadable parameter file.
+//   selhost result --selection FILE [--name NAME] [--params FILE|-]
+//       writes what pressing OK on that stored selection would return, without a window.
+
+#include "host/BatchCommand.h"
+#include "host/WindowSystem.h"
+#include "host/zaDuruvadev.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int ExitConfirmed = 0;
+constexpr int ExitNotConfirmed = 1;
+constexpr int ExitUsage = 2;
+
+void usage()
+{
+    std::cerr << "usage: selhost [--lib PATH] [--params FILE|-]\n"
+                 "       selhost result --selection FILE [--name NAME] [--params FILE|-]\n";
+}
+
+// Reads a whole file as bytes; "-" is standard input.
+std::optional<std::string> readBytes(const std::string& path)
+{
+    if (path == "-")
+        return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
+}
+
+std::string defaultLibraryPath(const char* argv0)
+{
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    std::string dir = n > 0 ? std::string(self, std::size_t(n)) : std::string(argv0);
+    const std::size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
+    return dir + "/zaDuruvadev.so";
+}
+
+struct Options {
+    std::string lib;
+    std::optional<std::string> paramsFile;
+    std::optional<std::string> selection;
+    std::optional<std::string> name;
+    bool batch = false;
+};
+
+std::optional<Options> parse(int argc, char** argv)
+{
+    Options o;
+    int i = 1;
+    if (i < argc && std::strcmp(argv[i], "result") == 0) {
+        o.batch = true;
+        ++i;
+    }
+    for (; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto next = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc)
+                return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        std::optional<std::string> value;
+        if (arg == "--lib" && !o.batch && (value = next()))
+            o.lib = *value;
+        else if (arg == "--params" && (value = next()))
+            o.paramsFile = *value;
+        else if (arg == "--selection" && o.batch && (value = next()))
+            o.selection = *value;
+        else if (arg == "--name" && o.batch && (value = next()))
+            o.name = *value;
+        else
+            return std::nullopt;
+    }
+    if (o.batch && !o.selection)
+        return std::nullopt;
+    return o;
+}
+
+int runBatch(const Options& o, const std::string& params)
+{
+    std::string result;
+    std::string error;
+    if (!RunBatchResult(*o.selection, o.name, params, result, error)) {
+        std::cerr << "selhost: " << error << '\n';
+        return ExitUsage;
+    }
+    std::fwrite(result.data(), 1, result.size(), stdout);
+    return ExitConfirmed;
+}
+
+int runDialog(const Options& o, const std::string& params, const char* argv0)
+{
+    const std::string lib = o.lib.empty() ? defaultLibraryPath(argv0) : o.lib;
+    void* handle = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        std::cerr << "selhost: cannot load the library " << lib << ": " << ::dlerror() << '\n';
+        return ExitUsage;
+    }
+    auto entry = reinterpret_cast<showform_fn>(::dlsym(handle, "showform"));
+    if (!entry) {
+        std::cerr << "selhost: " << lib << " has no showform\n";
+        ::dlclose(handle);
+        return ExitUsage;
+    }
+    const std::string result = entry(0, params.c_str());
+    std::fwrite(result.data(), 1, result.size(), stdout);
+    std::fflush(stdout);
+    QString why;
+    if (result == "False" && !WindowSystemReachable(&why))
+        std::cerr << "\nselhost: no window can open: " << why.toStdString() << '\n';
+    ::dlclose(handle);
+    return result.rfind("ModalResult=True", 0) == 0 ? ExitConfirmed : ExitNotConfirmed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::optional<Options> options = parse(argc, argv);
+    if (!options) {
+        usage();
+        return ExitUsage;
+    }
+    std::string params;
+    if (options->paramsFile) {
+        const std::optional<std::string> bytes = readBytes(*options->paramsFile);
+        if (!bytes) {
+            std::cerr << "selhost: cannot read the parameter file " << *options->paramsFile << '\n';
+            return ExitUsage;
+        }
+        params = *bytes;
+    }
+    return options->batch ? runBatch(*options, params) : runDialog(*options, params, argv[0]);
+}

@@ -1,0 +1,133 @@
+// showform in-process: settings copied from the parameter text, the dialog's
+// buttons, keys and close box, the result buffer.
+
+#include "host/HostEntry.h"
+
+#include "basis/sBasis.h"
+#include "editor/sSelektion.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// Runs action on the dialog once showform has opened it modally.
+void WhenDialogShown(std::function<void(TForm1&)> action)
+{
+    QTimer::singleShot(10, [action] {
+        if (auto* form = qobject_cast<TForm1*>(QApplication::activeModalWidget()))
+            action(*form);
+        else
+            WhenDialogShown(action);
+    });
+}
+
+void Press(TForm1& form, const char* name) { form.findChild<QPushButton*>(QString::fromLatin1(name))->click(); }
+
+std::string Show(const char* params, std::function<void(TForm1&)> action)
+{
+    WhenDialogShown(std::move(action));
+    return ShowFormEntry(0, params);
+}
+
+TEST(ShowForm, EndingsOfTheDialog)
+{
+    struct Case {
+        const char* how;
+        std::function<void(TForm1&)> action;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"OK button", [](TForm1& f) { Press(f, "BT_OK"); }, "ModalResult=True\r\n"},
+        {"cancel button", [](TForm1& f) { Press(f, "BT_Cancel"); }, "ModalResult=False"},
+        {"Escape", [](TForm1& f) { QTest::keyClick(&f, Qt::Key_Escape); }, "ModalResult=False"},
+        {"close box", [](TForm1& f) { f.close(); }, "False"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Show("Zoom=100\r\nSprache=DEU", c.action), c.expected) << c.how;
+}
+
+TEST(ShowForm, NullParametersCountAsEmptyText)
+{
+    WhenDialogShown([](TForm1& f) {
+        EXPECT_TRUE(f.HostParams.isEmpty());
+        Press(f, "BT_OK");
+    });
+    EXPECT_STREQ(ShowFormEntry(0, nullptr), "ModalResult=True\r\n");
+}
+
+TEST(ShowForm, TwoCallsInARowAreIndependent)
+{
+    const std::string first = Show("Sprache=DEU", [](TForm1& f) { Press(f, "BT_OK"); });
+    const char* second = nullptr;
+    WhenDialogShown([](TForm1& f) { Press(f, "BT_Cancel"); });
+    second = ShowFormEntry(0, "Sprache=ENG");
+    EXPECT_EQ(first, "ModalResult=True\r\n");
+    EXPECT_STREQ(second, "ModalResult=False");
+    EXPECT_EQ(BasisDefs->GetValue("Sprache"), "ENG");
+}
+
+TEST(ShowForm, HandsTheWholeParameterTextToTheDialog)
+{
+    // Bytes 80 to 9F are the Windows-1252 characters of those numbers.
+    const char params[] = "ProgTitle=Kunden \x80 \x9F\rBedname=Anna\nDBpassword=geheim\r\nohne Gleichheitszeichen";
+    QString seen;
+    Show(params, [&seen](TForm1& f) {
+        seen = f.HostParams;
+        Press(f, "BT_Cancel");
+    });
+    EXPECT_EQ(seen, AnsiToString(QByteArrayView(params, qsizetype(std::strlen(params)))));
+    EXPECT_EQ(BasisDefs->GetValue("ProgTitle"), QString::fromUtf8("Kunden \u20AC \u0178"));
+    EXPECT_EQ(BasisDefs->GetValue("Bedname"), "Anna");
+}
+
+TEST(CopyHostSettings, CopiesAndClearsTheHostSettings)
+{
+    BasisDefs->SetValue("Design", "blau");
+    BasisDefs->SetValue("Mandname", "Alt");
+    BasisDefs->SetValue("BED_PROG", "bleibt");
+    CopyHostSettings("design=\r\nmandname=Neu GmbH\nMANDPFAD=/daten/\rsprache=DEU");
+    EXPECT_EQ(BasisDefs->GetValue("Design"), "");
+    EXPECT_EQ(BasisDefs->SettingList.indexOfName("Design"), -1);
+    EXPECT_EQ(BasisDefs->GetValue("Zoom"), "0") << "a missing zoom is stored as 0";
+    EXPECT_EQ(BasisDefs->GetValue("Mandname"), "Neu GmbH");
+    EXPECT_EQ(BasisDefs->GetValue("MandPfad"), "/daten/");
+    EXPECT_EQ(BasisDefs->GetValue("ProgTitle"), "");
+    EXPECT_EQ(BasisDefs->GetValue("BED_PROG"), "bleibt");
+
+    CopyHostSettings("Zoom=125%\r\n");
+    EXPECT_EQ(BasisDefs->GetInt("Zoom"), 125);
+    EXPECT_EQ(BasisDefs->GetValue("Sprache"), "");
+}
+
+TEST(CopyHostSettings, SurvivesSeveralMegabytes)
+{
+    QString params = QStringLiteral("Zoom=90\r\n");
+    params += QString(4 * 1024 * 1024, QLatin1Char('x'));
+    params += QStringLiteral("\r\nMandname=Ende");
+    CopyHostSettings(params);
+    EXPECT_EQ(BasisDefs->GetInt("Zoom"), 90);
+    EXPECT_EQ(BasisDefs->GetValue("Mandname"), "Ende");
+}
+
+TEST(ShowForm, KeepsTheParentWindowForTheCallOnly)
+{
+    EXPECT_EQ(HostParentWindow(), 0u);
+    std::uint32_t during = 0;
+    WhenDialogShown([&during](TForm1& f) {
+        during = HostParentWindow();
+        Press(f, "BT_Cancel");
+    });
+    EXPECT_STREQ(ShowFormEntry(42, ""), "ModalResult=False");
+    EXPECT_EQ(during, 42u);
+    EXPECT_EQ(HostParentWindow(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// The library as a host sees it: loaded with dlopen into another process,
+// with or without a Qt application or a window system, through selhost.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    QByteArray out, err;
+};
+
+Run Execute(const QString& program, const QStringList& args, const QProcessEnvironment& env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    p.waitForFinished(120000);
+    return {p.exitCode(), p.exitStatus(), p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+QProcessEnvironment Offscreen()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
+QProcessEnvironment NoWindowSystem()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    return env;
+}
+
+QString WriteFile(QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
+TEST(Library, ExportsShowformAndNothingElse)
+{
+    const Run nm = Execute("nm", {"-D", "--defined-only", ZADU_LIBRARY_FILE}, Offscreen());
+    ASSERT_EQ(nm.exitCode, 0) << nm.err.constData();
+    QStringList symbols;
+    for (const QByteArray& line : nm.out.split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() == 3 && QByteArray("TtDdBbRrVvWwi").contains(parts[1]))
+            symbols << QString::fromLatin1(parts[2]);
+    }
+    EXPECT_EQ(symbols, QStringList{"showform"});
+}
+
+TEST(Library, CreatesItsOwnApplicationForAHostWithoutOne)
+{
+    QTemporaryDir dir;
+    const QString params = WriteFile(dir, "params.txt", "Zoom=100\r\nSprache=DEU\r\n");
+    const Run ok = Execute(ZADU_QTLESS_HOST_FILE, {ZADU_LIBRARY_FILE, "BT_OK", params}, Offscreen());
+    EXPECT_EQ(ok.status, QProcess::NormalExit);
+    EXPECT_EQ(ok.exitCode, 0) << ok.err.constData();
+    EXPECT_EQ(ok.out, "ModalResult=True\r\n");
+
+    const Run cancel = Execute(ZADU_QTLESS_HOST_FILE, {ZADU_LIBRARY_FILE, "BT_Cancel", params}, Offscreen());
+    EXPECT_EQ(cancel.out, "ModalResult=False");
+}
+
+TEST(Selhost, WithoutAWindowSystemTheHostKeepsRunning)
+{
+    QTemporaryDir dir;
+    const QString params = WriteFile(dir, "params.txt", "Sprache=DEU\r\nDBpassword=geheim\r\n");
+    const Run run = Execute(ZADU_SELHOST_FILE, {"--lib", ZADU_LIBRARY_FILE, "--params", params}, NoWindowSystem());
+    EXPECT_EQ(run.status, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "False");
+    EXPECT_TRUE(run.err.contains("no window can open")) << run.err.constData();
+    EXPECT_FALSE(run.err.contains("geheim"));
+}
+
+TEST(Selhost, ClearMessagesForWhatItCannotRead)
+{
+    QTemporaryDir dir;
+    struct Case {
+        QStringList args;
+        QByteArray message;
+    };
+    const Case cases[] = {
+        {{"--lib", dir.filePath("missing.so")}, "cannot load the library"},
+        {{"--lib", ZADU_LIBRARY_FILE, "--params", dir.filePath("missing.txt")}, "cannot read the parameter file"},
+        {{"--bogus"}, "usage:"},
+        {{"result"}, "usage:"},
+    };
+    for (const Case& c : cases) {
+        const Run run = Execute(ZADU_SELHOST_FILE, c.args, NoWindowSystem());
+        EXPECT_EQ(run.exitCode, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.constData();
+    }
+}
+
+} // namespace
