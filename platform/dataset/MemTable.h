@@ -1,0 +1,179 @@
+#pragma once
+// MemTable: a data set whose rows live in memory.
+//
+// Rows are kept in stored order in a double-ended store: appending, prepending and
+// deleting at either end cost O(1) amortised, so that a subclass can keep a moving
+// window of rows (the SQL table fetches into it). Positions below are 0-based.
+//
+// The rows the cursor walks (RecordCount, RecNo, First/Next ...) are the stored rows,
+// in stored order - except while a filter predicate is switched on (only the rows it
+// accepts) or while the tree view is active (the shown nodes in tree order, see
+// MemTableTree). The row positions of the window operations always count stored rows.
+//
+// Auto-increment fields: a record posted by insert whose auto-increment field is null
+// gets the highest number handed out (or found in the table) plus one, starting at 1.
+
+#include "platform/dataset/DataSet.h"
+
+#include <QHash>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ds {
+
+class MemTable;
+class MemTableTree;
+
+// Read-only view of one stored row, handed to filter predicates.
+class RowView {
+public:
+    RowView(const MemTable& table, int storedRow) : table_(table), row_(storedRow) {}
+    const MemTable& Table() const { return table_; }
+    int StoredRow() const { return row_; }
+    QVariant Value(int fieldIndex) const;
+    QVariant Value(const QString& fieldName) const; // null for an unknown field
+    QString AsString(const QString& fieldName) const;
+
+private:
+    const MemTable& table_;
+    int row_;
+};
+
+class MemTable : public DataSet {
+    Q_OBJECT
+
+public:
+    using FilterPredicate = std::function<bool(const RowView&)>;
+
+    explicit MemTable(QObject* parent = nullptr);
+    ~MemTable() override;
+
+    // Creates the fields from the field definitions (dropping existing fields) and
+    // leaves the table closed and empty. Open() also creates missing fields.
+    void CreateTable();
+    // Removes every row; an open table stays open (a pending edit is dropped).
+    void EmptyTable();
+
+    // --- stored rows (window operations) ---------------------------------------
+    // These change the store directly: no data-set events, no state change; the cursor
+    // keeps its record where it still exists; controls are notified once (unless
+    // disabled). `values` has one entry per field (missing entries are null); each is
+    // normalised to its field's type. They throw Exception in edit or insert state.
+    int StoredRowCount() const { return static_cast<int>(rows_.size()); }
+    void AppendRow(const std::vector<QVariant>& values);
+    void PrependRow(const std::vector<QVariant>& values);
+    void InsertRowAt(int position, const std::vector<QVariant>& values);
+    void DeleteRowAt(int position);
+    // Removes `count` rows starting at `position` (clamped).
+    void DeleteRows(int position, int count);
+    QVariant StoredValue(int position, int fieldIndex) const;
+    void SetStoredValue(int position, int fieldIndex, const QVariant& value);
+    Bookmark StoredBookmark(int position) const;
+    // Stored position of a bookmark; -1 when the row is gone. O(n).
+    int StoredPosition(Bookmark bookmark) const;
+    // Stored position of the current row; -1 when there is none.
+    int CurrentStoredRow() const;
+    // Puts the cursor on a stored row without scroll events (the row must be shown).
+    void SetCurrentStoredRow(int position);
+    // Value of a row by bookmark; null when the row is gone. O(1).
+    QVariant BookmarkValue(Bookmark bookmark, int fieldIndex) const;
+
+    // --- order ---------------------------------------------------------------------------
+    // Moves the current row one place up / down among the rows shown; it stays current.
+    // False (nothing moved) at the first / last row or on an empty table.
+    bool MoveRowUp();
+    bool MoveRowDown();
+    // Stable sort of the stored rows by one field (nulls first when ascending); the
+    // cursor goes to the first row. Throws Exception for an unknown field.
+    void SortOn(const QString& fieldName, bool descending);
+
+    // --- filter -----------------------------------------------------------------------------
+    // The predicate decides which rows are shown while Filtered() is on. Without a
+    // predicate the Filter text is used, which may hold comparisons of a field with a
+    // quoted literal joined by "and": Visible = 'V' and Typ <> 'X'.
+    void SetFilterPredicate(FilterPredicate predicate);
+    void SetFiltered(bool filtered) override;
+    // Throws Exception while filtered for a text that is not of the form above.
+    void SetFilter(const QString& filter) override;
+    // Whether a stored row passes the active filter (true while not filtered).
+    bool RowPassesFilter(int storedRow) const;
+
+    // --- tree view ------------------------------------------------------------------------------
+    MemTableTree& Tree() { return *tree_; }
+    const MemTableTree& Tree() const { return *tree_; }
+
+    // --- DataSet -----------------------------------------------------------------------------------
+    int RecordCount() const override;
+    int ActiveRow() const override;
+    QVariant RowValue(int row, int fieldIndex) const override;
+    Bookmark RowBookmark(int row) const override;
+    bool BookmarkValid(Bookmark bookmark) const override;
+    bool Locate(const QString& keyFields, const QVariant& keyValues, LocateOptions options = {}) override;
+
+    // The rows shown (filter and tree applied) as stored positions; for views and the
+    // tree. Rebuilt on demand after a change.
+    const std::vector<int>& ShownStoredRows() const;
+
+protected:
+    void InternalOpen() override;
+    void InternalClose() override;
+    void InternalFirst() override;
+    void InternalLast() override;
+    bool InternalNextRow() override;
+    bool InternalPriorRow() override;
+    void InternalSetToRow(int row) override;
+    bool InternalGotoBookmark(Bookmark bookmark) override;
+    void InternalInitInsert(bool append) override;
+    void InternalPost() override;
+    void InternalDelete() override;
+    void InternalCancel() override;
+    void InternalRefresh() override;
+
+    // Call after any change of the set or order of the shown rows (filter, tree).
+    void InvalidateShownRows();
+
+private:
+    friend class RowView;
+    friend class MemTableTree;
+
+    struct Row {
+        Bookmark id = 0;
+        std::vector<QVariant> values;
+        bool expanded = true; // tree view state of the node
+    };
+
+    bool UsesShownIndex() const;
+    void RebuildShownRows() const;
+    int ShownToStored(int shown) const;
+    int StoredToShown(int stored) const; // -1 when the row is not shown
+    std::unique_ptr<Row> MakeRow(const std::vector<QVariant>& values);
+    void InsertStoredRow(int position, std::unique_ptr<Row> row);
+    void AssignAutoIncrements(std::vector<QVariant>& values);
+    void NoteAutoIncrements(const std::vector<QVariant>& values);
+    void CheckNotEditing() const;
+    void StructureChanged(Bookmark keepCurrent);
+    void MoveStoredRow(int from, int to);
+    Row& StoredRowRef(int position) { return *rows_[static_cast<size_t>(position)]; }
+    const Row& StoredRowRef(int position) const { return *rows_[static_cast<size_t>(position)]; }
+
+    std::deque<std::unique_ptr<Row>> rows_;
+    QHash<Bookmark, Row*> byId_;
+    Bookmark lastId_ = 0;
+    // Cursor: a position among the shown rows; -1 = before the first, RecordCount()
+    // = after the last.
+    int cursor_ = -1;
+    // Where a pending insert goes (a shown position; RecordCount() = append).
+    int insertAt_ = -1;
+    bool insertAppend_ = false;
+    FilterPredicate predicate_;
+    FilterPredicate textPredicate_;
+    std::vector<qint64> autoIncLast_; // per field; highest number known
+    std::unique_ptr<MemTableTree> tree_;
+    mutable std::vector<int> shown_;
+    mutable bool shownValid_ = false;
+};
+
+} // namespace ds

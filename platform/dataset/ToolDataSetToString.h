@@ -1,0 +1,34 @@
+#pragma once
+// The dataset text: a whole data set (its field list and all records) as one text,
+// and back into an in-memory table.
+//
+// The text is 8-bit: its characters are the Windows-1252 characters (the field mark
+// A6 is U+00A6, the record mark FF is U+00FF); files convert with the basis codec at
+// their boundary.
+//
+//   header:  for each field  NAME=CODE A6,  then FF CR LF
+//   record:  for each field  CELL A6,       then FF CR LF
+//
+// Codes: "C" + (length + 1) text, "S" small integer and word, "I" integer, "B" Boolean,
+// "F" float and currency, "D" date, time and date-time, "M" memo and formatted memo;
+// every other type has an empty code and no cells. Cells: texts unchanged, integers as
+// decimal digits, floats as their field text (the locale's decimal separator), dates
+// as "dd.mm.yyyy" plus " hh:mm:ss" unless midnight, Booleans "1" / "0".
+//
+// Both functions suspend the data set's controls while they work and resume them on
+// every path out; exceptions of the data set pass to the caller afterwards.
+
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/MemTable.h"
+
+#include <QString>
+
+// The text of an open data set; the data set stays on its last record.
+QString DataSetToString(ds::DataSet& dataSet);
+
+// Replaces the table's records - and, when the table is closed, its structure - by the
+// text's content. The table is open, filter off, on its first record afterwards.
+// Header names without a field of an open table are skipped; cells beyond the header
+// entries are ignored, missing cells leave their fields empty. Malformed text never
+// fails by itself.
+void StringToMemTable(ds::MemTable& table, const QString& text);
