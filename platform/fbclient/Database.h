@@ -1,0 +1,64 @@
+#pragma once
+// fb::Database: one connection to a Firebird database through the official client
+// library. A plain file path opens the file with the embedded engine (no server
+// process); "host:path" reaches a server. Every failure is raised as EDatabaseError
+// carrying the server's message and its SQL code.
+//
+// Transactions and statements name their database by pointer. The connection knows
+// them: disconnecting (or destroying the connection) rolls back their open work,
+// closes their cursors and releases their prepared statements, so no object keeps a
+// dangling server handle.
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace fb {
+
+class Transaction;
+class Statement;
+
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Changing a connection value takes effect at the next Connect.
+    void SetDatabaseName(const QString& name);
+    const QString& DatabaseName() const;
+    void SetUserName(const QString& name);
+    const QString& UserName() const;
+    // Passed to the server only; no message, log or accessor ever shows it.
+    void SetPassword(const QString& password);
+    // "WIN1252" unless set: every text sent and received is converted with it.
+    void SetCharacterSet(const QString& charset);
+    const QString& CharacterSet() const;
+    // 1 unless set, so that double quotes delimit texts and date literals.
+    void SetSqlDialect(int dialect);
+    int SqlDialect() const;
+
+    // Attaches; nothing happens when already connected. A database file that does not
+    // exist, wrong credentials or an unreachable server raise EDatabaseError.
+    void Connect();
+    // Rolls back every active transaction of this connection (work that was not
+    // committed is not silently kept), closes every cursor, releases every prepared
+    // statement and detaches. Nothing happens when not connected.
+    void Disconnect();
+    bool Connected() const;
+
+    // The user tables (no views, no system tables), names as stored (upper case for
+    // unquoted names), trailing blanks removed, ordered by name.
+    QStringList GetTableNames();
+
+private:
+    friend class Transaction;
+    friend class Statement;
+    friend class DatabaseBuilder;
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace fb

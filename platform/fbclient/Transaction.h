@@ -1,0 +1,59 @@
+#pragma once
+// fb::Transaction: one transaction on its default database. Several transactions may
+// be active on one connection at once (each fetch component reads in its own).
+//
+// Parameters are words, compared without regard to case:
+//   "read_committed", "concurrency", "consistency"   isolation (default concurrency)
+//   "rec_version", "no_rec_version"                  read committed: see the newest
+//                                                     committed version / wait for it
+//   "nowait", "wait"                                 a conflict fails at once / waits
+//   "write", "read"                                  access; without "write" the
+//                                                     transaction is read only
+// A word outside this list makes Start raise EDatabaseError.
+//
+// Commit and Rollback end the transaction and close the cursors of every statement
+// that runs in it; CommitRetaining keeps the transaction and its cursors open.
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace fb {
+
+class Database;
+class Statement;
+
+class Transaction {
+public:
+    explicit Transaction(Database* defaultDatabase = nullptr, const QStringList& params = {});
+    // An active transaction is rolled back.
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Changing the database of an active transaction rolls it back first.
+    void SetDefaultDatabase(Database* database);
+    Database* DefaultDatabase() const;
+    // Takes effect at the next Start.
+    void SetParams(const QStringList& params);
+    const QStringList& Params() const;
+
+    // Raises EDatabaseError without a connected default database, when already active,
+    // and for an unknown parameter word.
+    void StartTransaction();
+    // The three below raise EDatabaseError when the transaction is not active.
+    void Commit();
+    void CommitRetaining();
+    void Rollback();
+    bool Active() const;
+
+private:
+    friend class Database;
+    friend class Statement;
+    friend class DatabaseBuilder;
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace fb
