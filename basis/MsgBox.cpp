@@ -1,1 +1,169 @@
 #include "basis/MsgBox.h"
+
+#include "basis/BasisDefs.h"
+#include "basis/Codec.h"
+#include "basis/TextHelpers.h"
+
+#include <array>
+
+// ---------------------------------------------------------------- text lookup
+
+namespace {
+
+// The translation of an id from the list "SprachDatei": id, A6, anything, A6,
+// the text, optionally FF and anything. Only the first line of the id counts.
+QString translationOf(const QString& id)
+{
+    if (id.isEmpty() || BasisDefs == nullptr || BasisDefs->GetValue(QStringLiteral("Sprache")).isEmpty())
+        return {};
+    const NameValueList& list = BasisDefs->NamedList(QStringLiteral("SprachDatei"));
+    for (const QString& line : list.lines()) {
+        if (TextBefore(line, FieldMark).compare(id, Qt::CaseInsensitive) != 0)
+            continue;
+        return TextBefore(FieldAt(line, 2, FieldMark, false), RecordMark);
+    }
+    return {};
+}
+
+QString replaceEscapes(QString text)
+{
+    text.replace(QLatin1String("\\n"), QLatin1String("\r\n"));
+    text.replace(QLatin1String("\\t"), QLatin1String("\t"));
+    text.replace(QLatin1String("\\x"), QString(FieldMark));
+    return text;
+}
+
+} // namespace
+
+QString TextByIdFmt(const QString& defaultText, const QString& id, const QVariantList& args, int argsHigh)
+{
+    QString text = defaultText;
+    const QString translated = translationOf(id);
+    if (!translated.isEmpty())
+        text = translated;
+    return FormatText(replaceEscapes(text), args, argsHigh);
+}
+
+QString TextById(const QString& defaultText, const QString& id) { return TextByIdFmt(defaultText, id, {}, -1); }
+
+// ---------------------------------------------------------------- message box codes
+
+namespace {
+
+struct ButtonLetter {
+    QChar letter;
+    int result;
+};
+
+// The fixed order in which buttons appear, whatever the order of the letters.
+constexpr std::array<ButtonLetter, 7> kButtonOrder = {{
+    {QLatin1Char('J'), mrYes},
+    {QLatin1Char('N'), mrNo},
+    {QLatin1Char('O'), mrOk},
+    {QLatin1Char('A'), mrCancel},
+    {QLatin1Char('W'), mrRetry},
+    {QLatin1Char('I'), mrIgnore},
+    {QLatin1Char('L'), mrAll},
+}};
+
+MsgKind takeKind(QString& code)
+{
+    if (code.isEmpty())
+        return MsgKind::Plain;
+    MsgKind kind = MsgKind::Plain;
+    switch (code[0].unicode()) {
+    case 'X': kind = MsgKind::Error; break;
+    case '*': kind = MsgKind::Information; break;
+    case '?': kind = MsgKind::Confirmation; break;
+    case '!': kind = MsgKind::Warning; break;
+    default: return MsgKind::Plain;
+    }
+    code.remove(0, 1);
+    return kind;
+}
+
+QList<int> buttonsOf(const QString& letters)
+{
+    QList<int> buttons;
+    for (const ButtonLetter& b : kButtonOrder) {
+        if (letters.contains(b.letter))
+            buttons.append(b.result);
+    }
+    if (buttons.isEmpty())
+        buttons.append(mrOk);
+    return buttons;
+}
+
+// The dialog's own choice: OK, else Yes, else Retry. With none of them the
+// focus starts on the first button, so Enter answers that one.
+int standardDefault(const QList<int>& buttons)
+{
+    for (const int candidate : {int(mrOk), int(mrYes), int(mrRetry)}) {
+        if (buttons.contains(candidate))
+            return candidate;
+    }
+    return buttons.first();
+}
+
+// Cancel, else No, else OK; 0 when Escape has no button to answer.
+int standardEscape(const QList<int>& buttons)
+{
+    for (const int candidate : {int(mrCancel), int(mrNo), int(mrOk)}) {
+        if (buttons.contains(candidate))
+            return candidate;
+    }
+    return 0;
+}
+
+} // namespace
+
+MsgBoxRequest BuildMsgBoxRequest(const QString& code, const QVariant& title, const QVariant& text, const QString& id,
+                                 const QVariantList& args, int argsHigh)
+{
+    MsgBoxRequest request;
+    request.code = code;
+    QString rest = code.isEmpty() ? QStringLiteral("*O") : code.toUpper();
+    request.kind = takeKind(rest);
+    const qsizetype underscore = rest.indexOf(QLatin1Char('_'));
+    if (underscore >= 0)
+        rest.remove(underscore, 1);
+    request.buttons = buttonsOf(rest);
+    request.defaultButton = standardDefault(request.buttons);
+    request.escapeButton = standardEscape(request.buttons);
+    // "_" counts characters, and the count picks a button: with the letters in
+    // button order it stands right before the default one. A count past the last
+    // button keeps the dialog's own default rather than leaving none.
+    if (underscore >= 0 && underscore < request.buttons.size()) {
+        request.defaultButton = request.buttons[underscore];
+        request.explicitDefault = true;
+    }
+    request.id = id.toUpper();
+    request.text = TextByIdFmt(VarToStr(text), request.id, args, argsHigh);
+    const QString titleText = VarToStr(title);
+    if (!titleText.isEmpty())
+        request.title = titleText;
+    else if (BasisDefs != nullptr)
+        request.title = BasisDefs->GetValue(QStringLiteral("ProgTitle"));
+    return request;
+}
+
+// ---------------------------------------------------------------- presenter
+
+namespace {
+
+MsgBoxPresenter* g_presenter = nullptr;
+
+} // namespace
+
+void SetMsgBoxPresenter(MsgBoxPresenter* presenter) { g_presenter = presenter; }
+
+MsgBoxPresenter* CurrentMsgBoxPresenter() { return g_presenter; }
+
+int MsgBox(const QString& code, const QVariant& title, const QVariant& text, const QString& id, const QVariantList& args,
+           int argsHigh)
+{
+    const MsgBoxRequest request = BuildMsgBoxRequest(code, title, text, id, args, argsHigh);
+    if (g_presenter == nullptr)
+        return request.defaultButton;
+    return g_presenter->present(request);
+}

@@ -18,6 +18,12 @@ double TextToFloat(const QString& text);
 TDateTime TextToDateTime(const QString& text);
 TColor TextToColor(const QString& text, TColor defaultColor);
 
+// The whole text as an integer literal (leading blanks, sign, decimal digits or hex
+// after "$", "x", "0x"); false, and value untouched, when any character is left over.
+bool TryTextToInt(const QString& text, int& value);
+// The whole text as a decimal number with "." as the decimal point.
+bool TryTextToFloat(const QString& text, double& value);
+
 void SplitFields(const QString& text, QStringList& list, QChar delim, bool trimmed);
 QString FieldAt(const QString& text, int index, QChar delim, bool trimmed);
 void SetFieldAt(QString& text, int index, const QVariant& value, bool trimmed, QChar delim);
@@ -39,3 +45,14 @@ QString FormatText(const QString& text, const QVariantList& args, int argsHigh);
 
 // The locale's decimal separator (QLocale().decimalPoint() of the default locale).
 QChar DecimalSeparator();
+// The locale's thousands separator.
+QChar ThousandSeparator();
+
+// The platform's text of a value: null gives the empty text, numbers use the
+// locale's decimal separator, dates the library formats, booleans "True"/"False".
+QString VarToStr(const QVariant& value);
+// The shortest general form with up to 15 significant digits ("1,5", "1E20").
+QString FloatToStr(double value);
+// A number picture of the platform: "0" and "#" digits, "." and ",", "E+00",
+// quoted literals and up to three sections (positive;negative;zero).
+QString FormatFloat(const QString& picture, double value);
