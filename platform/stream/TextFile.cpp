@@ -1,0 +1,67 @@
+#include "platform/stream/TextFile.h"
+
+#include "basis/Codec.h"
+#include "basis/Exceptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace stream {
+
+QString ReadAnsiTextFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Datei \"%1\" kann nicht gelesen werden: %2").arg(fileName, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Exception(QStringLiteral("Datei \"%1\" kann nicht gelesen werden: %2").arg(fileName, file.errorString()));
+    return AnsiToString(bytes);
+}
+
+void WriteAnsiTextFile(const QString& fileName, const QString& text)
+{
+    const QFileInfo info(fileName);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw Exception(QStringLiteral("Verzeichnis \"%1\" kann nicht angelegt werden").arg(info.absolutePath()));
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, file.errorString()));
+    const QByteArray bytes = StringToAnsi(text);
+    // A failed write leaves the old file untouched: QSaveFile renames only on commit.
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw Exception(QStringLiteral("Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, file.errorString()));
+}
+
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QString JoinLinesCrLf(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines) {
+        text += line;
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+} // namespace stream

@@ -1,0 +1,2 @@
+#pragma once
+// Internal: the value notation of the component text stream.
