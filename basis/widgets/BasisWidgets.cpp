@@ -1,0 +1,15 @@
+#include "basis/widgets/BasisWidgets.h"
+
+void InstallBasisWidgets()
+{
+    InstallQtMsgBoxPresenter();
+    InstallFocusColouring();
+    InstallKeyStateTracking();
+}
+
+void UninstallBasisWidgets()
+{
+    UninstallKeyStateTracking();
+    UninstallFocusColouring();
+    SetMsgBoxPresenter(nullptr);
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The widget half of the basis unit: the Qt message box, the focus colouring and
+// the key state. The host installs it once after creating the application.
+#include "basis/widgets/FocusColouring.h"
+#include "basis/widgets/KeyState.h"
+#include "basis/widgets/QtMsgBoxPresenter.h"
+
+// Installs the Qt presenter, the focus colouring and the key tracking.
+void InstallBasisWidgets();
+// Undoes InstallBasisWidgets; the message boxes fall back to no presenter.
+void UninstallBasisWidgets();

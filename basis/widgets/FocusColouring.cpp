@@ -1,0 +1,125 @@
+#include "basis/widgets/FocusColouring.h"
+
+#include "basis/BasisDefs.h"
+#include "basis/Exceptions.h"
+#include "basis/MsgBox.h"
+#include "basis/TextHelpers.h"
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QPalette>
+#include <QPointer>
+#include <QWidget>
+
+#include <exception>
+
+namespace {
+
+// The classes of the highlighted control and its form when they were painted. A
+// widget whose destruction has begun reports a base class instead (its derived
+// part is gone), so a mismatch means: being destroyed, do not touch.
+const QMetaObject* g_controlClass = nullptr;
+const QMetaObject* g_formClass = nullptr;
+
+class FocusFollower : public QObject {
+public:
+    explicit FocusFollower(QObject* parent) : QObject(parent)
+    {
+        connect(qApp, &QApplication::focusChanged, this, [](QWidget*, QWidget* now) { ActiveControlChanged(now); });
+    }
+};
+
+QPointer<FocusFollower> g_follower;
+
+bool isHighlightedClass(const QMetaObject* meta)
+{
+    // The walk ends below QObject, the common base of everything that has a class name.
+    for (; meta != nullptr && meta != &QObject::staticMetaObject; meta = meta->superClass()) {
+        const QLatin1String name(meta->className());
+        if (name.compare(QLatin1String("TsEdit"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("TsMemo"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void paintBase(QWidget* widget, TColor color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, ToQColor(color));
+    widget->setPalette(palette);
+}
+
+void restoreHighlighted()
+{
+    QWidget* control = qobject_cast<QWidget*>(BasisDefs->HighlightedControl.data());
+    QObject* form = BasisDefs->HighlightedForm.data();
+    if (control != nullptr && form != nullptr && control->metaObject() == g_controlClass
+        && form->metaObject() == g_formClass)
+        paintBase(control, BasisDefs->SavedColor);
+    BasisDefs->HighlightedControl = nullptr;
+    BasisDefs->HighlightedForm = nullptr;
+    g_controlClass = nullptr;
+    g_formClass = nullptr;
+}
+
+void highlight(QWidget* control, QWidget* form)
+{
+    BasisDefs->HighlightedControl = control;
+    BasisDefs->HighlightedForm = form;
+    BasisDefs->SavedColor = FromQColor(control->palette().color(QPalette::Base));
+    g_controlClass = control->metaObject();
+    g_formClass = form->metaObject();
+    paintBase(control, TextToColor(BasisDefs->GetValue(QStringLiteral("StdHighColor")), clLime));
+}
+
+void tellControlFocus(QWidget* control, QWidget* form)
+{
+    QObject* owner = control->parent();
+    if (owner == nullptr || owner->objectName() == QLatin1String("FContextHelp")
+        || QLatin1String(control->metaObject()->className()) == QLatin1String("TsTreeView"))
+        return;
+    if (!BasisDefs->OnControlFocus)
+        return;
+    const QWidget* ownerWidget = qobject_cast<QWidget*>(owner);
+    BasisDefs->OnControlFocus(ownerWidget != nullptr && ownerWidget->isWindow() ? owner : form, control);
+}
+
+} // namespace
+
+void ActiveControlChanged(QWidget* focused)
+{
+    if (BasisDefs == nullptr)
+        return;
+    try {
+        restoreHighlighted();
+        QWidget* form = focused != nullptr ? focused->window() : nullptr;
+        if (focused == nullptr || form == nullptr)
+            return;
+        if (isHighlightedClass(focused->metaObject()))
+            highlight(focused, form);
+        tellControlFocus(focused, form);
+    } catch (const Exception& error) {
+        MsgBox(QStringLiteral("!O"), QStringLiteral("FOCUSControl"), error.message(), QStringLiteral("sbasis_368"));
+    } catch (const std::exception& error) {
+        MsgBox(QStringLiteral("!O"), QStringLiteral("FOCUSControl"), QString::fromLocal8Bit(error.what()),
+               QStringLiteral("sbasis_368"));
+    }
+}
+
+void InstallFocusColouring()
+{
+    if (g_follower || qApp == nullptr)
+        return;
+    g_follower = new FocusFollower(qApp);
+    ActiveControlChanged(QApplication::focusWidget());
+}
+
+void UninstallFocusColouring()
+{
+    delete g_follower.data();
+    if (BasisDefs != nullptr)
+        restoreHighlighted();
+}
+
+bool FocusColouringInstalled() { return !g_follower.isNull(); }

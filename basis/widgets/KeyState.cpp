@@ -1,0 +1,73 @@
+#include "basis/widgets/KeyState.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QSet>
+
+namespace {
+
+class KeyTracker : public QObject {
+public:
+    explicit KeyTracker(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+
+    bool isDown(int key) const { return down_.contains(key); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            down_.insert(static_cast<QKeyEvent*>(event)->key());
+            break;
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->isAutoRepeat())
+                down_.remove(key->key());
+            break;
+        }
+        case QEvent::ApplicationDeactivate:
+            // Releases while another program has the focus never reach us.
+            down_.clear();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QSet<int> down_;
+};
+
+QPointer<KeyTracker> g_tracker;
+
+Qt::KeyboardModifier modifierOf(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift: return Qt::ShiftModifier;
+    case Qt::Key_Control: return Qt::ControlModifier;
+    case Qt::Key_Alt: return Qt::AltModifier;
+    case Qt::Key_Meta: return Qt::MetaModifier;
+    default: return Qt::NoModifier;
+    }
+}
+
+} // namespace
+
+void InstallKeyStateTracking()
+{
+    if (!g_tracker && qApp != nullptr)
+        g_tracker = new KeyTracker(qApp);
+}
+
+void UninstallKeyStateTracking() { delete g_tracker.data(); }
+
+bool IsKeyDown(int qtKey)
+{
+    const Qt::KeyboardModifier modifier = modifierOf(qtKey);
+    if (modifier != Qt::NoModifier && QGuiApplication::queryKeyboardModifiers().testFlag(modifier))
+        return true;
+    return g_tracker && g_tracker->isDown(qtKey);
+}
