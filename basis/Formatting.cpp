@@ -593,6 +593,21 @@ QString formatNumber(QChar letter, const QString& rest, const QString& base, int
 
 QString firstChars(const QString& text, int width) { return width > 0 ? text.left(width) : text; }
 
+// Character by character, so that "ß" stays one character as in the 8-bit texts.
+QString upperChars(QString text)
+{
+    for (QChar& ch : text)
+        ch = ch.toUpper();
+    return text;
+}
+
+QString lowerChars(QString text)
+{
+    for (QChar& ch : text)
+        ch = ch.toLower();
+    return text;
+}
+
 } // namespace
 
 QString FormatByCode(const QString& code, const QVariant& value, bool forDisplay)
@@ -611,10 +626,10 @@ QString FormatByCode(const QString& code, const QVariant& value, bool forDisplay
         return formatDate(value, base, width);
     case 'L':
     case 'l':
-        return firstChars(base, width).toLower();
+        return lowerChars(firstChars(base, width));
     case 'U':
     case 'u':
-        return firstChars(base, width).toUpper();
+        return upperChars(firstChars(base, width));
     case 'N':
     case 'n':
         return formatNumber(letter, rest, base, width, forDisplay);
