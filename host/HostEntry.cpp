@@ -45,8 +45,11 @@ void PrepareWidgetSupport()
     if (done)
         return;
     done = true;
-    InstallQtMsgBoxPresenterIfNone();
+    // A host that already shows message boxes its own way keeps its presenter.
+    if (!CurrentMsgBoxPresenter())
+        InstallQtMsgBoxPresenter();
     InstallFocusColouring();
+    InstallKeyStateTracking();
 }
 
 // The host window becomes the transient parent of the dialog, so the dialog stays
