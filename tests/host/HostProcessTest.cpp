@@ -10,13 +10,13 @@
 
 namespace {
 
-struct Run {
+struct ProcessRun {
     int exitCode = -1;
     QProcess::ExitStatus status = QProcess::CrashExit;
     QByteArray out, err;
 };
 
-Run Execute(const QString& program, const QStringList& args, const QProcessEnvironment& env)
+ProcessRun Execute(const QString& program, const QStringList& args, const QProcessEnvironment& env)
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -52,7 +52,7 @@ QString WriteFile(QTemporaryDir& dir, const QString& name, const QByteArray& byt
 
 TEST(Library, ExportsShowformAndNothingElse)
 {
-    const Run nm = Execute("nm", {"-D", "--defined-only", ZADU_LIBRARY_FILE}, Offscreen());
+    const ProcessRun nm = Execute("nm", {"-D", "--defined-only", ZADU_LIBRARY_FILE}, Offscreen());
     ASSERT_EQ(nm.exitCode, 0) << nm.err.constData();
     QStringList symbols;
     for (const QByteArray& line : nm.out.split('\n')) {
@@ -67,12 +67,12 @@ TEST(Library, CreatesItsOwnApplicationForAHostWithoutOne)
 {
     QTemporaryDir dir;
     const QString params = WriteFile(dir, "params.txt", "Zoom=100\r\nSprache=DEU\r\n");
-    const Run ok = Execute(ZADU_QTLESS_HOST_FILE, {ZADU_LIBRARY_FILE, "BT_OK", params}, Offscreen());
+    const ProcessRun ok = Execute(ZADU_QTLESS_HOST_FILE, {ZADU_LIBRARY_FILE, "BT_OK", params}, Offscreen());
     EXPECT_EQ(ok.status, QProcess::NormalExit);
     EXPECT_EQ(ok.exitCode, 0) << ok.err.constData();
     EXPECT_EQ(ok.out, "ModalResult=True\r\n");
 
-    const Run cancel = Execute(ZADU_QTLESS_HOST_FILE, {ZADU_LIBRARY_FILE, "BT_Cancel", params}, Offscreen());
+    const ProcessRun cancel = Execute(ZADU_QTLESS_HOST_FILE, {ZADU_LIBRARY_FILE, "BT_Cancel", params}, Offscreen());
     EXPECT_EQ(cancel.out, "ModalResult=False");
 }
 
@@ -80,7 +80,7 @@ TEST(Selhost, WithoutAWindowSystemTheHostKeepsRunning)
 {
     QTemporaryDir dir;
     const QString params = WriteFile(dir, "params.txt", "Sprache=DEU\r\nDBpassword=geheim\r\n");
-    const Run run = Execute(ZADU_SELHOST_FILE, {"--lib", ZADU_LIBRARY_FILE, "--params", params}, NoWindowSystem());
+    const ProcessRun run = Execute(ZADU_SELHOST_FILE, {"--lib", ZADU_LIBRARY_FILE, "--params", params}, NoWindowSystem());
     EXPECT_EQ(run.status, QProcess::NormalExit);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "False");
@@ -102,7 +102,7 @@ TEST(Selhost, ClearMessagesForWhatItCannotRead)
         {{"result"}, "usage:"},
     };
     for (const Case& c : cases) {
-        const Run run = Execute(ZADU_SELHOST_FILE, c.args, NoWindowSystem());
+        const ProcessRun run = Execute(ZADU_SELHOST_FILE, c.args, NoWindowSystem());
         EXPECT_EQ(run.exitCode, 2) << c.args.join(' ').toStdString();
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.constData();
     }
