@@ -272,10 +272,13 @@ protected:
     // Clears the per-field change flags and the modified flag (after a fetched row was
     // stored through the buffer, for example).
     void ClearChangeFlags();
+    // Drops a pending edit or insert without events and returns to browse state.
+    void DiscardEdit();
     // Bof / Eof as the subclass knows them after a structural change.
     void SetBofEof(bool bof, bool eof) { bof_ = bof; eof_ = eof; }
 
 private:
+    friend class Field;
     void Resync();
     void CheckRequiredFields() const;
     void BeginInsertAppend(bool append);

@@ -65,7 +65,7 @@ private:
     class Link;
     friend class Link;
 
-    void Reload();
+    void Reload(bool refreshCells = true);
     void RecordChanged(Field* field);
     void UpdateCurrentRow();
     void RebuildColumns();

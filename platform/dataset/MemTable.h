@@ -16,6 +16,7 @@
 #include "platform/dataset/DataSet.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <deque>
 #include <functional>
@@ -149,13 +150,20 @@ private:
     void RebuildShownRows() const;
     int ShownToStored(int shown) const;
     int StoredToShown(int stored) const; // -1 when the row is not shown
-    std::unique_ptr<Row> MakeRow(const std::vector<QVariant>& values);
+    std::unique_ptr<Row> MakeRow(const std::vector<QVariant>& values, bool normalize = true);
+    Bookmark CurrentBookmarkRaw() const;
+    void FilterChanged(Bookmark keep);
     void InsertStoredRow(int position, std::unique_ptr<Row> row);
     void AssignAutoIncrements(std::vector<QVariant>& values);
     void NoteAutoIncrements(const std::vector<QVariant>& values);
     void CheckNotEditing() const;
     void StructureChanged(Bookmark keepCurrent);
     void MoveStoredRow(int from, int to);
+    // The shown rows changed (expansion); the cursor keeps its record, or moves to the
+    // nearest shown ancestor when the record is hidden now.
+    void ShownRowsChanged();
+    // Removes the rows of the given bookmarks in one pass.
+    void RemoveRows(const QSet<Bookmark>& bookmarks);
     Row& StoredRowRef(int position) { return *rows_[static_cast<size_t>(position)]; }
     const Row& StoredRowRef(int position) const { return *rows_[static_cast<size_t>(position)]; }
 
@@ -171,6 +179,7 @@ private:
     FilterPredicate predicate_;
     FilterPredicate textPredicate_;
     std::vector<qint64> autoIncLast_; // per field; highest number known
+    std::vector<int> autoIncFields_;  // indexes of the auto-increment fields
     std::unique_ptr<MemTableTree> tree_;
     mutable std::vector<int> shown_;
     mutable bool shownValid_ = false;

@@ -64,6 +64,8 @@ public:
     int Level(Bookmark node) const;
     // True when `ancestor` is `node` itself or one of its ancestors.
     bool IsInSubtree(Bookmark node, Bookmark ancestor) const;
+    // Whether the node passes the table's filter (true while not filtered).
+    bool NodePassesFilter(Bookmark node) const;
     // Every descendant in tree order (the node itself excluded).
     std::vector<Bookmark> Descendants(Bookmark node) const;
 
@@ -87,8 +89,9 @@ public:
     // subtree. With checkOnly the answer is given and nothing moves. The table must be
     // in browse state; the current row stays on the same record.
     bool MoveRecords(const std::vector<Bookmark>& nodes, int targetRow, int level, bool checkOnly = false);
-    // Deletes every descendant of the node (not the node) through the table's Delete,
-    // so that before/after-delete handlers run for each. The cursor ends on the node.
+    // Deletes every descendant of the node (not the node), shown or not, as one change
+    // of the store: no delete events (a collapsed subtree has no rows the cursor could
+    // stand on). The cursor ends on the node.
     void DeleteDescendants(Bookmark node);
 
     // For MemTable: the structure must be rebuilt before its next use.

@@ -75,10 +75,13 @@ private:
         bool expanded = true;
     };
 
-    void Reload();
-    void Rebuild();
+    void Reload(bool full);
+    void BuildItems(std::vector<Item>& items, std::vector<int>& roots) const;
+    void RebuildColumns();
     void RecordChanged(Field* field);
-    void SyncExpansion();
+    void EmitExpansion(bool onlyChanged, const std::vector<Item>& before);
+    void EmitCurrent();
+    QVariant CellValue(const Item& item, Field* field) const;
     const Item* ItemOf(const QModelIndex& index) const;
 
     std::unique_ptr<Link> link_;
@@ -91,7 +94,7 @@ private:
     QHash<Bookmark, int> itemById_;
     bool autoPost_ = true;
     bool readOnly_ = false;
-    bool rebuilding_ = false;
+    Bookmark current_ = 0;
     QString lastError_;
 };
 

@@ -1,0 +1,740 @@
+#include "platform/dataset/MemTable.h"
+
+#include "platform/dataset/DataSetErrors.h"
+#include "platform/dataset/MemTableTree.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace ds {
+
+// --- RowView --------------------------------------------------------------------------
+
+QVariant RowView::Value(int fieldIndex) const
+{
+    return table_.StoredValue(row_, fieldIndex);
+}
+
+QVariant RowView::Value(const QString& fieldName) const
+{
+    return Value(table_.FieldIndex(fieldName));
+}
+
+QString RowView::AsString(const QString& fieldName) const
+{
+    const Field* field = table_.FindField(fieldName);
+    return field ? ValueToText(field->DataType(), Value(field->Index())) : QString();
+}
+
+namespace {
+
+// Filter texts of the form  Name = 'literal' [and Name <> 'literal' ...].
+MemTable::FilterPredicate ParseFilterText(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return {};
+    struct Clause {
+        QString field;
+        bool equal = true;
+        QString literal;
+    };
+    static const QRegularExpression clauseRe(
+        QStringLiteral("\\G\\s*([A-Za-z_][A-Za-z0-9_$]*)\\s*(=|<>)\\s*'((?:[^']|'')*)'\\s*"));
+    static const QRegularExpression andRe(QStringLiteral("\\Gand\\b"), QRegularExpression::CaseInsensitiveOption);
+    std::vector<Clause> clauses;
+    qsizetype pos = 0;
+    while (true) {
+        const QRegularExpressionMatch m = clauseRe.match(text, pos);
+        if (!m.hasMatch())
+            RaiseDataSetError(QStringLiteral("Filter nicht lesbar: %1"), QStringLiteral("dataset_30"), text);
+        QString literal = m.captured(3);
+        literal.replace(QStringLiteral("''"), QStringLiteral("'"));
+        clauses.push_back(Clause{m.captured(1), m.captured(2) == QLatin1String("="), literal});
+        pos = m.capturedEnd(0);
+        if (pos >= text.size())
+            break;
+        const QRegularExpressionMatch a = andRe.match(text, pos);
+        if (!a.hasMatch())
+            RaiseDataSetError(QStringLiteral("Filter nicht lesbar: %1"), QStringLiteral("dataset_30"), text);
+        pos = a.capturedEnd(0);
+    }
+    return [clauses](const RowView& row) {
+        for (const Clause& clause : clauses)
+            if ((row.AsString(clause.field) == clause.literal) != clause.equal)
+                return false;
+        return true;
+    };
+}
+
+int CompareValues(FieldType type, const QVariant& a, const QVariant& b)
+{
+    if (!a.isValid() || !b.isValid())
+        return int(a.isValid()) - int(b.isValid());
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::FmtMemo: {
+        const QString x = a.toString();
+        const QString y = b.toString();
+        const int c = QString::compare(x, y, Qt::CaseInsensitive);
+        return c != 0 ? c : QString::compare(x, y, Qt::CaseSensitive);
+    }
+    case FieldType::Blob: {
+        const QByteArray x = a.toByteArray();
+        const QByteArray y = b.toByteArray();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    case FieldType::Boolean: return int(a.toBool()) - int(b.toBool());
+    default: break;
+    }
+    if (IsIntegerType(type)) {
+        const qint64 x = a.toLongLong();
+        const qint64 y = b.toLongLong();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    const double x = a.toDouble();
+    const double y = b.toDouble();
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+} // namespace
+
+// --- MemTable -----------------------------------------------------------------------------
+
+MemTable::MemTable(QObject* parent) : DataSet(parent), tree_(std::make_unique<MemTableTree>(*this)) {}
+
+// No close events while the table dies; the data sources learn of it from ~DataSet.
+MemTable::~MemTable() = default;
+
+void MemTable::CreateTable()
+{
+    CheckInactive();
+    DestroyFields();
+    CreateFields();
+}
+
+void MemTable::EmptyTable()
+{
+    if (!Active())
+        return;
+    DiscardEdit();
+    rows_.clear();
+    byId_.clear();
+    cursor_ = -1;
+    std::fill(autoIncLast_.begin(), autoIncLast_.end(), 0);
+    InvalidateShownRows();
+    SetBofEof(true, true);
+    NotifyDataEvent(DataEvent::DataSetChange);
+}
+
+// --- shown rows ----------------------------------------------------------------------------
+
+bool MemTable::UsesShownIndex() const
+{
+    return tree_->Active() || (Filtered() && (predicate_ || textPredicate_));
+}
+
+void MemTable::InvalidateShownRows()
+{
+    shownValid_ = false;
+    tree_->Invalidate();
+}
+
+void MemTable::RebuildShownRows() const
+{
+    shown_.clear();
+    if (tree_->Active()) {
+        tree_->AppendShownStoredRows(shown_);
+    } else {
+        shown_.reserve(rows_.size());
+        for (int i = 0; i < StoredRowCount(); ++i)
+            if (RowPassesFilter(i))
+                shown_.push_back(i);
+    }
+    shownValid_ = true;
+}
+
+const std::vector<int>& MemTable::ShownStoredRows() const
+{
+    if (!shownValid_)
+        RebuildShownRows();
+    return shown_;
+}
+
+int MemTable::ShownToStored(int shown) const
+{
+    return UsesShownIndex() ? ShownStoredRows()[static_cast<size_t>(shown)] : shown;
+}
+
+int MemTable::StoredToShown(int stored) const
+{
+    if (!UsesShownIndex())
+        return stored >= 0 && stored < StoredRowCount() ? stored : -1;
+    const std::vector<int>& shown = ShownStoredRows();
+    const auto it = std::find(shown.begin(), shown.end(), stored);
+    return it == shown.end() ? -1 : static_cast<int>(it - shown.begin());
+}
+
+Bookmark MemTable::CurrentBookmarkRaw() const
+{
+    if (!Active() || cursor_ < 0 || cursor_ >= RecordCount())
+        return 0;
+    return rows_[static_cast<size_t>(ShownToStored(cursor_))]->id;
+}
+
+// Keeps the cursor on its record after the set or order of the shown rows changed;
+// a record no longer shown leaves the cursor at the same place, clamped.
+void MemTable::StructureChanged(Bookmark keepCurrent)
+{
+    InvalidateShownRows();
+    if (!Active())
+        return;
+    const int count = RecordCount();
+    if (keepCurrent != 0) {
+        const int shown = StoredToShown(StoredPosition(keepCurrent));
+        if (shown >= 0) {
+            cursor_ = shown;
+            return;
+        }
+    }
+    if (cursor_ >= count)
+        cursor_ = count - 1;
+    if (count == 0)
+        cursor_ = -1;
+}
+
+void MemTable::ShownRowsChanged()
+{
+    Bookmark current = CurrentBookmarkRaw();
+    shownValid_ = false;
+    if (current != 0 && tree_->Active()) {
+        // A record hidden under a collapsed node hands the cursor to that node.
+        while (current != 0 && StoredToShown(StoredPosition(current)) < 0)
+            current = tree_->ParentOf(current);
+    }
+    StructureChanged(current);
+    SetBofEof(RecordCount() == 0, RecordCount() == 0);
+    NotifyDataEvent(DataEvent::DataSetChange);
+}
+
+bool MemTable::RowPassesFilter(int storedRow) const
+{
+    if (!Filtered())
+        return true;
+    const FilterPredicate& predicate = predicate_ ? predicate_ : textPredicate_;
+    if (!predicate)
+        return true;
+    return predicate(RowView(*this, storedRow));
+}
+
+// --- stored rows ------------------------------------------------------------------------------
+
+std::unique_ptr<MemTable::Row> MemTable::MakeRow(const std::vector<QVariant>& values, bool normalize)
+{
+    auto row = std::make_unique<Row>();
+    row->id = ++lastId_;
+    row->expanded = tree_->DefaultExpanded();
+    const size_t count = static_cast<size_t>(FieldCount());
+    row->values.resize(count);
+    const size_t given = std::min(count, values.size());
+    for (size_t i = 0; i < given; ++i) {
+        if (normalize) {
+            const Field* field = Fields(static_cast<int>(i));
+            row->values[i] = NormalizeValue(field->DataType(), field->Size(), values[i]);
+        } else {
+            row->values[i] = values[i];
+        }
+    }
+    return row;
+}
+
+void MemTable::InsertStoredRow(int position, std::unique_ptr<Row> row)
+{
+    NoteAutoIncrements(row->values);
+    byId_.insert(row->id, row.get());
+    rows_.insert(rows_.begin() + position, std::move(row));
+    InvalidateShownRows();
+}
+
+void MemTable::CheckNotEditing() const
+{
+    CheckActive();
+    if (State() == DataSetState::Edit || State() == DataSetState::Insert)
+        RaiseDataSetError(QStringLiteral("Datenmenge '%1' wird gerade bearbeitet"), QStringLiteral("dataset_31"),
+                          objectName());
+}
+
+void MemTable::AppendRow(const std::vector<QVariant>& values)
+{
+    InsertRowAt(StoredRowCount(), values);
+}
+
+void MemTable::PrependRow(const std::vector<QVariant>& values)
+{
+    InsertRowAt(0, values);
+}
+
+void MemTable::InsertRowAt(int position, const std::vector<QVariant>& values)
+{
+    CheckNotEditing();
+    if (position < 0 || position > StoredRowCount())
+        RaiseDataSetError(QStringLiteral("Zeile %1 liegt außerhalb der Tabelle"), QStringLiteral("dataset_32"),
+                          QString::number(position));
+    const Bookmark current = CurrentBookmarkRaw();
+    auto row = MakeRow(values);
+    const bool shownIndex = UsesShownIndex();
+    InsertStoredRow(position, std::move(row));
+    if (shownIndex)
+        StructureChanged(current);
+    else if (cursor_ >= position && cursor_ >= 0)
+        ++cursor_;
+    NotifyDataEvent(DataEvent::DataSetChange);
+}
+
+void MemTable::DeleteRowAt(int position)
+{
+    if (position < 0 || position >= StoredRowCount())
+        RaiseDataSetError(QStringLiteral("Zeile %1 liegt außerhalb der Tabelle"), QStringLiteral("dataset_32"),
+                          QString::number(position));
+    DeleteRows(position, 1);
+}
+
+void MemTable::DeleteRows(int position, int count)
+{
+    CheckNotEditing();
+    position = std::clamp(position, 0, StoredRowCount());
+    count = std::clamp(count, 0, StoredRowCount() - position);
+    if (count == 0)
+        return;
+    const bool shownIndex = UsesShownIndex();
+    Bookmark current = CurrentBookmarkRaw();
+    const auto first = rows_.begin() + position;
+    const auto last = first + count;
+    for (auto it = first; it != last; ++it) {
+        if ((*it)->id == current)
+            current = 0;
+        byId_.remove((*it)->id);
+    }
+    rows_.erase(first, last);
+    InvalidateShownRows();
+    const int size = StoredRowCount();
+    if (shownIndex) {
+        StructureChanged(current);
+    } else if (cursor_ >= position + count) {
+        cursor_ -= count;
+    } else if (cursor_ >= position) {
+        cursor_ = std::min(position, size - 1);
+    }
+    if (RecordCount() == 0)
+        SetBofEof(true, true);
+    NotifyDataEvent(DataEvent::DataSetChange);
+}
+
+void MemTable::RemoveRows(const QSet<Bookmark>& bookmarks)
+{
+    if (bookmarks.isEmpty())
+        return;
+    Bookmark current = CurrentBookmarkRaw();
+    if (bookmarks.contains(current))
+        current = 0;
+    std::deque<std::unique_ptr<Row>> kept;
+    for (auto& row : rows_) {
+        if (bookmarks.contains(row->id))
+            byId_.remove(row->id);
+        else
+            kept.push_back(std::move(row));
+    }
+    rows_.swap(kept);
+    StructureChanged(current);
+    if (RecordCount() == 0)
+        SetBofEof(true, true);
+    NotifyDataEvent(DataEvent::DataSetChange);
+}
+
+QVariant MemTable::StoredValue(int position, int fieldIndex) const
+{
+    if (position < 0 || position >= StoredRowCount() || fieldIndex < 0 || fieldIndex >= FieldCount())
+        return QVariant();
+    return StoredRowRef(position).values[static_cast<size_t>(fieldIndex)];
+}
+
+void MemTable::SetStoredValue(int position, int fieldIndex, const QVariant& value)
+{
+    CheckActive();
+    if (position < 0 || position >= StoredRowCount() || fieldIndex < 0 || fieldIndex >= FieldCount())
+        RaiseDataSetError(QStringLiteral("Zeile %1 liegt außerhalb der Tabelle"), QStringLiteral("dataset_32"),
+                          QString::number(position));
+    const Field* field = Fields(fieldIndex);
+    const Bookmark current = CurrentBookmarkRaw();
+    Row& row = StoredRowRef(position);
+    row.values[static_cast<size_t>(fieldIndex)] = NormalizeValue(field->DataType(), field->Size(), value);
+    NoteAutoIncrements(row.values);
+    if (UsesShownIndex())
+        StructureChanged(current);
+    NotifyDataEvent(DataEvent::DataSetChange);
+}
+
+Bookmark MemTable::StoredBookmark(int position) const
+{
+    if (position < 0 || position >= StoredRowCount())
+        return 0;
+    return StoredRowRef(position).id;
+}
+
+int MemTable::StoredPosition(Bookmark bookmark) const
+{
+    const Row* row = byId_.value(bookmark, nullptr);
+    if (!row)
+        return -1;
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].get() == row)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int MemTable::CurrentStoredRow() const
+{
+    if (!Active() || cursor_ < 0 || cursor_ >= RecordCount())
+        return -1;
+    return ShownToStored(cursor_);
+}
+
+void MemTable::SetCurrentStoredRow(int position)
+{
+    CheckActive();
+    const int shown = StoredToShown(position);
+    if (shown < 0)
+        RaiseDataSetError(QStringLiteral("Zeile %1 liegt außerhalb der Tabelle"), QStringLiteral("dataset_32"),
+                          QString::number(position));
+    const int before = cursor_;
+    cursor_ = shown;
+    SetBofEof(false, false);
+    NotifyDataEvent(DataEvent::DataSetScroll, nullptr, shown - before);
+}
+
+QVariant MemTable::BookmarkValue(Bookmark bookmark, int fieldIndex) const
+{
+    const Row* row = byId_.value(bookmark, nullptr);
+    if (!row || fieldIndex < 0 || fieldIndex >= static_cast<int>(row->values.size()))
+        return QVariant();
+    return row->values[static_cast<size_t>(fieldIndex)];
+}
+
+// --- order ------------------------------------------------------------------------------------------
+
+void MemTable::MoveStoredRow(int from, int to)
+{
+    if (from == to)
+        return;
+    std::unique_ptr<Row> row = std::move(rows_[static_cast<size_t>(from)]);
+    rows_.erase(rows_.begin() + from);
+    rows_.insert(rows_.begin() + to, std::move(row));
+    InvalidateShownRows();
+}
+
+bool MemTable::MoveRowUp()
+{
+    CheckActive();
+    CheckBrowseMode();
+    const int row = cursor_;
+    if (row <= 0 || row >= RecordCount())
+        return false;
+    const Bookmark current = CurrentBookmarkRaw();
+    const bool shownIndex = UsesShownIndex();
+    MoveStoredRow(ShownToStored(row), ShownToStored(row - 1));
+    if (shownIndex)
+        StructureChanged(current);
+    else
+        cursor_ = row - 1;
+    NotifyDataEvent(DataEvent::DataSetChange);
+    return true;
+}
+
+bool MemTable::MoveRowDown()
+{
+    CheckActive();
+    CheckBrowseMode();
+    const int row = cursor_;
+    if (row < 0 || row + 1 >= RecordCount())
+        return false;
+    const Bookmark current = CurrentBookmarkRaw();
+    const bool shownIndex = UsesShownIndex();
+    MoveStoredRow(ShownToStored(row), ShownToStored(row + 1));
+    if (shownIndex)
+        StructureChanged(current);
+    else
+        cursor_ = row + 1;
+    NotifyDataEvent(DataEvent::DataSetChange);
+    return true;
+}
+
+void MemTable::SortOn(const QString& fieldName, bool descending)
+{
+    CheckActive();
+    CheckBrowseMode();
+    const Field* field = FieldByName(fieldName);
+    const size_t index = static_cast<size_t>(field->Index());
+    const FieldType type = field->DataType();
+    std::stable_sort(rows_.begin(), rows_.end(), [&](const std::unique_ptr<Row>& a, const std::unique_ptr<Row>& b) {
+        const int c = CompareValues(type, a->values[index], b->values[index]);
+        return descending ? c > 0 : c < 0;
+    });
+    InvalidateShownRows();
+    First();
+}
+
+// --- filter ---------------------------------------------------------------------------------------------
+
+void MemTable::FilterChanged(Bookmark keep)
+{
+    InvalidateShownRows();
+    if (!Active())
+        return;
+    const int count = RecordCount();
+    const int shown = keep ? StoredToShown(StoredPosition(keep)) : -1;
+    cursor_ = shown >= 0 ? shown : (count > 0 ? 0 : -1);
+    SetBofEof(count == 0 || cursor_ == 0, count == 0);
+    NotifyDataEvent(DataEvent::DataSetChange);
+}
+
+void MemTable::SetFilterPredicate(FilterPredicate predicate)
+{
+    if (Active())
+        CheckBrowseMode();
+    const Bookmark current = CurrentBookmarkRaw();
+    predicate_ = std::move(predicate);
+    FilterChanged(current);
+}
+
+void MemTable::SetFiltered(bool filtered)
+{
+    if (filtered == Filtered())
+        return;
+    FilterPredicate parsed = textPredicate_;
+    if (filtered && !predicate_)
+        parsed = ParseFilterText(Filter());
+    if (Active())
+        CheckBrowseMode();
+    const Bookmark current = CurrentBookmarkRaw();
+    textPredicate_ = std::move(parsed);
+    DataSet::SetFiltered(filtered);
+    FilterChanged(current);
+}
+
+void MemTable::SetFilter(const QString& filter)
+{
+    const bool inUse = Filtered() && !predicate_;
+    FilterPredicate parsed;
+    if (inUse) {
+        parsed = ParseFilterText(filter);
+    } else {
+        try {
+            parsed = ParseFilterText(filter);
+        } catch (const Exception&) {
+            // Reported when the filter is switched on.
+        }
+    }
+    if (inUse && Active())
+        CheckBrowseMode();
+    const Bookmark current = CurrentBookmarkRaw();
+    DataSet::SetFilter(filter);
+    textPredicate_ = std::move(parsed);
+    if (inUse)
+        FilterChanged(current);
+}
+
+// --- auto-increment --------------------------------------------------------------------------------------
+
+void MemTable::AssignAutoIncrements(std::vector<QVariant>& values)
+{
+    for (int index : autoIncFields_) {
+        QVariant& value = values[static_cast<size_t>(index)];
+        if (!value.isValid())
+            value = QVariant(int(++autoIncLast_[static_cast<size_t>(index)]));
+    }
+}
+
+void MemTable::NoteAutoIncrements(const std::vector<QVariant>& values)
+{
+    for (int index : autoIncFields_) {
+        const QVariant& value = values[static_cast<size_t>(index)];
+        if (value.isValid())
+            autoIncLast_[static_cast<size_t>(index)] =
+                std::max(autoIncLast_[static_cast<size_t>(index)], qint64(value.toLongLong()));
+    }
+}
+
+// --- DataSet ---------------------------------------------------------------------------------------------------
+
+int MemTable::RecordCount() const
+{
+    if (!Active())
+        return 0;
+    return UsesShownIndex() ? static_cast<int>(ShownStoredRows().size()) : StoredRowCount();
+}
+
+int MemTable::ActiveRow() const
+{
+    if (!Active())
+        return -1;
+    if (State() == DataSetState::Insert)
+        return insertAt_;
+    return cursor_ >= 0 && cursor_ < RecordCount() ? cursor_ : -1;
+}
+
+QVariant MemTable::RowValue(int row, int fieldIndex) const
+{
+    if (row < 0 || row >= RecordCount() || fieldIndex < 0 || fieldIndex >= FieldCount())
+        return QVariant();
+    return StoredRowRef(ShownToStored(row)).values[static_cast<size_t>(fieldIndex)];
+}
+
+Bookmark MemTable::RowBookmark(int row) const
+{
+    if (row < 0 || row >= RecordCount())
+        return 0;
+    return StoredRowRef(ShownToStored(row)).id;
+}
+
+bool MemTable::BookmarkValid(Bookmark bookmark) const
+{
+    return byId_.contains(bookmark);
+}
+
+bool MemTable::Locate(const QString& keyFields, const QVariant& keyValues, LocateOptions options)
+{
+    return DataSet::Locate(keyFields, keyValues, options);
+}
+
+void MemTable::InternalOpen()
+{
+    rows_.clear();
+    byId_.clear();
+    cursor_ = -1;
+    insertAt_ = -1;
+    autoIncFields_.clear();
+    for (int i = 0; i < FieldCount(); ++i)
+        if (Fields(i)->DataType() == FieldType::AutoInc)
+            autoIncFields_.push_back(i);
+    autoIncLast_.assign(static_cast<size_t>(FieldCount()), 0);
+    InvalidateShownRows();
+}
+
+void MemTable::InternalClose()
+{
+    rows_.clear();
+    byId_.clear();
+    cursor_ = -1;
+    insertAt_ = -1;
+    InvalidateShownRows();
+}
+
+void MemTable::InternalFirst()
+{
+    cursor_ = -1;
+}
+
+void MemTable::InternalLast()
+{
+    cursor_ = RecordCount();
+}
+
+bool MemTable::InternalNextRow()
+{
+    const int next = std::max(cursor_, -1) + 1;
+    if (next < RecordCount()) {
+        cursor_ = next;
+        return true;
+    }
+    return false;
+}
+
+bool MemTable::InternalPriorRow()
+{
+    const int prior = std::min(cursor_, RecordCount()) - 1;
+    if (prior >= 0) {
+        cursor_ = prior;
+        return true;
+    }
+    return false;
+}
+
+void MemTable::InternalSetToRow(int row)
+{
+    cursor_ = row;
+}
+
+bool MemTable::InternalGotoBookmark(Bookmark bookmark)
+{
+    const int shown = StoredToShown(StoredPosition(bookmark));
+    if (shown < 0)
+        return false;
+    cursor_ = shown;
+    return true;
+}
+
+void MemTable::InternalInitInsert(bool append)
+{
+    const int count = RecordCount();
+    insertAppend_ = append || count == 0;
+    if (insertAppend_)
+        insertAt_ = count;
+    else if (cursor_ >= 0 && cursor_ < count)
+        insertAt_ = cursor_;
+    else
+        insertAt_ = cursor_ < 0 ? 0 : count;
+}
+
+void MemTable::InternalPost()
+{
+    std::vector<QVariant> values = EditBuffer();
+    if (State() == DataSetState::Insert) {
+        AssignAutoIncrements(values);
+        const int count = RecordCount();
+        const int stored = (insertAppend_ || insertAt_ >= count) ? StoredRowCount() : ShownToStored(insertAt_);
+        const bool shownIndex = UsesShownIndex();
+        InsertStoredRow(stored, MakeRow(values, false));
+        if (shownIndex) {
+            const int shown = StoredToShown(stored);
+            cursor_ = shown >= 0 ? shown : std::min(insertAt_, RecordCount() - 1);
+        } else {
+            cursor_ = stored;
+        }
+        insertAt_ = -1;
+        return;
+    }
+    const int stored = CurrentStoredRow();
+    if (stored < 0)
+        RaiseDataSetError(QStringLiteral("Datensatz nicht gefunden"), QStringLiteral("dataset_14"));
+    Row& row = StoredRowRef(stored);
+    NoteAutoIncrements(values);
+    row.values = std::move(values);
+    if (UsesShownIndex())
+        StructureChanged(row.id);
+}
+
+void MemTable::InternalDelete()
+{
+    const int stored = CurrentStoredRow();
+    if (stored < 0)
+        RaiseDataSetError(QStringLiteral("Datensatz nicht gefunden"), QStringLiteral("dataset_14"));
+    const int shownBefore = cursor_;
+    byId_.remove(StoredRowRef(stored).id);
+    rows_.erase(rows_.begin() + stored);
+    InvalidateShownRows();
+    const int count = RecordCount();
+    cursor_ = count == 0 ? -1 : std::min(shownBefore, count - 1);
+}
+
+void MemTable::InternalCancel()
+{
+    insertAt_ = -1;
+}
+
+void MemTable::InternalRefresh()
+{
+    StructureChanged(CurrentBookmarkRaw());
+}
+
+} // namespace ds

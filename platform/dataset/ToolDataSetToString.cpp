@@ -1,0 +1,231 @@
+#include "platform/dataset/ToolDataSetToString.h"
+
+#include "basis/Codec.h"
+#include "basis/DateTime.h"
+#include "basis/TextHelpers.h"
+
+#include <vector>
+
+using ds::DataSet;
+using ds::Field;
+using ds::FieldType;
+using ds::MemTable;
+
+namespace {
+
+const QChar CR{0x000D};
+const QChar LF{0x000A};
+
+// The header code of a field type; empty for the types the text cannot carry.
+QString TypeCode(const Field& field)
+{
+    switch (field.DataType()) {
+    case FieldType::String: return QStringLiteral("C") + QString::number(field.DataSize());
+    case FieldType::SmallInt:
+    case FieldType::Word: return QStringLiteral("S");
+    case FieldType::Integer: return QStringLiteral("I");
+    case FieldType::Boolean: return QStringLiteral("B");
+    case FieldType::Float:
+    case FieldType::Currency: return QStringLiteral("F");
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime: return QStringLiteral("D");
+    case FieldType::Memo:
+    case FieldType::FmtMemo: return QStringLiteral("M");
+    default: break;
+    }
+    return QString();
+}
+
+void AppendCell(QString& line, const Field& field)
+{
+    switch (field.DataType()) {
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::FmtMemo:
+    case FieldType::SmallInt:
+    case FieldType::Word:
+    case FieldType::Integer:
+    case FieldType::Float:
+    case FieldType::Currency:
+        line += field.AsString();
+        break;
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime:
+        if (!field.IsNull())
+            line += DateTimeToStr(field.AsDateTime());
+        break;
+    case FieldType::Boolean:
+        line += field.AsBoolean() ? QLatin1Char('1') : QLatin1Char('0');
+        break;
+    default:
+        return; // no cell, not even the mark
+    }
+    line += FieldMark;
+}
+
+void AppendLineEnd(QString& text)
+{
+    text += RecordMark;
+    text += CR;
+    text += LF;
+}
+
+// One field definition per header entry of a closed table. Entries whose name is
+// empty or already defined add nothing, and so does every entry past the most
+// definitions a data set can hold.
+void DefineFieldsFromHeader(MemTable& table, const QStringList& header)
+{
+    table.DestroyFields();
+    ds::FieldDefList& defs = table.FieldDefs();
+    defs.Clear();
+    for (const QString& entry : header) {
+        const QString name = TextBefore(entry, QLatin1Char('='));
+        const QString code = TextAfter(entry, QLatin1Char('='));
+        if (name.trimmed().isEmpty() || code.isEmpty() || defs.IndexOf(name) >= 0 || defs.Count() >= ds::MaxFieldDefs)
+            continue;
+        switch (code.at(0).unicode()) {
+        case 'C': defs.Add(name, FieldType::String, std::max(0, TextToInt(code.mid(1, 3)))); break;
+        case 'S': defs.Add(name, FieldType::SmallInt); break;
+        case 'I': defs.Add(name, FieldType::Integer); break;
+        case 'F': defs.Add(name, FieldType::Float); break;
+        case 'M': defs.Add(name, FieldType::Memo); break;
+        case 'B': defs.Add(name, FieldType::Boolean); break;
+        case 'D': defs.Add(name, FieldType::DateTime); break;
+        default: break;
+        }
+    }
+}
+
+void AssignCell(Field& field, const QString& cell)
+{
+    switch (field.DataType()) {
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::FmtMemo:
+        field.SetAsString(cell);
+        break;
+    case FieldType::SmallInt:
+    case FieldType::Word:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::AutoInc:
+        field.SetAsInteger(TextToInt(cell));
+        break;
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::BCD:
+        field.SetAsFloat(TextToFloat(cell));
+        break;
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime:
+        if (cell.isEmpty())
+            field.Clear();
+        else
+            field.SetAsDateTime(TextToDateTime(cell));
+        break;
+    case FieldType::Boolean:
+        field.SetAsBoolean(cell == QLatin1String("1"));
+        break;
+    default:
+        break;
+    }
+}
+
+void PostPending(MemTable& table)
+{
+    if (table.State() == ds::DataSetState::Insert || table.State() == ds::DataSetState::Edit)
+        table.Post();
+}
+
+bool IsLineEnd(QChar ch)
+{
+    return ch == CR || ch == LF || ch == RecordMark;
+}
+
+} // namespace
+
+QString DataSetToString(DataSet& dataSet)
+{
+    QString result;
+    ds::ControlsDisabler suspended(dataSet);
+    for (int i = 0; i < dataSet.FieldCount(); ++i) {
+        const Field& field = *dataSet.Fields(i);
+        const QString code = TypeCode(field);
+        if (!code.isEmpty())
+            result += field.FieldName() + QLatin1Char('=') + code;
+        result += FieldMark;
+    }
+    AppendLineEnd(result);
+
+    dataSet.First();
+    QString line;
+    while (!dataSet.Eof()) {
+        line.clear();
+        for (int i = 0; i < dataSet.FieldCount(); ++i)
+            AppendCell(line, *dataSet.Fields(i));
+        result += line;
+        AppendLineEnd(result);
+        dataSet.Next();
+    }
+    return result;
+}
+
+void StringToMemTable(MemTable& table, const QString& text)
+{
+    ds::ControlsDisabler suspended(table);
+    const qsizetype length = text.size();
+
+    // The header: entries end at each field mark; the first record mark ends the line.
+    QStringList header;
+    qsizetype pos = 0;
+    qsizetype entryStart = 0;
+    for (; pos < length && text.at(pos) != RecordMark; ++pos) {
+        if (text.at(pos) == FieldMark) {
+            header << text.mid(entryStart, pos - entryStart);
+            entryStart = pos + 1;
+        }
+    }
+
+    if (!table.Active())
+        DefineFieldsFromHeader(table, header);
+    table.SetFiltered(false);
+    if (table.Active())
+        table.EmptyTable();
+    if (!table.Active())
+        table.Open();
+
+    // Cells belong to the header entries that name a field; an empty entry stands for
+    // a field the writer had no code for, and such a field never has a cell.
+    std::vector<Field*> cellFields;
+    for (const QString& entry : header)
+        if (!entry.isEmpty())
+            cellFields.push_back(table.FindField(TextBefore(entry, QLatin1Char('='))));
+    const int cellCount = static_cast<int>(cellFields.size());
+
+    qsizetype cellStart = pos;
+    int counter = 0;
+    for (qsizetype i = pos; i < length; ++i) {
+        const QChar ch = text.at(i);
+        if (ch == RecordMark) {
+            PostPending(table);
+            while (i + 1 < length && IsLineEnd(text.at(i + 1)))
+                ++i;
+            cellStart = i + 1;
+            counter = 0;
+        } else if (ch == FieldMark) {
+            if (counter < cellCount) {
+                if (counter == 0)
+                    table.Append();
+                if (Field* field = cellFields[static_cast<size_t>(counter)])
+                    AssignCell(*field, text.mid(cellStart, i - cellStart));
+                ++counter;
+            }
+            cellStart = i + 1;
+        }
+    }
+    PostPending(table);
+    table.First();
+}
