@@ -11,5 +11,5 @@ void UninstallBasisWidgets()
 {
     UninstallKeyStateTracking();
     UninstallFocusColouring();
-    SetMsgBoxPresenter(nullptr);
+    UninstallQtMsgBoxPresenter();
 }

@@ -7,5 +7,5 @@
 
 // Installs the Qt presenter, the focus colouring and the key tracking.
 void InstallBasisWidgets();
-// Undoes InstallBasisWidgets; the message boxes fall back to no presenter.
+// Undoes InstallBasisWidgets; without the Qt presenter MsgBox answers its default button.
 void UninstallBasisWidgets();

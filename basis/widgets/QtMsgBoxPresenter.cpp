@@ -119,8 +119,9 @@ QMessageBox* CreateMsgBoxDialog(const MsgBoxRequest& request, QWidget* parent)
     auto box = std::make_unique<MsgBoxDialog>(parent);
     box->setIcon(iconOf(request.kind));
     box->setWindowTitle(request.title);
-    box->setText(request.text);
+    // The texts carry CR LF line breaks; a label breaks at LF alone and would show the CR.
     box->setTextFormat(Qt::PlainText);
+    box->setText(QString(request.text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     for (const int result : request.buttons) {
         // One role for all keeps the buttons in the order they were added.
         QPushButton* button = box->addButton(MsgBoxButtonCaption(result), QMessageBox::ActionRole);
@@ -148,8 +149,20 @@ int QtMsgBoxPresenter::present(const MsgBoxRequest& request)
     return clicked->property(kResultProperty).toInt();
 }
 
-void InstallQtMsgBoxPresenter()
+namespace {
+
+QtMsgBoxPresenter& programPresenter()
 {
     static QtMsgBoxPresenter presenter;
-    SetMsgBoxPresenter(&presenter);
+    return presenter;
+}
+
+} // namespace
+
+void InstallQtMsgBoxPresenter() { SetMsgBoxPresenter(&programPresenter()); }
+
+void UninstallQtMsgBoxPresenter()
+{
+    if (CurrentMsgBoxPresenter() == &programPresenter())
+        SetMsgBoxPresenter(nullptr);
 }

@@ -27,3 +27,5 @@ public:
 
 // Makes the Qt presenter the one MsgBox uses; the host calls this at start.
 void InstallQtMsgBoxPresenter();
+// Takes it back out when it is still the one installed.
+void UninstallQtMsgBoxPresenter();

@@ -8,11 +8,11 @@
 #include <QSysInfo>
 #include <gtest/gtest.h>
 
+#include "tests/basis/BasisTestUtil.h"
+
 #include <filesystem>
 
 namespace {
-
-QString u8(const char* text) { return QString::fromUtf8(text); }
 
 TEST(Registry, SettingsFollowTheNameValueRules)
 {

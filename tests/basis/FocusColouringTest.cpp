@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "tests/basis/BasisTestUtil.h"
+
 #include <memory>
 
 // Stand-ins for the framework's edit fields: only their class names matter here.
@@ -41,8 +43,6 @@ public:
 };
 
 namespace {
-
-QString u8(const char* text) { return QString::fromUtf8(text); }
 
 QColor baseOf(const QWidget* w) { return w->palette().color(QPalette::Base); }
 

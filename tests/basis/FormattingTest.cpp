@@ -5,15 +5,9 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
+#include "tests/basis/BasisTestUtil.h"
+
 namespace {
-
-class LocaleScope {
-public:
-    explicit LocaleScope(QLocale::Language language) { QLocale::setDefault(QLocale(language)); }
-    ~LocaleScope() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
-};
-
-QString u8(const char* text) { return QString::fromUtf8(text); }
 
 struct CodeCase {
     const char* code;

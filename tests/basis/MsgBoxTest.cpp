@@ -12,13 +12,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "tests/basis/BasisTestUtil.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
 namespace {
-
-QString u8(const char* text) { return QString::fromUtf8(text); }
 
 // Keeps the global registry as the other tests expect it.
 class RegistryScope {
@@ -192,7 +192,7 @@ TEST(QtMsgBox, ShowsButtonsInOrderWithDefaultEscapeAndIdLabel)
         u8("?NJ_A"), u8("selektion_115"),
         [](QMessageBox& box) {
             EXPECT_EQ(box.windowTitle(), u8("Titel"));
-            EXPECT_EQ(box.text(), u8("Eine Meldung\r\nmit zwei Zeilen"));
+            EXPECT_EQ(box.text(), u8("Eine Meldung\nmit zwei Zeilen"));
             EXPECT_EQ(box.icon(), QMessageBox::Question);
             EXPECT_EQ(captionsLeftToRight(box), (QStringList{u8("&Ja"), u8("&Nein"), u8("Abbrechen")}));
             // "_" at the third place of "NJ_A" picks the third button.

@@ -7,16 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "tests/basis/BasisTestUtil.h"
+
 namespace {
-
-// Runs a block under another default locale and puts German back afterwards.
-class LocaleScope {
-public:
-    explicit LocaleScope(QLocale::Language language) { QLocale::setDefault(QLocale(language)); }
-    ~LocaleScope() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
-};
-
-QString u8(const char* text) { return QString::fromUtf8(text); }
 
 TEST(NameValueText, GetParamValueTakesTheFirstMatchingLine)
 {
