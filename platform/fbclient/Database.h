@@ -16,6 +16,11 @@
 
 namespace fb {
 
+namespace detail {
+struct DatabaseData;
+struct Access;
+} // namespace detail
+
 class Transaction;
 class Statement;
 
@@ -54,11 +59,8 @@ public:
     QStringList GetTableNames();
 
 private:
-    friend class Transaction;
-    friend class Statement;
-    friend class DatabaseBuilder;
-    struct Private;
-    std::unique_ptr<Private> d;
+    friend struct detail::Access;
+    std::unique_ptr<detail::DatabaseData> d;
 };
 
 } // namespace fb

@@ -32,7 +32,9 @@ enum class StatementKind {
 StatementKind SqlStatementKind(const QString& sql);
 
 // Named parameters ":name" (letters, digits, "_" and "$"; the name compares without
-// regard to case) turned into the server's positional "?" markers.
+// regard to case) turned into the server's positional "?" markers. DDL has none
+// (PSQL bodies name their variables ":name"); EXECUTE BLOCK has them only in its
+// header, before AS.
 struct NamedParams {
     QString positionalSql;    // the text with every ":name" replaced by "?"
     QStringList positions;    // the name of each "?" in order, as written

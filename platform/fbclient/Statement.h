@@ -31,6 +31,11 @@
 
 namespace fb {
 
+namespace detail {
+struct StatementData;
+struct Access;
+} // namespace detail
+
 class Database;
 class Transaction;
 
@@ -69,7 +74,7 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    // Changing either closes the cursor and releases the prepared statement.
+    // A new database releases the prepared statement; a new transaction closes the cursor.
     void SetDatabase(Database* database);
     Database* GetDatabase() const;
     void SetTransaction(Transaction* transaction);
@@ -170,10 +175,8 @@ public:
     void SetOrderClause(const QString& orderList);
 
 private:
-    friend class Database;
-    friend class Transaction;
-    struct Private;
-    std::unique_ptr<Private> d;
+    friend struct detail::Access;
+    std::unique_ptr<detail::StatementData> d;
 };
 
 } // namespace fb

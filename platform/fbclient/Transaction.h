@@ -21,6 +21,11 @@
 
 namespace fb {
 
+namespace detail {
+struct TransactionData;
+struct Access;
+} // namespace detail
+
 class Database;
 class Statement;
 
@@ -49,11 +54,8 @@ public:
     bool Active() const;
 
 private:
-    friend class Database;
-    friend class Statement;
-    friend class DatabaseBuilder;
-    struct Private;
-    std::unique_ptr<Private> d;
+    friend struct detail::Access;
+    std::unique_ptr<detail::TransactionData> d;
 };
 
 } // namespace fb

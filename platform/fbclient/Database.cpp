@@ -1,0 +1,96 @@
+#include "platform/fbclient/Database.h"
+
+#include "platform/fbclient/FbPrivate.h"
+#include "platform/fbclient/Statement.h"
+#include "platform/fbclient/Transaction.h"
+
+#include <QFile>
+
+namespace fb {
+
+using namespace detail;
+
+Database::Database() : d(std::make_unique<DatabaseData>()) {}
+
+Database::~Database()
+{
+    try {
+        Disconnect();
+    } catch (const Exception&) {
+        // Disconnect has released every handle before it could fail.
+    }
+    for (Statement* statement : std::vector<Statement*>(d->statements))
+        DetachFromDatabase(*statement);
+    for (Transaction* transaction : std::vector<Transaction*>(d->transactions))
+        DetachFromDatabase(*transaction);
+}
+
+void Database::SetDatabaseName(const QString& name) { d->databaseName = name; }
+const QString& Database::DatabaseName() const { return d->databaseName; }
+void Database::SetUserName(const QString& name) { d->userName = name; }
+const QString& Database::UserName() const { return d->userName; }
+void Database::SetPassword(const QString& password) { d->password = password; }
+void Database::SetCharacterSet(const QString& charset) { d->characterSet = charset; }
+const QString& Database::CharacterSet() const { return d->characterSet; }
+void Database::SetSqlDialect(int dialect) { d->sqlDialect = dialect; }
+int Database::SqlDialect() const { return d->sqlDialect; }
+bool Database::Connected() const { return d->attachment != nullptr; }
+
+void Database::Connect()
+{
+    if (d->attachment)
+        return;
+    if (d->databaseName.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("No database name given"));
+    d->codec = TextCodec::ForCharset(d->characterSet);
+    Guarded([&] {
+        StatusScope status;
+        XpbGuard dpb(Util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0));
+        if (!d->userName.isEmpty())
+            dpb->insertString(&status, isc_dpb_user_name, d->codec.Encode(d->userName).constData());
+        if (!d->password.isEmpty())
+            dpb->insertString(&status, isc_dpb_password, d->codec.Encode(d->password).constData());
+        dpb->insertString(&status, isc_dpb_lc_ctype, d->characterSet.toLatin1().constData());
+        dpb->insertInt(&status, isc_dpb_sql_dialect, d->sqlDialect);
+        HandleGuard<Firebird::IProvider> provider(Master()->getDispatcher());
+        d->attachment = provider->attachDatabase(&status, QFile::encodeName(d->databaseName).constData(),
+                                                 dpb->getBufferLength(&status), dpb->getBuffer(&status));
+    });
+}
+
+void Database::Disconnect()
+{
+    if (!d->attachment)
+        return;
+    for (Statement* statement : std::vector<Statement*>(d->statements))
+        ReleasePreparedQuietly(*statement);
+    for (Transaction* transaction : std::vector<Transaction*>(d->transactions))
+        RollbackQuietly(*transaction);
+    try {
+        StatusScope status;
+        d->attachment->detach(&status);
+        d->attachment = nullptr;
+    } catch (const Firebird::FbException& e) {
+        ReleaseHandle(d->attachment);
+        throw ToDatabaseError(e);
+    }
+}
+
+QStringList Database::GetTableNames()
+{
+    Transaction transaction(this, {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                                   QStringLiteral("nowait")});
+    transaction.StartTransaction();
+    Statement statement(this, &transaction);
+    statement.SetSQL(QStringLiteral("select RDB$RELATION_NAME from RDB$RELATIONS "
+                                    "where RDB$VIEW_BLR is null and coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+                                    "order by RDB$RELATION_NAME"));
+    statement.ExecQuery();
+    QStringList names;
+    while (statement.Next())
+        names << statement.AsString(0).trimmed();
+    transaction.Commit();
+    return names;
+}
+
+} // namespace fb

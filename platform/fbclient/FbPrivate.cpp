@@ -1,0 +1,79 @@
+#include "platform/fbclient/FbPrivate.h"
+
+#include "basis/Codec.h"
+
+#include <ibase.h>
+
+namespace fb::detail {
+
+Firebird::IMaster* Master()
+{
+    static Firebird::IMaster* master = Firebird::fb_get_master_interface();
+    return master;
+}
+
+Firebird::IUtil* Util()
+{
+    return Master()->getUtilInterface();
+}
+
+EDatabaseError ToDatabaseError(const Firebird::FbException& e)
+{
+    Firebird::IStatus* status = e.getStatus();
+    char buffer[4096] = {};
+    Util()->formatStatus(buffer, sizeof(buffer) - 1, status);
+    // The server's texts are written in the connection character set.
+    QString message = AnsiToString(QByteArrayView(buffer)).trimmed();
+    if (message.isEmpty())
+        message = QStringLiteral("Unknown database error");
+    const int sqlCode = static_cast<int>(isc_sqlcode(status->getErrors()));
+    return EDatabaseError(message, sqlCode);
+}
+
+QByteArray TextCodec::Encode(QStringView text) const
+{
+    return kind == Kind::Utf8 ? text.toUtf8() : StringToAnsi(text);
+}
+
+QString TextCodec::Decode(const char* data, int length) const
+{
+    return kind == Kind::Utf8 ? QString::fromUtf8(data, length) : AnsiToString(QByteArrayView(data, length));
+}
+
+TextCodec TextCodec::ForCharset(const QString& name)
+{
+    TextCodec codec;
+    const QString upper = name.trimmed().toUpper();
+    if (upper == QLatin1String("UTF8") || upper == QLatin1String("UNICODE_FSS")) {
+        codec.kind = Kind::Utf8;
+        codec.charsetId = upper == QLatin1String("UTF8") ? 4 : 3;
+    } else if (upper == QLatin1String("NONE")) {
+        codec.charsetId = 0;
+    } else {
+        // WIN1252 and every other single-byte set are read with the 1252 codec.
+        codec.charsetId = upper == QLatin1String("WIN1252") || upper.isEmpty() ? 53 : 0;
+    }
+    return codec;
+}
+
+Firebird::IAttachment* RequireAttachment(Database* database)
+{
+    if (!database)
+        throw EDatabaseError(QStringLiteral("No database assigned"));
+    Firebird::IAttachment* attachment = Access::Of(*database).attachment;
+    if (!attachment)
+        throw EDatabaseError(QStringLiteral("Database is not connected"));
+    return attachment;
+}
+
+Firebird::ITransaction* RequireActive(Transaction* transaction)
+{
+    if (!transaction)
+        throw EDatabaseError(QStringLiteral("No transaction assigned"));
+    Firebird::ITransaction* handle = Access::Of(*transaction).transaction;
+    if (!handle)
+        throw EDatabaseError(QStringLiteral("Transaction is not active"));
+    return handle;
+}
+
+} // namespace fb::detail

@@ -1,0 +1,570 @@
+#include "platform/fbclient/Statement.h"
+
+#include "basis/Codec.h"
+#include "basis/TextHelpers.h"
+#include "platform/fbclient/FbMessage.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <cmath>
+#include <map>
+
+namespace fb {
+
+using namespace detail;
+
+namespace {
+
+StatementKind KindFromServer(unsigned type, StatementKind fromText)
+{
+    if (fromText == StatementKind::UpdateOrInsert)
+        return fromText;
+    switch (type) {
+    case isc_info_sql_stmt_select: return StatementKind::Select;
+    case isc_info_sql_stmt_select_for_upd: return StatementKind::SelectForUpdate;
+    case isc_info_sql_stmt_insert: return StatementKind::Insert;
+    case isc_info_sql_stmt_update: return StatementKind::Update;
+    case isc_info_sql_stmt_delete: return StatementKind::Delete;
+    case isc_info_sql_stmt_exec_procedure: return StatementKind::ExecProcedure;
+    case isc_info_sql_stmt_ddl: return StatementKind::Ddl;
+    default: return StatementKind::Other;
+    }
+}
+
+// Up to 15 significant digits with the locale's decimal separator, no grouping.
+QString NumberText(double value)
+{
+    QString text = QString::number(value, 'g', 15);
+    text.replace(QLatin1Char('.'), DecimalSeparator());
+    return text;
+}
+
+void ResetCursorState(StatementData& s)
+{
+    s.open = false;
+    s.eof = false;
+    s.hasRow = false;
+}
+
+} // namespace
+
+namespace detail {
+
+void CloseCursorQuietly(Statement& statement)
+{
+    StatementData& s = Access::Of(statement);
+    if (s.cursor) {
+        try {
+            StatusScope status;
+            s.cursor->close(&status);
+            s.cursor = nullptr;
+        } catch (const Firebird::FbException&) {
+            ReleaseHandle(s.cursor);
+        }
+    }
+    ResetCursorState(s);
+}
+
+void ReleasePreparedQuietly(Statement& statement)
+{
+    CloseCursorQuietly(statement);
+    StatementData& s = Access::Of(statement);
+    ReleaseHandle(s.inputMeta);
+    ReleaseHandle(s.outputMeta);
+    if (s.statement) {
+        try {
+            StatusScope status;
+            s.statement->free(&status);
+            s.statement = nullptr;
+        } catch (const Firebird::FbException&) {
+            ReleaseHandle(s.statement);
+        }
+    }
+    s.columns.clear();
+    s.layout.clear();
+    s.row.clear();
+    s.flags = 0;
+    s.kind = StatementKind::Unknown;
+}
+
+void DetachFromDatabase(Statement& statement)
+{
+    ReleasePreparedQuietly(statement);
+    Access::Of(statement).database = nullptr;
+}
+
+void DetachFromTransaction(Statement& statement)
+{
+    CloseCursorQuietly(statement);
+    Access::Of(statement).transaction = nullptr;
+}
+
+} // namespace detail
+
+namespace {
+
+// A new text for the statement; the values of parameters still named in it stay.
+void ReplaceText(Statement& statement, StatementData& s, const QString& sql, bool keepValues)
+{
+    if (sql == s.sql)
+        return;
+    ReleasePreparedQuietly(statement);
+    std::map<QString, ParamValue> kept;
+    if (keepValues)
+        for (size_t i = 0; i < s.values.size(); ++i)
+            kept[s.parsed.names[static_cast<qsizetype>(i)].toUpper()] = s.values[i];
+    s.sql = sql;
+    s.parsed = ParseNamedParams(sql);
+    s.values.assign(static_cast<size_t>(s.parsed.names.size()), ParamValue{});
+    for (qsizetype i = 0; i < s.parsed.names.size(); ++i) {
+        const auto it = kept.find(s.parsed.names[i].toUpper());
+        if (it != kept.end())
+            s.values[static_cast<size_t>(i)] = it->second;
+    }
+}
+
+} // namespace
+
+Statement::Statement(Database* database, Transaction* transaction) : d(std::make_unique<StatementData>())
+{
+    SetDatabase(database);
+    SetTransaction(transaction);
+}
+
+Statement::~Statement()
+{
+    ReleasePreparedQuietly(*this);
+    if (d->transaction)
+        Unregister(Access::Of(*d->transaction).statements, this);
+    if (d->database)
+        Unregister(Access::Of(*d->database).statements, this);
+}
+
+void Statement::SetDatabase(Database* database)
+{
+    if (database == d->database)
+        return;
+    ReleasePreparedQuietly(*this);
+    if (d->database)
+        Unregister(Access::Of(*d->database).statements, this);
+    d->database = database;
+    if (database)
+        Register(Access::Of(*database).statements, this);
+}
+
+Database* Statement::GetDatabase() const { return d->database; }
+
+void Statement::SetTransaction(Transaction* transaction)
+{
+    if (transaction == d->transaction)
+        return;
+    CloseCursorQuietly(*this);
+    if (d->transaction)
+        Unregister(Access::Of(*d->transaction).statements, this);
+    d->transaction = transaction;
+    if (transaction)
+        Register(Access::Of(*transaction).statements, this);
+}
+
+Transaction* Statement::GetTransaction() const { return d->transaction; }
+
+void Statement::SetSQL(const QString& sql)
+{
+    if (sql == d->sql && !d->conditionsApplied)
+        return;
+    d->conditionsApplied = false;
+    d->unconditionedSql.clear();
+    ReplaceText(*this, *d, sql, false);
+}
+
+const QString& Statement::SQL() const { return d->sql; }
+void Statement::SetTrimChars(bool trim) { d->trimChars = trim; }
+bool Statement::TrimChars() const { return d->trimChars; }
+
+// ---- preparing ----
+
+void Statement::Prepare()
+{
+    if (d->statement)
+        return;
+    Firebird::IAttachment* attachment = RequireAttachment(d->database);
+    Firebird::ITransaction* transaction = RequireActive(d->transaction);
+    if (d->sql.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("Empty SQL statement"));
+    const DatabaseData& db = Access::Of(*d->database);
+    try {
+        Guarded([&] {
+            StatusScope status;
+            const QByteArray text = db.codec.Encode(d->parsed.positionalSql);
+            d->statement = attachment->prepare(&status, transaction, static_cast<unsigned>(text.size()),
+                                               text.constData(), static_cast<unsigned>(db.sqlDialect),
+                                               Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+            d->inputMeta = d->statement->getInputMetadata(&status);
+            d->outputMeta = d->statement->getOutputMetadata(&status);
+            d->flags = d->statement->getFlags(&status);
+            d->kind = KindFromServer(d->statement->getType(&status), SqlStatementKind(d->sql));
+            DescribeColumns(*d, db);
+            if (d->inputMeta->getCount(&status) != static_cast<unsigned>(d->parsed.positions.size()))
+                throw EDatabaseError(QStringLiteral("The statement's parameters could not be matched to their names"));
+        });
+    } catch (...) {
+        ReleasePreparedQuietly(*this);
+        throw;
+    }
+}
+
+bool Statement::Prepared() const { return d->statement != nullptr; }
+void Statement::Unprepare() { ReleasePreparedQuietly(*this); }
+
+StatementKind Statement::Kind() const
+{
+    return d->statement ? d->kind : SqlStatementKind(d->sql);
+}
+
+int Statement::ColumnCount() const { return static_cast<int>(d->columns.size()); }
+const std::vector<ColumnInfo>& Statement::Columns() const { return d->columns; }
+
+const ColumnInfo& Statement::Column(int index) const
+{
+    if (index < 0 || index >= ColumnCount())
+        throw EDatabaseError(QStringLiteral("Column index %1 out of range").arg(index));
+    return d->columns[static_cast<size_t>(index)];
+}
+
+int Statement::ColumnIndex(const QString& name) const
+{
+    for (int i = 0; i < ColumnCount(); ++i)
+        if (d->columns[static_cast<size_t>(i)].alias.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    for (int i = 0; i < ColumnCount(); ++i)
+        if (d->columns[static_cast<size_t>(i)].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// ---- parameters ----
+
+namespace {
+
+ParamValue& ValueByName(StatementData& s, const QString& name)
+{
+    const qsizetype i = NameIndex(s.parsed.names, name);
+    if (i < 0)
+        throw EDatabaseError(QStringLiteral("Parameter \"%1\" not found in the statement").arg(name));
+    return s.values[static_cast<size_t>(i)];
+}
+
+} // namespace
+
+const QStringList& Statement::ParamNames() const { return d->parsed.names; }
+bool Statement::HasParam(const QString& name) const { return NameIndex(d->parsed.names, name) >= 0; }
+
+void Statement::SetParamNull(const QString& name)
+{
+    ValueByName(*d, name) = ParamValue{};
+    ValueByName(*d, name).kind = ParamValue::Kind::Null;
+}
+
+void Statement::SetParamInteger(const QString& name, qint64 value)
+{
+    ParamValue v;
+    v.kind = ParamValue::Kind::Integer;
+    v.integer = value;
+    ValueByName(*d, name) = v;
+}
+
+void Statement::SetParamFloat(const QString& name, double value)
+{
+    ParamValue v;
+    v.kind = ParamValue::Kind::Float;
+    v.number = value;
+    ValueByName(*d, name) = v;
+}
+
+void Statement::SetParamString(const QString& name, const QString& value)
+{
+    ParamValue v;
+    v.kind = ParamValue::Kind::Text;
+    v.text = value;
+    ValueByName(*d, name) = v;
+}
+
+void Statement::SetParamDateTime(const QString& name, TDateTime value)
+{
+    ParamValue v;
+    v.kind = ParamValue::Kind::DateTime;
+    v.dateTime = value;
+    ValueByName(*d, name) = v;
+}
+
+void Statement::SetParamBlob(const QString& name, const QByteArray& value)
+{
+    ParamValue v;
+    v.kind = ParamValue::Kind::Blob;
+    v.bytes = value;
+    ValueByName(*d, name) = v;
+}
+
+void Statement::SetParam(const QString& name, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        SetParamNull(name);
+        return;
+    }
+    switch (value.metaType().id()) {
+    case QMetaType::Bool: SetParamInteger(name, value.toBool() ? 1 : 0); break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar: SetParamInteger(name, value.toLongLong()); break;
+    case QMetaType::Double:
+    case QMetaType::Float: SetParamFloat(name, value.toDouble()); break;
+    case QMetaType::QDate: SetParamDateTime(name, FromQDate(value.toDate())); break;
+    case QMetaType::QTime: SetParamDateTime(name, FromQTime(value.toTime())); break;
+    case QMetaType::QDateTime: SetParamDateTime(name, FromQDateTime(value.toDateTime())); break;
+    case QMetaType::QByteArray: SetParamBlob(name, value.toByteArray()); break;
+    default: SetParamString(name, value.toString()); break;
+    }
+}
+
+bool Statement::ParamIsSet(const QString& name) const
+{
+    return ValueByName(*d, name).kind != ParamValue::Kind::Unset;
+}
+
+void Statement::ClearParams()
+{
+    d->values.assign(d->values.size(), ParamValue{});
+}
+
+// ---- running ----
+
+void Statement::ExecQuery()
+{
+    Firebird::IAttachment* attachment = RequireAttachment(d->database);
+    Firebird::ITransaction* transaction = RequireActive(d->transaction);
+    Close();
+    Prepare();
+    const DatabaseData& db = Access::Of(*d->database);
+    Guarded([&] {
+        StatusScope status;
+        InputMessage input;
+        BuildInputMessage(*d, db, attachment, transaction, input);
+        d->rowsAffected = 0;
+        const bool hasOutput = !d->columns.empty();
+        if (d->flags & Firebird::IStatement::FLAG_HAS_CURSOR) {
+            d->cursor = d->statement->openCursor(&status, transaction, input.meta.get(), input.Data(),
+                                                 d->outputMeta, 0);
+            d->open = true;
+            return;
+        }
+        d->statement->execute(&status, transaction, input.meta.get(), input.Data(),
+                              hasOutput ? d->outputMeta : nullptr, hasOutput ? d->row.data() : nullptr);
+        d->rowsAffected = static_cast<int>(d->statement->getAffectedRecords(&status));
+        // EXECUTE PROCEDURE gives its one output row at once.
+        d->hasRow = hasOutput;
+    });
+}
+
+bool Statement::Next()
+{
+    if (!d->cursor)
+        throw EDatabaseError(QStringLiteral("The statement has no open cursor"));
+    if (d->eof)
+        return false;
+    return Guarded([&] {
+        StatusScope status;
+        const bool got = d->cursor->fetchNext(&status, d->row.data()) == Firebird::IStatus::RESULT_OK;
+        d->hasRow = got;
+        d->eof = !got;
+        return got;
+    });
+}
+
+bool Statement::Open() const { return d->open; }
+bool Statement::Eof() const { return d->eof; }
+int Statement::RowsAffected() const { return d->rowsAffected; }
+
+void Statement::Close()
+{
+    if (!d->cursor) {
+        ResetCursorState(*d);
+        return;
+    }
+    try {
+        StatusScope status;
+        d->cursor->close(&status);
+        d->cursor = nullptr;
+        ResetCursorState(*d);
+    } catch (const Firebird::FbException& e) {
+        ReleaseHandle(d->cursor);
+        ResetCursorState(*d);
+        throw ToDatabaseError(e);
+    }
+}
+
+// ---- the current row ----
+
+namespace {
+
+int CheckedIndex(const StatementData& s, int index)
+{
+    if (index < 0 || index >= static_cast<int>(s.columns.size()))
+        throw EDatabaseError(QStringLiteral("Column index %1 out of range").arg(index));
+    if (!s.hasRow)
+        throw EDatabaseError(QStringLiteral("The statement has no current row"));
+    return index;
+}
+
+int IndexByName(const Statement& statement, const QString& name)
+{
+    const int index = statement.ColumnIndex(name);
+    if (index < 0)
+        throw EDatabaseError(QStringLiteral("Column \"%1\" not found").arg(name));
+    return index;
+}
+
+} // namespace
+
+bool Statement::IsNull(int index) const
+{
+    return SlotIsNull(*d, CheckedIndex(*d, index));
+}
+
+QVariant Statement::Value(int index) const
+{
+    CheckedIndex(*d, index);
+    return Guarded([&] { return SlotValue(*d, Access::Of(*d->database), index); });
+}
+
+QString Statement::AsString(int index) const
+{
+    const QVariant v = Value(index);
+    switch (v.metaType().id()) {
+    case QMetaType::UnknownType: return {};
+    case QMetaType::Double: return NumberText(v.toDouble());
+    case QMetaType::QDateTime: return DateTimeToStr(FromQDateTime(v.toDateTime()));
+    case QMetaType::QDate: return DateToStr(FromQDate(v.toDate()));
+    case QMetaType::QTime: return TimeToStr(FromQTime(v.toTime()));
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QByteArray: return AnsiToString(v.toByteArray());
+    default: return v.toString();
+    }
+}
+
+qint64 Statement::AsInteger(int index) const
+{
+    const QVariant v = Value(index);
+    switch (v.metaType().id()) {
+    case QMetaType::UnknownType: return 0;
+    case QMetaType::Double: return std::llround(v.toDouble());
+    case QMetaType::QString: return TextToInt(v.toString());
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime: return static_cast<qint64>(std::trunc(AsDateTime(index)));
+    default: return v.toLongLong();
+    }
+}
+
+double Statement::AsFloat(int index) const
+{
+    const QVariant v = Value(index);
+    switch (v.metaType().id()) {
+    case QMetaType::UnknownType: return 0;
+    case QMetaType::QString: return TextToFloat(v.toString());
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime: return AsDateTime(index);
+    default: return v.toDouble();
+    }
+}
+
+TDateTime Statement::AsDateTime(int index) const
+{
+    CheckedIndex(*d, index);
+    TDateTime result = 0;
+    // Straight from the server's counts, so that no local time rule can shift them.
+    if (SlotDateTime(*d, index, result))
+        return result;
+    const QVariant v = Value(index);
+    switch (v.metaType().id()) {
+    case QMetaType::UnknownType: return 0;
+    case QMetaType::QString: return TextToDateTime(v.toString());
+    default: return v.toDouble();
+    }
+}
+
+QByteArray Statement::AsBlob(int index) const
+{
+    const QVariant v = Value(index);
+    if (v.metaType().id() == QMetaType::QByteArray)
+        return v.toByteArray();
+    if (!v.isValid())
+        return {};
+    return Access::Of(*d->database).codec.Encode(AsString(index));
+}
+
+bool Statement::IsNull(const QString& name) const { return IsNull(IndexByName(*this, name)); }
+QVariant Statement::Value(const QString& name) const { return Value(IndexByName(*this, name)); }
+QString Statement::AsString(const QString& name) const { return AsString(IndexByName(*this, name)); }
+qint64 Statement::AsInteger(const QString& name) const { return AsInteger(IndexByName(*this, name)); }
+double Statement::AsFloat(const QString& name) const { return AsFloat(IndexByName(*this, name)); }
+TDateTime Statement::AsDateTime(const QString& name) const { return AsDateTime(IndexByName(*this, name)); }
+QByteArray Statement::AsBlob(const QString& name) const { return AsBlob(IndexByName(*this, name)); }
+
+// ---- clauses and named conditions ----
+
+SqlConditions& Statement::Conditions() { return d->conditions; }
+const SqlConditions& Statement::Conditions() const { return d->conditions; }
+bool Statement::ConditionsApplied() const { return d->conditionsApplied; }
+
+void Statement::ApplyConditions()
+{
+    const QString base = d->conditionsApplied ? d->unconditionedSql : d->sql;
+    ReplaceText(*this, *d, d->conditions.ApplyTo(base), true);
+    d->unconditionedSql = base;
+    d->conditionsApplied = true;
+}
+
+void Statement::CancelConditions()
+{
+    if (!d->conditionsApplied)
+        return;
+    ReplaceText(*this, *d, d->unconditionedSql, true);
+    d->unconditionedSql.clear();
+    d->conditionsApplied = false;
+}
+
+QString Statement::WhereClause() const { return SqlWhereClause(d->sql); }
+QString Statement::OrderClause() const { return SqlOrderClause(d->sql); }
+
+void Statement::SetWhereClause(const QString& condition)
+{
+    if (d->conditionsApplied) {
+        d->unconditionedSql = SetSqlWhereClause(d->unconditionedSql, condition);
+        ReplaceText(*this, *d, d->conditions.ApplyTo(d->unconditionedSql), true);
+        return;
+    }
+    ReplaceText(*this, *d, SetSqlWhereClause(d->sql, condition), true);
+}
+
+void Statement::SetOrderClause(const QString& orderList)
+{
+    if (d->conditionsApplied) {
+        d->unconditionedSql = SetSqlOrderClause(d->unconditionedSql, orderList);
+        ReplaceText(*this, *d, d->conditions.ApplyTo(d->unconditionedSql), true);
+        return;
+    }
+    ReplaceText(*this, *d, SetSqlOrderClause(d->sql, orderList), true);
+}
+
+} // namespace fb
