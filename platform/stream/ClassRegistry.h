@@ -32,6 +32,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <QVariant>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -39,8 +40,6 @@
 #include <utility>
 #include <vector>
 
-class QObject;
-class QWidget;
 
 namespace stream {
 
@@ -116,15 +115,15 @@ std::vector<const ClassTraits*> TraitsChain(const QMetaObject* meta);
 
 void RegisterClass(const QMetaObject& meta, Factory factory, bool defaultInstance = true);
 
-// T must be constructible from (QWidget*), (QObject*) or () (then given its parent).
+// T must be constructible from (QObject*), (QWidget*) or () (then given its parent).
 template <class T>
 void RegisterClass(bool defaultInstance = true)
 {
     RegisterClass(T::staticMetaObject, [](QObject* parent) -> QObject* {
-        if constexpr (std::is_constructible_v<T, QWidget*>) {
-            return new T(qobject_cast<QWidget*>(parent));
-        } else if constexpr (std::is_constructible_v<T, QObject*>) {
+        if constexpr (std::is_constructible_v<T, QObject*>) {
             return new T(parent);
+        } else if constexpr (std::is_constructible_v<T, QWidget*>) {
+            return new T(qobject_cast<QWidget*>(parent));
         } else {
             auto* object = new T();
             object->setParent(parent);

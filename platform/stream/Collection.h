@@ -59,7 +59,7 @@ public:
     // stored property values of its counterpart (sub-objects included).
     void assign(const Collection& other);
 
-    // A throw-away item with default values, owned by the caller.
+    // A throw-away item with default values, owned by the caller; not in the list.
     std::unique_ptr<QObject> createDefaultItem();
 
 signals:

@@ -133,8 +133,8 @@ void ReadComponent(QObject* root, const QString& text);
 
 // Copies the stored published property values of from onto to (the same class
 // or a related one): values, sub-objects property by property, collections item
-// by item; references and events are copied as they are. Properties that to
-// does not have are skipped.
+// by item; references are copied as they are, events are not (they belong to
+// the source's form). Properties that to does not have are skipped.
 void AssignProperties(const QObject* from, QObject* to);
 
 } // namespace stream

@@ -1,1 +1,321 @@
-// implementation follows
+#include "platform/stream/ComponentStream.h"
+
+#include "platform/stream/ClassRegistry.h"
+#include "platform/stream/Collection.h"
+#include "platform/stream/Components.h"
+#include "platform/stream/Registry.h"
+#include "platform/stream/ValueText.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <vector>
+
+namespace stream {
+
+namespace {
+
+QString displayName(const QObject* object)
+{
+    const QString name = object->objectName();
+    return name.isEmpty() ? QString::fromLatin1(object->metaObject()->className()) : name;
+}
+
+QObject* existingChild(QObject* parent, const QString& name, const QString& className)
+{
+    if (name.isEmpty())
+        return nullptr;
+    for (QObject* child : ChildComponents(parent)) {
+        if (child->objectName().compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QMetaObject* m = child->metaObject(); m; m = m->superClass()) {
+            if (className == QLatin1String(m->className()))
+                return child;
+        }
+    }
+    return nullptr;
+}
+
+void insertIntoParent(QObject* parent, QObject* child)
+{
+    for (const ClassTraits* traits : TraitsChain(parent->metaObject())) {
+        if (const auto& inserter = Registry::childInserter(*traits)) {
+            inserter(parent, child);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+class ReaderImpl {
+public:
+    ReaderImpl(Reader& reader, QObject* root) : reader_(reader), root_(root) {}
+
+    ~ReaderImpl()
+    {
+        for (const ReadObject& object : read_)
+            SetLoading(object.address, false);
+    }
+
+    void run(const QString& text)
+    {
+        const ObjectNode node = ParseStream(text);
+        if (!node.name.isEmpty())
+            root_->setObjectName(node.name);
+        readBody(root_, node);
+        resolveReferences();
+        finish();
+    }
+
+private:
+    struct Deferred {
+        QPointer<QObject> object;
+        Property property;
+        QVariant value;
+        QString componentName;
+        QString propertyName;
+        int line = 0;
+    };
+    struct Reference {
+        QPointer<QObject> object;
+        Property property;
+        QString target;
+        QString componentName;
+        QString propertyName;
+        int line = 0;
+    };
+
+    // Hands a problem to the reader's error hook; returns only when the hook steps over it.
+    void problem(ReadProblem::Kind kind, const QString& message, const QString& component, const QString& property,
+                 const QString& className, int line)
+    {
+        ReadProblem p;
+        p.kind = kind;
+        p.message = message;
+        p.component = component;
+        p.property = property;
+        p.className = className;
+        p.line = line;
+        if (!reader_.error(p))
+            throw ReadError(message, line);
+    }
+
+    void propertyProblem(ReadProblem::Kind kind, const QString& component, const QString& property, int line,
+                         const QString& detail)
+    {
+        problem(kind, QStringLiteral("Fehler beim Lesen von %1.%2: %3").arg(component, property, detail), component,
+                property, QString(), line);
+    }
+
+    void markRead(QObject* object)
+    {
+        SetLoading(object, true);
+        read_.push_back({object, object});
+    }
+
+    void readBody(QObject* object, const ObjectNode& node)
+    {
+        markRead(object);
+        std::vector<Deferred> deferred;
+        for (const Assignment& assignment : node.properties)
+            apply(object, displayName(object), assignment, &deferred);
+        for (const ObjectNode& child : node.children)
+            readChild(object, child);
+        for (const Deferred& d : deferred) {
+            if (d.object && !d.property.write(d.object, d.value))
+                propertyProblem(ReadProblem::Kind::InvalidValue, d.componentName, d.propertyName, d.line,
+                                QStringLiteral("Ungültiger Eigenschaftswert"));
+        }
+    }
+
+    void readChild(QObject* parent, const ObjectNode& node)
+    {
+        QObject* child = existingChild(parent, node.name, node.className);
+        if (!child) {
+            const ClassEntry* entry = FindClass(node.className);
+            if (!entry || !entry->create) {
+                problem(ReadProblem::Kind::UnknownClass, QStringLiteral("Klasse %1 nicht gefunden").arg(node.className),
+                        node.name, QString(), node.className, node.line);
+                return; // the whole block is stepped over
+            }
+            child = entry->create(parent);
+            if (!child)
+                throw ReadError(QStringLiteral("Klasse %1 kann nicht erzeugt werden").arg(node.className), node.line);
+            if (child->parent() != parent)
+                child->setParent(parent);
+            insertIntoParent(parent, child);
+            child->setObjectName(node.name);
+        }
+        readBody(child, node);
+    }
+
+    // Resolves a dotted name (Title.Caption) to the object holding the last part.
+    QObject* holderOf(QObject* object, const QString& component, const Assignment& assignment, QString& last)
+    {
+        const QStringList parts = assignment.name.split(u'.');
+        QObject* holder = object;
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+            const std::optional<Property> property = FindProperty(holder, parts[i]);
+            QObject* sub = property && property->kind() == PropertyKind::Object ? property->object(holder) : nullptr;
+            if (!sub) {
+                propertyProblem(ReadProblem::Kind::UnknownProperty, component, assignment.name, assignment.line,
+                                QStringLiteral("Eigenschaft %1 existiert nicht").arg(parts[i]));
+                return nullptr;
+            }
+            holder = sub;
+        }
+        last = parts.last();
+        return holder;
+    }
+
+    void apply(QObject* object, const QString& component, const Assignment& assignment, std::vector<Deferred>* deferred)
+    {
+        QString last;
+        QObject* holder = holderOf(object, component, assignment, last);
+        if (!holder)
+            return;
+        const std::optional<Property> property = FindProperty(holder, last);
+        if (!property || !property->isValid()) {
+            propertyProblem(ReadProblem::Kind::UnknownProperty, component, assignment.name, assignment.line,
+                            QStringLiteral("Eigenschaft %1 existiert nicht").arg(last));
+            return;
+        }
+        const Value& value = assignment.value;
+        switch (property->kind()) {
+        case PropertyKind::Event:
+            applyEvent(holder, *property, component, assignment);
+            return;
+        case PropertyKind::Object:
+            applyObject(holder, *property, component, assignment);
+            return;
+        default:
+            break;
+        }
+        const std::optional<QVariant> converted = ConvertValue(value, *property);
+        if (!converted) {
+            propertyProblem(ReadProblem::Kind::InvalidValue, component, assignment.name, assignment.line,
+                            QStringLiteral("Ungültiger Eigenschaftswert"));
+            return;
+        }
+        if (deferred && property->isAppliedAfterChildren(holder)) {
+            deferred->push_back({holder, *property, *converted, component, assignment.name, assignment.line});
+            return;
+        }
+        if (!property->write(holder, *converted))
+            propertyProblem(ReadProblem::Kind::InvalidValue, component, assignment.name, assignment.line,
+                            QStringLiteral("Ungültiger Eigenschaftswert"));
+    }
+
+    void applyEvent(QObject* holder, const Property& property, const QString& component, const Assignment& assignment)
+    {
+        if (assignment.value.type != Value::Type::Ident) {
+            propertyProblem(ReadProblem::Kind::InvalidValue, component, assignment.name, assignment.line,
+                            QStringLiteral("Ungültiger Eigenschaftswert"));
+            return;
+        }
+        if (!property.bindEvent(holder, root_, assignment.value.text))
+            propertyProblem(ReadProblem::Kind::UnknownMethod, component, assignment.name, assignment.line,
+                            QStringLiteral("Methode %1 nicht gefunden").arg(assignment.value.text));
+    }
+
+    void applyObject(QObject* holder, const Property& property, const QString& component, const Assignment& assignment)
+    {
+        const Value& value = assignment.value;
+        if (value.type == Value::Type::Collection) {
+            auto* collection = qobject_cast<Collection*>(property.object(holder));
+            if (!collection) {
+                propertyProblem(ReadProblem::Kind::InvalidValue, component, assignment.name, assignment.line,
+                                QStringLiteral("Ungültiger Eigenschaftswert"));
+                return;
+            }
+            readCollection(*collection, component, assignment);
+            return;
+        }
+        if (value.type != Value::Type::Ident || !property.isWritable()) {
+            propertyProblem(ReadProblem::Kind::InvalidValue, component, assignment.name, assignment.line,
+                            QStringLiteral("Ungültiger Eigenschaftswert"));
+            return;
+        }
+        if (value.text.compare(QLatin1String("nil"), Qt::CaseInsensitive) == 0) {
+            property.write(holder, QVariant::fromValue<QObject*>(nullptr));
+            return;
+        }
+        // Names of components further down the stream exist only at the end.
+        references_.push_back({holder, property, value.text, component, assignment.name, assignment.line});
+    }
+
+    void readCollection(Collection& collection, const QString& component, const Assignment& assignment)
+    {
+        collection.clear();
+        for (std::size_t i = 0; i < assignment.value.items.size(); ++i) {
+            QObject* item = collection.add();
+            if (!item)
+                throw ReadError(QStringLiteral("Fehler beim Lesen von %1.%2: Element kann nicht angelegt werden")
+                                    .arg(component, assignment.name),
+                                assignment.line);
+            markRead(item);
+            const QString itemName = QStringLiteral("%1.%2[%3]").arg(component, assignment.name).arg(i);
+            for (const Assignment& itemAssignment : assignment.value.items[i])
+                apply(item, itemName, itemAssignment, nullptr);
+        }
+    }
+
+    void resolveReferences()
+    {
+        for (const Reference& reference : references_) {
+            if (!reference.object)
+                continue;
+            QObject* target = reference.target.compare(root_->objectName(), Qt::CaseInsensitive) == 0
+                                  ? root_
+                                  : FindComponent(root_, reference.target);
+            if (!target || !reference.property.write(reference.object, QVariant::fromValue(target)))
+                propertyProblem(ReadProblem::Kind::UnresolvedReference, reference.componentName,
+                                reference.propertyName, reference.line,
+                                QStringLiteral("Komponente %1 nicht gefunden").arg(reference.target));
+        }
+    }
+
+    // Each object stops loading just before its own loaded(), so the root's
+    // loaded() still sees its components loading, as the platform's Loaded does.
+    void finish()
+    {
+        std::vector<ReadObject> done;
+        done.swap(read_);
+        for (const ReadObject& object : done) {
+            SetLoading(object.address, false);
+            if (auto* loadable = dynamic_cast<Loadable*>(object.watch.data()))
+                loadable->loaded();
+        }
+    }
+
+    struct ReadObject {
+        const QObject* address; // also after the object is gone, to clear its mark
+        QPointer<QObject> watch;
+    };
+
+    Reader& reader_;
+    QObject* root_;
+    std::vector<ReadObject> read_;
+    std::vector<Reference> references_;
+};
+
+Reader::Reader(QObject* root) : root_(root) {}
+Reader::~Reader() = default;
+
+bool Reader::error(const ReadProblem& problem) { return onError ? onError(problem) : false; }
+
+void Reader::read(const QString& text)
+{
+    if (!root_)
+        throw ReadError(QStringLiteral("Kein Objekt zum Lesen"), 0);
+    ReaderImpl(*this, root_).run(text);
+}
+
+void ReadComponent(QObject* root, const QString& text)
+{
+    Reader reader(root);
+    reader.read(text);
+}
+
+} // namespace stream
