@@ -1,0 +1,337 @@
+#include "platform/xml/XmlDocument.h"
+
+#include "basis/Codec.h"
+#include "basis/Exceptions.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace xml {
+
+namespace {
+
+const QString& emptyString()
+{
+    static const QString empty;
+    return empty;
+}
+
+const std::vector<Attribute>& noAttributes()
+{
+    static const std::vector<Attribute> none;
+    return none;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ Element
+
+const QString& Element::Name() const
+{
+    return doc_ ? doc_->nodes_[size_t(index_)].name : emptyString();
+}
+
+bool Element::IsNamed(QStringView name) const
+{
+    return doc_ && QStringView(Name()).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+const std::vector<Attribute>& Element::Attributes() const
+{
+    return doc_ ? doc_->nodes_[size_t(index_)].attributes : noAttributes();
+}
+
+const QString* Element::FindAttribute(QStringView name) const
+{
+    for (const Attribute& attribute : Attributes())
+        if (QStringView(attribute.name).compare(name, Qt::CaseInsensitive) == 0)
+            return &attribute.value;
+    return nullptr;
+}
+
+const QString& Element::Text() const
+{
+    return doc_ ? doc_->nodes_[size_t(index_)].text : emptyString();
+}
+
+Element Element::Parent() const
+{
+    if (!doc_)
+        return {};
+    const int parent = doc_->nodes_[size_t(index_)].parent;
+    return parent < 0 ? Element() : Element(doc_, parent);
+}
+
+Element Element::FirstChild() const
+{
+    if (!doc_)
+        return {};
+    const int child = doc_->nodes_[size_t(index_)].firstChild;
+    return child < 0 ? Element() : Element(doc_, child);
+}
+
+Element Element::NextSibling() const
+{
+    if (!doc_)
+        return {};
+    const int next = doc_->nodes_[size_t(index_)].nextSibling;
+    return next < 0 ? Element() : Element(doc_, next);
+}
+
+std::vector<Element> Element::Children() const
+{
+    std::vector<Element> children;
+    for (Element child = FirstChild(); child; child = child.NextSibling())
+        children.push_back(child);
+    return children;
+}
+
+Element Element::FirstChildNamed(QStringView name) const
+{
+    for (Element child = FirstChild(); child; child = child.NextSibling())
+        if (child.IsNamed(name))
+            return child;
+    return {};
+}
+
+Element Element::FindDescendant(QStringView name) const
+{
+    if (!doc_)
+        return {};
+    // Depth first without recursion: down to the first child, else to the next
+    // sibling of the nearest ancestor that has one, never above this element.
+    const auto& nodes = doc_->nodes_;
+    int current = nodes[size_t(index_)].firstChild;
+    while (current >= 0) {
+        if (QStringView(nodes[size_t(current)].name).compare(name, Qt::CaseInsensitive) == 0)
+            return Element(doc_, current);
+        if (nodes[size_t(current)].firstChild >= 0) {
+            current = nodes[size_t(current)].firstChild;
+            continue;
+        }
+        while (current >= 0 && current != index_ && nodes[size_t(current)].nextSibling < 0)
+            current = nodes[size_t(current)].parent;
+        if (current < 0 || current == index_)
+            break;
+        current = nodes[size_t(current)].nextSibling;
+    }
+    return {};
+}
+
+Element Element::AddChild(const QString& name)
+{
+    if (!doc_)
+        return {};
+    return Element(doc_, doc_->AddNode(index_, name));
+}
+
+void Element::AddAttribute(const QString& name, const QString& value)
+{
+    if (doc_)
+        doc_->nodes_[size_t(index_)].attributes.push_back({name, value});
+}
+
+void Element::SetText(const QString& text)
+{
+    if (doc_)
+        doc_->nodes_[size_t(index_)].text = text;
+}
+
+// ------------------------------------------------------------------ Document
+
+Document::Document()
+{
+    Clear();
+}
+
+void Document::Clear()
+{
+    nodes_.clear();
+    nodes_.push_back(Node{});
+    encoding_ = QStringLiteral("windows-1252");
+}
+
+Element Document::Root()
+{
+    const int first = nodes_.front().firstChild;
+    return first < 0 ? Element() : Element(this, first);
+}
+
+int Document::AddNode(int parent, QString name)
+{
+    const int index = int(nodes_.size());
+    Node node;
+    node.name = std::move(name);
+    node.parent = parent;
+    nodes_.push_back(std::move(node));
+    Node& owner = nodes_[size_t(parent)];
+    if (owner.lastChild < 0)
+        owner.firstChild = index;
+    else
+        nodes_[size_t(owner.lastChild)].nextSibling = index;
+    owner.lastChild = index;
+    return index;
+}
+
+bool Document::LoadFromFile(const QString& path, QString* error)
+{
+    Clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("Datei '%1' kann nicht gelesen werden: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = QStringLiteral("Datei '%1' kann nicht gelesen werden: %2").arg(path, file.errorString());
+        return false;
+    }
+    return Parse(bytes, error);
+}
+
+// ------------------------------------------------------------------ writing
+
+namespace {
+
+// Appends the text with the five predefined entities, in runs between them.
+void appendEscaped(QString& out, QStringView text)
+{
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const char* entity = nullptr;
+        switch (c) {
+        case '&': entity = "&amp;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '\'': entity = "&apos;"; break;
+        case '"': entity = "&quot;"; break;
+        default: continue;
+        }
+        out.append(text.mid(runStart, i - runStart));
+        out.append(QLatin1String(entity));
+        runStart = i + 1;
+    }
+    out.append(text.mid(runStart));
+}
+
+} // namespace
+
+QString EscapeXml(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    appendEscaped(out, text);
+    return out;
+}
+
+QByteArray ToAnsiWithCharRefs(QStringView text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch.unicode() < 0x80) {
+            bytes.append(char(ch.unicode()));
+            continue;
+        }
+        const int byte = AnsiByteOf(ch);
+        if (byte >= 0) {
+            bytes.append(char(byte));
+            continue;
+        }
+        char32_t code = ch.unicode();
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            code = QChar::surrogateToUcs4(ch, text[++i]);
+        else if (ch.isSurrogate())
+            code = 0xFFFD; // half a pair is no character; keep a visible replacement
+        bytes.append("&#");
+        bytes.append(QByteArray::number(uint(code)));
+        bytes.append(';');
+    }
+    return bytes;
+}
+
+void Document::WriteElement(QString& out, int index, int depth) const
+{
+    // Iterative, so that the depth of a document never reaches the call stack.
+    struct Frame {
+        int node;
+        int depth;
+        bool closing;
+    };
+    std::vector<Frame> stack{{index, depth, false}};
+    while (!stack.empty()) {
+        const Frame frame = stack.back();
+        stack.pop_back();
+        const Node& node = nodes_[size_t(frame.node)];
+        // Indentation stops growing at some depth, so output stays linear in the input.
+        const QString indent(qMin(frame.depth, 32) * 2, QLatin1Char(' '));
+        if (frame.closing) {
+            out += indent;
+            out += QLatin1String("</") + node.name + QLatin1String(">\r\n");
+            continue;
+        }
+        out += indent;
+        out += QLatin1Char('<');
+        out += node.name;
+        for (const Attribute& attribute : node.attributes) {
+            out += QLatin1Char(' ');
+            out += attribute.name;
+            out += QLatin1String("=\"");
+            appendEscaped(out, attribute.value);
+            out += QLatin1Char('"');
+        }
+        if (node.firstChild < 0 && node.text.isEmpty()) {
+            out += QLatin1String("/>\r\n");
+            continue;
+        }
+        out += QLatin1Char('>');
+        if (node.firstChild < 0) {
+            appendEscaped(out, node.text);
+            out += QLatin1String("</") + node.name + QLatin1String(">\r\n");
+            continue;
+        }
+        out += QLatin1String("\r\n");
+        if (!node.text.isEmpty()) {
+            out += indent + QLatin1String("  ");
+            appendEscaped(out, node.text);
+            out += QLatin1String("\r\n");
+        }
+        stack.push_back({frame.node, frame.depth, true});
+        // Children pushed in reverse so that the first is written first.
+        std::vector<int> children;
+        for (int child = node.firstChild; child >= 0; child = nodes_[size_t(child)].nextSibling)
+            children.push_back(child);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back({*it, frame.depth + 1, false});
+    }
+}
+
+QString Document::ToText() const
+{
+    QString out;
+    out += QLatin1String("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n");
+    for (int child = nodes_.front().firstChild; child >= 0; child = nodes_[size_t(child)].nextSibling)
+        WriteElement(out, child, 0);
+    return out;
+}
+
+QByteArray Document::ToBytes() const
+{
+    return ToAnsiWithCharRefs(ToText());
+}
+
+void Document::SaveToFile(const QString& path) const
+{
+    const QByteArray bytes = ToBytes();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("Datei '%1' kann nicht erstellt werden: %2").arg(path, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw Exception(QStringLiteral("Datei '%1' kann nicht geschrieben werden: %2").arg(path, file.errorString()));
+}
+
+} // namespace xml

@@ -1,0 +1,243 @@
+#include "platform/xml/XmlDocument.h"
+
+#include "basis/Exceptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// ------------------------------------------------------------------ reading
+
+TEST(XmlReader, AcceptsWhatSelectionFilesHold)
+{
+    // Digit-named attributes, line breaks and tabs inside values, single quotes,
+    // a value without quotes, and names in any letter case.
+    const QByteArray bytes =
+        "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n"
+        "<kvrdaten>\r\n"
+        "  <DATEN>\r\n"
+        "    <Stringliste Name=\"DATENBANKFELDER\">\r\n"
+        "      <ROW 0=\"Kunde=KUNDEN.NAME Char\"/>\r\n"
+        "      <ROW 1='Ort=KUNDEN.ORT Char'/>\r\n"
+        "    </stringliste>\r\n"
+        "    <Table TableName=Selektion>\r\n"
+        "      <ROW Wert=\"a\r\n\tb\nc\rd  e\"/>\r\n"
+        "    </TABLE>\r\n"
+        "  </Daten>\r\n"
+        "</KVRDATEN>\r\n";
+    xml::Document doc;
+    QString error;
+    ASSERT_TRUE(doc.Parse(bytes, &error)) << error.toStdString();
+
+    xml::Element root = doc.FindElement(u"KVRDATEN");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root.Name(), u("kvrdaten"));
+    xml::Element daten = root.FindDescendant(u"daten");
+    ASSERT_TRUE(daten);
+    const auto rows = daten.FirstChildNamed(u"STRINGLISTE").Children();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].AttributeValue(u"0"), u("Kunde=KUNDEN.NAME Char"));
+    EXPECT_EQ(rows[1].Attributes().at(0).name, u("1"));
+    EXPECT_EQ(rows[1].Attributes().at(0).value, u("Ort=KUNDEN.ORT Char"));
+
+    xml::Element table = daten.FirstChildNamed(u"table");
+    EXPECT_EQ(table.AttributeValue(u"tablename"), u("Selektion"));
+    EXPECT_EQ(table.FirstChild().AttributeValue(u"WERT"), u("a\r\n\tb\nc\rd  e"));
+    EXPECT_EQ(doc.Encoding(), u("windows-1252"));
+}
+
+TEST(XmlReader, ResolvesEntitiesAndKeepsUnknownOnesAsWritten)
+{
+    struct Case {
+        const char* written;
+        QString read;
+    };
+    const Case cases[] = {
+        {"&amp;&lt;&gt;&apos;&quot;", u("&<>'\"")},
+        {"&#321;&#x141;&#X141;", u("ŁŁŁ")},
+        {"&#128512;", u("😀")},
+        {"&nbsp; &AMP; &foo", u("&nbsp; &AMP; &foo")},
+        {"&#0; &#xD800; &#1114112; &#x; &#12a;", u("&#0; &#xD800; &#1114112; &#x; &#12a;")},
+        {"a & b; c &", u("a & b; c &")},
+        {"&amp;amp;", u("&amp;")},
+    };
+    for (const Case& c : cases) {
+        xml::Document doc;
+        const QByteArray bytes = QByteArray("<R v=\"") + c.written + "\">" + c.written + "</R>";
+        ASSERT_TRUE(doc.Parse(bytes)) << c.written;
+        EXPECT_EQ(doc.Root().AttributeValue(u"v"), c.read) << c.written;
+        EXPECT_EQ(doc.Root().Text(), c.read) << c.written;
+    }
+}
+
+TEST(XmlReader, DecodesByDeclaredEncoding)
+{
+    struct Case {
+        QByteArray bytes;
+        QString value;
+    };
+    const Case cases[] = {
+        // windows-1252: 80 is the euro sign, E4 a-umlaut, A6 and FF the framework's marks.
+        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><R v=\"\x80\xE4\xA6\xFF\"/>", u("€ä¦ÿ")},
+        {"<R v=\"\x80\xE4\"/>", u("€ä")},
+        {"<?xml version='1.0' encoding='UTF-8'?><R v=\"\xE2\x82\xAC\xC3\xA4\"/>", u("€ä")},
+        {"\xEF\xBB\xBF<R v=\"\xC5\x81\"/>", u("Ł")},
+        {QByteArray("\xFF\xFE<\0R\0 \0v\0=\0\"\0A\x01\"\0/\0>\0", 22), u("Ł")},
+    };
+    for (const Case& c : cases) {
+        xml::Document doc;
+        QString error;
+        ASSERT_TRUE(doc.Parse(c.bytes, &error)) << c.bytes.toStdString() << ": " << error.toStdString();
+        EXPECT_EQ(doc.Root().AttributeValue(u"v"), c.value) << c.bytes.toStdString();
+    }
+}
+
+TEST(XmlReader, RefusesMalformedDocumentsWithoutKeepingAnything)
+{
+    const char* cases[] = {
+        "",
+        "just text",
+        "<?xml version=\"1.0\"?>",
+        "<KVRDATEN><DATEN>",
+        "<KVRDATEN><DATEN></KVRDATEN>",
+        "<A></B>",
+        "</A>",
+        "<A v=\"unterminated/>",
+        "<A v></A>",
+        "<A =\"x\"/>",
+        "<A><!-- open comment </A>",
+        "<A><![CDATA[ open </A>",
+        "<A><?pi never closed </A>",
+        "<!DOCTYPE A [ <!ENTITY x \"y\"> <A/>",
+        "<>",
+        "<A",
+        "<A v=\"1\"",
+        "<KVRDATEN><DATEN><Table><ROW NAME=\"x\"",
+    };
+    for (const char* text : cases) {
+        xml::Document doc;
+        QString error;
+        EXPECT_FALSE(doc.Parse(QByteArray(text), &error)) << text;
+        EXPECT_FALSE(error.isEmpty()) << text;
+        EXPECT_FALSE(doc.Root()) << text;
+    }
+}
+
+TEST(XmlReader, SkipsCommentsDeclarationsAndProcessingInstructions)
+{
+    const QByteArray bytes =
+        "<?xml version=\"1.0\"?><!DOCTYPE KVRDATEN [ <!ELEMENT x (y)> ]>"
+        "<!-- a > b --><KVRDATEN><?pi x?><A>x<![CDATA[<&amp;>]]>y</A></KVRDATEN> trailing";
+    xml::Document doc;
+    ASSERT_TRUE(doc.Parse(bytes));
+    EXPECT_EQ(doc.Root().Name(), u("KVRDATEN"));
+    EXPECT_EQ(doc.FindElement(u"a").Text(), u("x<&amp;>y"));
+}
+
+TEST(XmlReader, HandlesDeepNestingAndHugeValues)
+{
+    constexpr int depth = 200000;
+    QByteArray deep;
+    for (int i = 0; i < depth; ++i)
+        deep += "<e>";
+    deep += "<leaf/>";
+    for (int i = 0; i < depth; ++i)
+        deep += "</e>";
+    xml::Document doc;
+    ASSERT_TRUE(doc.Parse(deep));
+    EXPECT_TRUE(doc.FindElement(u"leaf"));
+    EXPECT_FALSE(doc.FindElement(u"missing"));
+    const QString text = doc.ToText();
+    EXPECT_GT(text.size(), deep.size());
+    EXPECT_LT(text.size(), 100 * deep.size());
+
+    const QByteArray big(8 * 1024 * 1024, 'x');
+    ASSERT_TRUE(doc.Parse("<R v=\"" + big + "\"/>"));
+    EXPECT_EQ(doc.Root().AttributeValue(u"v").size(), big.size());
+}
+
+// ------------------------------------------------------------------ writing
+
+TEST(XmlWriter, WritesDeclarationIndentedElementsAndEscapedAttributes)
+{
+    xml::Document doc;
+    xml::Element root = doc.AddRoot(u("KVRDATEN"));
+    xml::Element table = root.AddChild(u("Table"));
+    table.AddAttribute(u("TableName"), u("Selektion"));
+    xml::Element row = table.AddChild(u("ROW"));
+    row.AddAttribute(u("0"), u("a&b<c>d'e\"f"));
+    row.AddAttribute(u("Wert"), u("x\r\ny"));
+    EXPECT_EQ(doc.ToText(),
+              u("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n"
+                "<KVRDATEN>\r\n"
+                "  <Table TableName=\"Selektion\">\r\n"
+                "    <ROW 0=\"a&amp;b&lt;c&gt;d&apos;e&quot;f\" Wert=\"x\r\ny\"/>\r\n"
+                "  </Table>\r\n"
+                "</KVRDATEN>\r\n"));
+}
+
+TEST(XmlWriter, ValuesSurviveWritingAndReading)
+{
+    xml::Document inner;
+    inner.AddRoot(u("KVRDATEN")).AddChild(u("ROW")).AddAttribute(u("Bezeichnung"), u("Ort \"x\" & <y>"));
+    const QString values[] = {
+        u("plain"),
+        u("\"quoted\" and 'single' & <tags>"),
+        u("line\r\nbreak\ttab\rcr\nlf  two blanks "),
+        u("€ ä ¦ ÿ Ł 😀 中"),
+        QString(QChar(0)) + u("\x01\x1f control"),
+        u("&amp; stays &amp;"),
+        inner.ToText(),
+    };
+    for (const QString& value : values) {
+        xml::Document doc;
+        doc.AddRoot(u("R")).AddAttribute(u("v"), value);
+        xml::Document back;
+        ASSERT_TRUE(back.Parse(doc.ToBytes())) << value.toStdString();
+        EXPECT_EQ(back.Root().AttributeValue(u"v"), value) << value.toStdString();
+        ASSERT_TRUE(back.ParseText(doc.ToText()));
+        EXPECT_EQ(back.Root().AttributeValue(u"v"), value) << value.toStdString();
+    }
+}
+
+TEST(XmlWriter, EncodesWhatWindows1252CannotHoldAsCharacterReferences)
+{
+    xml::Document doc;
+    doc.AddRoot(u("R")).AddAttribute(u("v"), u("€äŁ😀"));
+    const QByteArray bytes = doc.ToBytes();
+    EXPECT_TRUE(bytes.contains("v=\"\x80\xE4&#321;&#128512;\"")) << bytes.toStdString();
+    EXPECT_EQ(xml::ToAnsiWithCharRefs(QString(QChar(0xD800))), QByteArray("&#65533;"));
+}
+
+TEST(XmlWriter, SavesWholeFileOrFailsLeavingTheOldOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(u("sel.sel"));
+    xml::Document doc;
+    doc.AddRoot(u("KVRDATEN")).AddAttribute(u("v"), u("first"));
+    doc.SaveToFile(path);
+    xml::Document second;
+    second.AddRoot(u("KVRDATEN")).AddAttribute(u("v"), u("second"));
+    second.SaveToFile(path);
+
+    xml::Document back;
+    QString error;
+    ASSERT_TRUE(back.LoadFromFile(path, &error)) << error.toStdString();
+    EXPECT_EQ(back.Root().AttributeValue(u"v"), u("second"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u("sel.sel")});
+
+    EXPECT_THROW(doc.SaveToFile(dir.filePath(u("missing/sub/sel.sel"))), Exception);
+    // A directory in the way cannot be replaced by a file.
+    QDir(dir.path()).mkdir(u("taken"));
+    EXPECT_THROW(doc.SaveToFile(dir.filePath(u("taken"))), Exception);
+    EXPECT_FALSE(back.LoadFromFile(dir.filePath(u("nothing.sel")), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace
