@@ -14,6 +14,7 @@ fi
 
 demo="$root/build/demo"
 mkdir -p "$demo"
+"$root/build/host/demodb" "$demo/demo.fdb"
 params="$demo/params.txt"
 sed -e "s#@DEMO@#$demo#g" "$root/host/sample-params.txt" > "$params"
 exec "$root/build/host/selhost" --params "$params"
