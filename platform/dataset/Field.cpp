@@ -208,7 +208,7 @@ QVariant FloatValue(FieldType type, int scale, const QVariant& value)
 
 QVariant DateValue(FieldType type, const QVariant& value)
 {
-    double v = VariantToDouble(value);
+    double v = IsTextVariant(value) ? TextToDateTime(VariantText(value)) : VariantToDouble(value);
     if (!std::isfinite(v))
         v = 0.0;
     if (type == FieldType::Date)

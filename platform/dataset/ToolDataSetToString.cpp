@@ -173,9 +173,10 @@ QString DataSetToString(DataSet& dataSet)
     return result;
 }
 
-void StringToMemTable(MemTable& table, const QString& text)
+namespace {
+
+void ReadDataSetText(MemTable& table, const QString& text)
 {
-    ds::ControlsDisabler suspended(table);
     const qsizetype length = text.size();
 
     // The header: entries end at each field mark; the first record mark ends the line.
@@ -228,4 +229,24 @@ void StringToMemTable(MemTable& table, const QString& text)
     }
     PostPending(table);
     table.First();
+}
+
+} // namespace
+
+void StringToMemTable(MemTable& table, const QString& text)
+{
+    ds::ControlsDisabler suspended(table);
+    try {
+        ReadDataSetText(table, text);
+    } catch (...) {
+        // The record the failing cell belonged to is dropped, so that the caller finds
+        // the table in browse state with every complete record read so far.
+        if (table.State() == ds::DataSetState::Insert || table.State() == ds::DataSetState::Edit) {
+            try {
+                table.Cancel();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
 }
