@@ -1,0 +1,368 @@
+#pragma once
+// TsCustomTable / TsTable: the framework's data set over Firebird.
+//
+// The table is an in-memory table that never loads a whole result. It keeps a
+// window of rows and fetches further rows by the values of its navigation keys when
+// the cursor runs past either end of the window. Each direction has its own statement
+// and read-committed transaction (NextQuery forward, PriorQuery backward, LocateQuery
+// for searches); WorkQuery runs the writes, metadata reads and helper statements in
+// WriteTransaction. All four carry the one prepared SELECT (SelectText) with named
+// conditions switched on and off per request.
+//
+// Changes are written back with generated INSERT, UPDATE and DELETE statements that
+// find the row by RDB$DB_KEY or by its key fields; values always travel as
+// parameters. A failed write rolls WriteTransaction back and leaves the row in its
+// edit state.
+//
+// Record locking and the numbering of new rows come with their own units; the table
+// keeps LockRecord / UnlockRecord as the places where they plug in.
+//
+// Files: sTable.cpp (properties, preparation, field definitions, life cycle),
+// sTableWrite.cpp (write statements, post, delete, ExecSQL), sTableNavigation.cpp
+// (conditions, window fetches, cursor steps, trimming), sTableSearch.cpp (Locate,
+// PositionAt, refresh, conversions), sTableMaster.cpp, sTableParams.cpp,
+// sTableLocking.cpp.
+
+#include "data/sTableParams.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/dataset/MemTable.h"
+
+#include <QFlags>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace fb {
+class Database;
+class Statement;
+class Transaction;
+} // namespace fb
+
+class TsCustomTable;
+
+// Called with the write statement just before it runs; may change or empty it.
+using TsPostSQL = std::function<void(TsCustomTable& dataSet, QString& sql)>;
+using TsNotifyEvent = std::function<void(TsCustomTable& sender)>;
+
+class TsCustomTable : public ds::MemTable {
+    Q_OBJECT
+
+public:
+    enum TsOpenOption { poFirst, poLast, poLocate };
+    Q_ENUM(TsOpenOption)
+    enum TsOption { soRefreshAfterPost = 0x1, soRefreshAfterDelete = 0x2, soReadafterWrite = 0x4 };
+    Q_DECLARE_FLAGS(TsOptions, TsOption)
+    Q_FLAG(TsOptions)
+
+    // One navigation key: a field name and whether the order runs descending on it.
+    struct NavKey {
+        QString name;
+        bool descending = false;
+    };
+
+    // Fetch modes of FetchWindow.
+    enum FetchMode { fmPlain = 0, fmLocate = 1, fmLocateEqual = 3 };
+
+    explicit TsCustomTable(QObject* parent = nullptr);
+    ~TsCustomTable() override;
+
+    // ---- properties -------------------------------------------------------------
+    const QStringList& SQL() const { return sql_; }
+    // A different text closes an open table first and re-reads the parameters.
+    void SetSQL(const QStringList& sql);
+    QString SQLText() const { return sql_.join(QLatin1Char('\n')); }
+    void SetSQLText(const QString& sql);
+    const QString& Tablename() const { return tablename_; }
+    void SetTablename(const QString& name) { tablename_ = name; }
+    const QString& KeyFields() const { return keyFields_; }
+    void SetKeyFields(const QString& fields) { keyFields_ = fields; }
+    TsParams& Satzarten() { return satzarten_; }
+    const TsParams& Satzarten() const { return satzarten_; }
+    void SetSatzarten(const TsParams& params) { satzarten_ = params; }
+    const QString& MasterFields() const { return masterFields_; }
+    void SetMasterFields(const QString& fields) { masterFields_ = fields; }
+    const QString& Detailfields() const { return detailFields_; }
+    void SetDetailfields(const QString& fields) { detailFields_ = fields; }
+    ds::DataSource* MasterSource() const;
+    void SetMasterSource(ds::DataSource* source);
+    TsOpenOption openOption() const { return openOption_; }
+    void SetopenOption(TsOpenOption option) { openOption_ = option; }
+    int Bufferchunks() const { return bufferChunks_; }
+    void SetBufferchunks(int rows) { bufferChunks_ = rows; }
+    bool UniDirectional() const { return uniDirectional_; }
+    void SetUniDirectional(bool on) { uniDirectional_ = on; }
+    bool WriteOption() const { return writeOption_; }
+    void SetWriteOption(bool on) { writeOption_ = on; }
+    bool InsertOption() const { return insertOption_; }
+    void SetInsertOption(bool on) { insertOption_ = on; }
+    bool OnlyModified() const { return onlyModified_; }
+    void SetOnlyModified(bool on) { onlyModified_ = on; }
+    bool Locking() const { return locking_; }
+    void SetLocking(bool on) { locking_ = on; }
+    const QString& Defaultfields() const { return defaultFields_; }
+    void SetDefaultfields(const QString& lines) { defaultFields_ = lines; }
+    bool ShowMessages() const { return showMessages_; }
+    void SetShowMessages(bool on) { showMessages_ = on; }
+    // Filter is an SQL condition here, not a client-side expression.
+    void SetFilter(const QString& filter) override;
+    void SetFiltered(bool filtered) override;
+    const QString& MatchFilter() const { return matchFilter_; }
+    void SetMatchFilter(const QString& condition) { matchFilter_ = condition; }
+    const QString& VIPFilter() const { return vipFilter_; }
+    void SetVIPFilter(const QString& condition) { vipFilter_ = condition; }
+    TsOptions Options() const { return options_; }
+    void SetOptions(TsOptions options) { options_ = options; }
+    QString Version() const { return QStringLiteral("1.10"); }
+    void SetVersion(const QString&) {}
+
+    TsPostSQL OnPostSql;
+    TsNotifyEvent OnCalcRecord;
+
+    // Rows the attached views show at once; trimming keeps at least twice as many.
+    int VisibleRows() const { return visibleRows_; }
+    void SetVisibleRows(int rows);
+
+    // ---- database and statements -------------------------------------------------
+    fb::Database* Database() const { return database_; }
+    // Another connection closes an open table and moves every statement over.
+    void SetDatabase(fb::Database* database);
+    fb::Statement& NextQuery() { return *next_.statement; }
+    fb::Statement& PriorQuery() { return *prior_.statement; }
+    fb::Statement& LocateQuery() { return *locate_.statement; }
+    fb::Statement& WorkQuery() { return *work_.statement; }
+    fb::Transaction& WriteTransaction() { return *work_.transaction; }
+
+    TsParams& SqlParams() { return sqlParams_; }
+    const TsParams& SqlParams() const { return sqlParams_; }
+    // Throws Exception "Parameter 'X' nicht gefunden" for a name not in SqlParams.
+    TsParam& ParamByName(const QString& name) { return sqlParams_.ParamByName(name); }
+
+    void CheckDatabase();
+    void PrepareStatement();
+    QString UniqueIndexFields(const QString& tableName);
+    void BuildWriteStatements();
+    void BindWriteParams();
+    // Runs one statement in WriteTransaction. A SELECT gives a QVariantList: element 0
+    // the column names joined with ";", then one value per column, then one
+    // unassigned element; any other statement (or a SELECT without rows) the empty text.
+    QVariant ExecSQL(const QString& sql, const QString& names, const QVariant& values);
+    void CloseQuery(fb::Statement& query);
+    void ExecuteQuery(fb::Statement& query);
+    void GetFieldNames(QStringList& list) override;
+    void Post() override;
+
+    const QString& SelectText() const { return selectText_; }
+    const QString& OrderText() const { return orderText_; }
+    const QString& ResolvedTable() const { return resolvedTable_; }
+    const QString& EffectiveKeys() const { return effectiveKeys_; }
+    const QString& InsertText() const { return insertText_; }
+    const QString& UpdateText() const { return updateText_; }
+    const QString& DeleteText() const { return deleteText_; }
+    const QString& KeyCondition() const { return keyCondition_; }
+    bool Posting() const { return posting_; }
+
+    // ---- keyed navigation and search -----------------------------------------------
+    static void SplitList(const QString& text, QChar separator, QStringList& list, bool keepQuotes);
+    void BuildConditions(fb::Statement& query, const QString& keyText, ds::LocateOptions options);
+    QString BuildOrderBy(bool reversed) const;
+    bool FetchWindow(fb::Statement& query, bool forward, int mode, bool relative, bool reversed);
+    void AddFetchedRow(fb::Statement& query, bool append);
+    void TrimWindow(bool afterForward);
+    bool KeyChangesAt(int position) const;
+    QVariant BufferedValue(int position, const QString& fieldName) const;
+    bool Locate(const QString& keyFields, const QVariant& keyValues, ds::LocateOptions options = {}) override;
+    void PositionAt(const QString& fields, const QVariant& values);
+    void RefreshBuffers();
+    bool FieldsExist(const QString& fieldNames) const;
+    QVariant ConvertValue(const QString& fieldName, const QVariant& value) const;
+    QVariant ConvertKeyValues(const QString& fieldNames, const QVariant& values) const;
+    QVariant CurrentKeyValues(const QString& fieldNames) const;
+
+    const std::vector<NavKey>& NavKeys() const { return navKeys_; }
+    const QString& LocateFields() const { return locateFields_; }
+    const QVariant& LocateValues() const { return locateValues_; }
+    bool AtEnd() const { return atEnd_; }
+    bool AtStart() const { return atStart_; }
+    bool Ready() const { return ready_; }
+    int LastFetchDescending() const { return lastFetchDescending_; }
+
+    // ---- record locking -----------------------------------------------------------------
+    // Granted until the locking unit takes over these two; false stops the edit.
+    virtual bool LockRecord(const QString& file, const QString& reference);
+    virtual bool UnlockRecord(const QString& file, const QString& reference);
+    const QString& LockReference() const { return lockReference_; }
+
+    // ---- component loading ----------------------------------------------------------------
+    // A reader calls BeginLoading before setting the properties and Loaded after; while
+    // loading, a change of SQL does not re-read the parameters.
+    void BeginLoading() { loading_ = true; }
+    virtual void Loaded();
+
+protected:
+    void DoBeforeOpen() override;
+    void DoAfterOpen() override;
+    void DoBeforeInsert() override;
+    void DoAfterInsert() override;
+    void DoBeforeEdit() override;
+    void DoBeforeDelete() override;
+    void DoAfterDelete() override;
+    void DoAfterPost() override;
+    void DoAfterCancel() override;
+    void DoAfterRefresh() override;
+
+    void InternalClose() override;
+    void InternalFirst() override;
+    void InternalLast() override;
+    bool InternalNextRow() override;
+    bool InternalPriorRow() override;
+    void InternalPost() override;
+    void InternalDelete() override;
+    void InternalRefresh() override;
+
+    // The master row changed: copy the master values into Satzarten and refetch.
+    void MasterChanged();
+    // Builds the lock reference of the current record (Satzarten and key values).
+    QString BuildLockReference() const;
+
+private:
+    class MasterLink;
+
+    // A statement component: a statement with a transaction of its own.
+    struct Query {
+        std::unique_ptr<fb::Transaction> transaction;
+        std::unique_ptr<fb::Statement> statement;
+    };
+    static Query MakeQuery(const QStringList& transactionParams);
+    std::vector<Query*> AllQueries();
+
+    // sTable.cpp
+    void ResolveStatement();
+    void BuildFieldDefs();
+    void ParseSqlParams();
+    void HideRowIdentity();
+    void PositionAfterOpen();
+    void CloseAllQueries();
+
+    // sTableWrite.cpp
+    void CheckUniqueRow();
+    void StampRow();
+    void CopySatzartenIntoRow();
+    QString ChooseWriteStatement() const;
+    void RunWriteStatement(const QString& sql);
+    void ReadAfterWrite();
+    void BindWriteParam(const QString& name);
+    void BindOldValue(const QString& name, const ds::Field& field);
+    void BindCurrentValue(const QString& name, const ds::Field& field);
+
+    // sTableNavigation.cpp
+    void EmptyWindow();
+    void BindFetchParams(fb::Statement& query, int anchor);
+    QString FetchStatementText(fb::Statement& query, int skipCount, bool reversed) const;
+    std::vector<QVariant> FetchedValues(fb::Statement& query);
+    bool NextRowStep();
+    bool PriorRowStep();
+    void FirstRowStep();
+    void LastRowStep();
+    void ReadThroughToEnd();
+    QString NavKeyText() const;
+
+    QStringList sql_;
+    QString tablename_;
+    QString keyFields_;
+    TsParams satzarten_;
+    TsParams sqlParams_;
+    QString masterFields_;
+    QString detailFields_;
+    std::unique_ptr<MasterLink> masterLink_;
+    TsOpenOption openOption_ = poFirst;
+    int bufferChunks_ = 20;
+    bool uniDirectional_ = false;
+    bool writeOption_ = true;
+    bool insertOption_ = true;
+    bool onlyModified_ = true;
+    bool locking_ = true;
+    QString defaultFields_;
+    bool showMessages_ = true;
+    QString matchFilter_;
+    QString vipFilter_;
+    TsOptions options_ = TsOptions(soRefreshAfterPost | soRefreshAfterDelete | soReadafterWrite);
+    int visibleRows_ = 1;
+    bool loading_ = false;
+
+    fb::Database* database_ = nullptr;
+    Query next_;
+    Query prior_;
+    Query locate_;
+    Query work_;
+
+    QString selectText_;
+    QString orderText_;
+    QString resolvedTable_;
+    QString effectiveKeys_;
+    QString insertText_;
+    QString updateText_;
+    QString deleteText_;
+    QString keyCondition_;
+    bool posting_ = false;
+
+    std::vector<NavKey> navKeys_;
+    QString locateFields_;
+    QVariant locateValues_;
+    ds::LocateOptions locateOptions_;
+    bool atEnd_ = false;
+    bool atStart_ = false;
+    bool ready_ = false;
+    int lastFetchDescending_ = 0;
+    QString pendingLocateFields_;
+    QVariant pendingLocateValues_;
+    int savedActiveRow_ = 0;
+    bool internalRefreshing_ = false;
+    QString lockReference_;
+
+    // Column of each field in the statement that last delivered a row.
+    const fb::Statement* mappedQuery_ = nullptr;
+    QString mappedSql_;
+    std::vector<int> columnOfField_;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TsCustomTable::TsOptions)
+
+using TsOpenOption = TsCustomTable::TsOpenOption;
+using TsOption = TsCustomTable::TsOption;
+using TsOptions = TsCustomTable::TsOptions;
+
+// The table with its properties published for forms and mask files.
+class TsTable : public TsCustomTable {
+    Q_OBJECT
+    Q_PROPERTY(QStringList SQL READ SQL WRITE SetSQL)
+    Q_PROPERTY(QString Tablename READ Tablename WRITE SetTablename)
+    Q_PROPERTY(QString KeyFields READ KeyFields WRITE SetKeyFields)
+    Q_PROPERTY(QStringList Satzarten READ SatzartenLines WRITE SetSatzartenLines)
+    Q_PROPERTY(QString MasterFields READ MasterFields WRITE SetMasterFields)
+    Q_PROPERTY(QString Detailfields READ Detailfields WRITE SetDetailfields)
+    Q_PROPERTY(ds::DataSource* MasterSource READ MasterSource WRITE SetMasterSource)
+    Q_PROPERTY(TsOpenOption openOption READ openOption WRITE SetopenOption)
+    Q_PROPERTY(int Bufferchunks READ Bufferchunks WRITE SetBufferchunks)
+    Q_PROPERTY(bool UniDirectional READ UniDirectional WRITE SetUniDirectional)
+    Q_PROPERTY(bool WriteOption READ WriteOption WRITE SetWriteOption)
+    Q_PROPERTY(bool InsertOption READ InsertOption WRITE SetInsertOption)
+    Q_PROPERTY(bool OnlyModified READ OnlyModified WRITE SetOnlyModified)
+    Q_PROPERTY(bool Locking READ Locking WRITE SetLocking)
+    Q_PROPERTY(QString Defaultfields READ Defaultfields WRITE SetDefaultfields)
+    Q_PROPERTY(bool ShowMessages READ ShowMessages WRITE SetShowMessages)
+    Q_PROPERTY(QString MatchFilter READ MatchFilter WRITE SetMatchFilter)
+    Q_PROPERTY(QString VIPFilter READ VIPFilter WRITE SetVIPFilter)
+    Q_PROPERTY(TsOptions Options READ Options WRITE SetOptions)
+    Q_PROPERTY(QString Version READ Version WRITE SetVersion STORED false)
+
+public:
+    explicit TsTable(QObject* parent = nullptr) : TsCustomTable(parent) {}
+
+    // Satzarten as "NAME=value" lines, the form in which mask files carry them.
+    QStringList SatzartenLines() const { return Satzarten().ToLines(); }
+    void SetSatzartenLines(const QStringList& lines) { SetSatzarten(TsParams::FromLines(lines)); }
+};

@@ -1,0 +1,426 @@
+// The write path of the SQL table: the generated statements, posting with the
+// uniqueness check and stamping, deleting, the parameter binding of the write
+// statements, reading a written row back, and ExecSQL.
+
+#include "data/sTable.h"
+
+#include "basis/BasisDefs.h"
+#include "basis/DateTime.h"
+#include "basis/Exceptions.h"
+#include "basis/MsgBox.h"
+#include "basis/TextHelpers.h"
+#include "data/sTableSupport.h"
+#include "platform/fbclient/Statement.h"
+#include "platform/fbclient/Transaction.h"
+
+using namespace table_detail;
+
+namespace {
+
+const QString RowKeyName = QStringLiteral("DB_KEY");
+
+bool IsRowKey(const QString& name)
+{
+    return SameName(name, RowKeyName);
+}
+
+// Rolls a transaction back on the way out of a failed step; never throws itself.
+void RollbackQuietly(fb::Transaction& transaction)
+{
+    try {
+        if (transaction.Active())
+            transaction.Rollback();
+    } catch (...) {
+        // The original failure is the one worth reporting.
+    }
+}
+
+} // namespace
+
+// ---- generated statements --------------------------------------------------------------------
+
+void TsCustomTable::BuildWriteStatements()
+{
+    insertText_.clear();
+    updateText_.clear();
+    deleteText_.clear();
+    keyCondition_.clear();
+    if (resolvedTable_.isEmpty())
+        return;
+
+    QStringList columns;
+    QStringList assignments;
+    QString values;
+    for (const ds::FieldDef& def : FieldDefs().Items()) {
+        if (IsRowKey(def.name))
+            continue;
+        columns.append(def.name);
+        values += (values.isEmpty() ? QStringLiteral(":") : QStringLiteral(", :")) + def.name;
+        assignments.append(def.name + QStringLiteral(" = :") + def.name);
+    }
+
+    QStringList keyParts;
+    const QStringList keyNames = SplitNames(effectiveKeys_);
+    if (FindField(RowKeyName)) {
+        keyParts.append(QStringLiteral("RDB$DB_KEY = :DB_KEY"));
+    } else {
+        for (const QString& key : keyNames)
+            keyParts.append(key + QStringLiteral("= :P$W$") + key);
+        if (keyParts.isEmpty())
+            for (const ds::FieldDef& def : FieldDefs().Items())
+                if (!ds::IsBlobType(def.type))
+                    keyParts.append(def.name + QStringLiteral("= :P$W$") + def.name);
+    }
+    keyCondition_ = keyParts.join(QStringLiteral(" and "));
+    for (const TsParam& param : satzarten_) {
+        if (!FieldDefs().Find(param.Name) || keyNames.contains(param.Name, Qt::CaseInsensitive))
+            continue;
+        keyCondition_ += (keyCondition_.isEmpty() ? QString() : QStringLiteral(" and ")) + param.Name
+            + QStringLiteral("= :") + param.Name;
+    }
+
+    insertText_ = QStringLiteral("Insert into ") + resolvedTable_ + QLatin1Char('(') + columns.join(QLatin1Char(','))
+        + QStringLiteral(") Values (") + values + QLatin1Char(')');
+    updateText_ = QStringLiteral("Update ") + resolvedTable_ + QStringLiteral(" set ")
+        + assignments.join(QLatin1Char(',')) + QStringLiteral(" where ") + keyCondition_;
+    deleteText_ = QStringLiteral("Delete from ") + resolvedTable_ + QStringLiteral(" where ") + keyCondition_;
+}
+
+// ---- posting -------------------------------------------------------------------------------------
+
+void TsCustomTable::InternalPost()
+{
+    QString sql;
+    if (writeOption_) {
+        if (effectiveKeys_.isEmpty() && !keyCondition_.isEmpty() && State() == ds::DataSetState::Edit)
+            CheckUniqueRow();
+        StampRow();
+        CopySatzartenIntoRow();
+        sql = ChooseWriteStatement();
+    }
+    if (OnPostSql)
+        OnPostSql(*this, sql);
+    if (writeOption_ && !sql.isEmpty())
+        RunWriteStatement(sql);
+    else
+        ds::MemTable::InternalPost();
+}
+
+// Without key fields the row is found by all its old values; that only identifies it
+// when exactly one row matches.
+void TsCustomTable::CheckUniqueRow()
+{
+    fb::Statement& work = WorkQuery();
+    fb::Transaction& transaction = WriteTransaction();
+    qint64 count = 0;
+    try {
+        if (work.Open())
+            work.Close();
+        work.CancelConditions();
+        work.SetSQL(QStringLiteral("Select count(*) anzahl from ") + resolvedTable_ + QStringLiteral(" where ")
+                    + keyCondition_);
+        if (!transaction.Active())
+            transaction.StartTransaction();
+        work.ClearParams();
+        BindWriteParams();
+        ExecuteQuery(work);
+        if (work.Next())
+            count = work.AsInteger(QStringLiteral("ANZAHL"));
+        work.Close();
+        transaction.Commit();
+    } catch (const Exception&) {
+        RollbackQuietly(transaction);
+        count = 0;
+    }
+    if (count != 1)
+        throw Exception(TextById(QStringLiteral("Kein Ändern möglich"), QStringLiteral("sTable_1076")));
+}
+
+void TsCustomTable::StampRow()
+{
+    if (ds::Field* user = FindField(QStringLiteral("AENDBED"))) {
+        QString name = BasisDefs ? BasisDefs->GetValue(QStringLiteral("Bedname")) : QString();
+        if (user->DataType() == ds::FieldType::String && user->Size() > 0)
+            name = name.left(user->Size());
+        user->SetValue(name);
+    }
+    if (ds::Field* when = FindField(QStringLiteral("AENDDATUM")))
+        when->SetAsDateTime(Now());
+}
+
+void TsCustomTable::CopySatzartenIntoRow()
+{
+    for (const TsParam& param : satzarten_)
+        if (ds::Field* field = FindField(param.Name))
+            field->SetValue(param.Value);
+}
+
+QString TsCustomTable::ChooseWriteStatement() const
+{
+    const bool editing = State() == ds::DataSetState::Edit;
+    if (!onlyModified_)
+        return editing ? updateText_ : insertText_;
+
+    QStringList names;
+    const QString keysUpper = effectiveKeys_.toUpper();
+    for (int i = 0; i < FieldCount(); ++i) {
+        const ds::Field* field = Fields(i);
+        if (IsRowKey(field->FieldName()))
+            continue;
+        bool qualifies = field->Changed() || field->BlobModified();
+        if (!editing) {
+            qualifies = qualifies || keysUpper.contains(field->FieldName().toUpper())
+                || satzarten_.FindParam(field->FieldName()) != nullptr;
+        }
+        if (qualifies)
+            names.append(field->FieldName());
+    }
+    if (names.isEmpty())
+        return editing ? updateText_ : insertText_;
+    if (editing) {
+        QStringList assignments;
+        for (const QString& name : names)
+            assignments.append(name + QStringLiteral(" = :") + name);
+        return QStringLiteral("Update ") + resolvedTable_ + QStringLiteral(" set ") + assignments.join(QStringLiteral(", "))
+            + QStringLiteral(" where ") + keyCondition_;
+    }
+    return QStringLiteral("Insert into ") + resolvedTable_ + QLatin1Char('(') + names.join(QStringLiteral(", "))
+        + QStringLiteral(") Values (:") + names.join(QStringLiteral(", :")) + QLatin1Char(')');
+}
+
+// The write, the read-back and the buffer change form one unit: all of it is
+// committed together, or rolled back with the row left in its edit state.
+void TsCustomTable::RunWriteStatement(const QString& sql)
+{
+    fb::Statement& work = WorkQuery();
+    fb::Transaction& transaction = WriteTransaction();
+    try {
+        if (work.Open())
+            work.Close();
+        work.CancelConditions();
+        work.SetSQL(sql);
+        if (!transaction.Active())
+            transaction.StartTransaction();
+        work.ClearParams();
+        BindWriteParams();
+        ExecuteQuery(work);
+        if (options_.testFlag(soReadafterWrite))
+            ReadAfterWrite();
+        ds::MemTable::InternalPost();
+        transaction.Commit();
+    } catch (...) {
+        RollbackQuietly(transaction);
+        throw;
+    }
+}
+
+// Reads the written row back within the write's transaction, so that values the
+// database set itself (triggers, defaults) show; the values go into the row before it
+// is stored.
+void TsCustomTable::ReadAfterWrite()
+{
+    fb::Statement& work = WorkQuery();
+    if (work.Open())
+        work.Close();
+    work.CancelConditions();
+    work.Conditions().Clear();
+    work.SetSQL(selectText_);
+    work.Conditions().Add(QStringLiteral("WHERE"), keyCondition_, true);
+    work.ApplyConditions();
+    work.ClearParams();
+    BindWriteParams();
+    for (const TsParam& param : sqlParams_)
+        if (work.HasParam(param.Name) && !work.ParamIsSet(param.Name))
+            BindParamValue(work, param.Name, param.Value, param.DataType);
+    ExecuteQuery(work);
+    if (work.Next()) {
+        const std::vector<QVariant> values = FetchedValues(work);
+        std::vector<QVariant>& buffer = EditBuffer();
+        for (size_t i = 0; i < values.size() && i < buffer.size(); ++i) {
+            if (columnOfField_[i] < 0)
+                continue;
+            const ds::Field* field = Fields(static_cast<int>(i));
+            buffer[i] = ds::NormalizeValue(field->DataType(), field->Size(), values[i]);
+        }
+    }
+    work.Close();
+    work.CancelConditions();
+    work.Conditions().Clear();
+}
+
+// ---- deleting -------------------------------------------------------------------------------------
+
+void TsCustomTable::InternalDelete()
+{
+    if (writeOption_) {
+        fb::Statement& work = WorkQuery();
+        fb::Transaction& transaction = WriteTransaction();
+        try {
+            if (work.Open())
+                work.Close();
+            work.CancelConditions();
+            work.SetSQL(deleteText_);
+            if (!transaction.Active())
+                transaction.StartTransaction();
+            work.ClearParams();
+            BindWriteParams();
+            ExecuteQuery(work);
+            transaction.CommitRetaining();
+        } catch (...) {
+            RollbackQuietly(transaction);
+            throw;
+        }
+    }
+    ds::MemTable::InternalDelete();
+}
+
+// ---- parameters of the write statements --------------------------------------------------------
+
+void TsCustomTable::BindWriteParams()
+{
+    const QStringList names = WorkQuery().ParamNames();
+    for (const QString& name : names)
+        BindWriteParam(name);
+}
+
+void TsCustomTable::BindWriteParam(const QString& name)
+{
+    fb::Statement& work = WorkQuery();
+    if (const TsParam* param = satzarten_.FindParam(name)) {
+        BindParamValue(work, name, param->Value, param->DataType);
+        return;
+    }
+    if (StartsWithCi(name, QLatin1StringView("P$W$"))) {
+        if (const ds::Field* field = FindField(name.mid(4)))
+            BindOldValue(name, *field);
+        return;
+    }
+    if (const ds::Field* field = FindField(name))
+        BindCurrentValue(name, *field);
+}
+
+// The value before the edit, read the way its field type reads a text: an empty
+// text stays an empty string, numbers and dates of a null value become 0.
+void TsCustomTable::BindOldValue(const QString& name, const ds::Field& field)
+{
+    fb::Statement& work = WorkQuery();
+    const QVariant old = field.OldValue();
+    using ds::FieldType;
+    switch (field.DataType()) {
+    case FieldType::String:
+        work.SetParamString(name, ds::ValueToText(field.DataType(), old));
+        break;
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+        work.SetParamInteger(name, old.isValid() ? old.toLongLong() : 0);
+        break;
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::BCD:
+        work.SetParamFloat(name, old.isValid() ? old.toDouble() : 0.0);
+        break;
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime:
+        work.SetParamDateTime(name, old.isValid() ? old.toDouble() : 0.0);
+        break;
+    default:
+        work.SetParam(name, old);
+        break;
+    }
+}
+
+void TsCustomTable::BindCurrentValue(const QString& name, const ds::Field& field)
+{
+    fb::Statement& work = WorkQuery();
+    const QVariant value = field.Value();
+    using ds::FieldType;
+    switch (field.DataType()) {
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::FmtMemo:
+        work.SetParamString(name, field.AsString());
+        break;
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+        work.SetParamInteger(name, value.isValid() ? value.toLongLong() : 0);
+        break;
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::BCD:
+        work.SetParamFloat(name, value.isValid() ? value.toDouble() : 0.0);
+        break;
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime:
+        if (!value.isValid() || value.toDouble() == 0.0)
+            work.SetParamNull(name);
+        else
+            work.SetParamDateTime(name, value.toDouble());
+        break;
+    case FieldType::Blob:
+        work.SetParam(name, value.isValid() ? QVariant(value.toByteArray()) : QVariant());
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- free statements -------------------------------------------------------------------------------
+
+QVariant TsCustomTable::ExecSQL(const QString& sql, const QString& names, const QVariant& values)
+{
+    QVariant result = QString();
+    CheckDatabase();
+    fb::Statement& work = WorkQuery();
+    fb::Transaction& transaction = WriteTransaction();
+    work.CancelConditions();
+    work.Conditions().Clear();
+    QStringList nameList;
+    SplitList(names.toUpper(), QLatin1Char(';'), nameList, false);
+
+    if (!transaction.Active())
+        transaction.StartTransaction();
+    const bool isQuery = SameName(sql.trimmed().section(QLatin1Char(' '), 0, 0), QStringLiteral("Select"));
+    try {
+        if (work.Open())
+            work.Close();
+        work.SetSQL(sql);
+        work.ClearParams();
+        const bool isList = values.metaType().id() == QMetaType::QVariantList;
+        const QVariantList list = isList ? values.toList() : QVariantList();
+        for (const QString& param : work.ParamNames()) {
+            const qsizetype position = nameList.indexOf(param.toUpper());
+            if (position < 0)
+                continue;
+            QVariant value = values;
+            if (isList) {
+                value = position < list.size() ? list[position] : QVariant();
+                if (!value.isValid() || value.isNull())
+                    value = QString();
+            }
+            work.SetParam(param, value);
+        }
+        ExecuteQuery(work);
+        if (isQuery && work.Next()) {
+            QVariantList row;
+            QStringList columns;
+            for (const fb::ColumnInfo& column : work.Columns())
+                columns.append(column.alias.isEmpty() ? column.name : column.alias);
+            row.append(columns.join(QLatin1Char(';')));
+            for (int k = 0; k < work.ColumnCount(); ++k)
+                row.append(work.Column(k).type == fb::ColumnType::Blob ? work.Value(k) : QVariant(work.AsString(k)));
+            row.append(QVariant());
+            result = row;
+        }
+        if (work.Open())
+            work.Close();
+    } catch (...) {
+        RollbackQuietly(transaction);
+        throw;
+    }
+    if (transaction.Active())
+        transaction.Commit();
+    return result;
+}
