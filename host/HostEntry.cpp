@@ -39,17 +39,27 @@ bool EnsureWidgetApplication()
     return true;
 }
 
+bool widgetSupportInstalled = false;
+
 void PrepareWidgetSupport()
 {
-    static bool done = false;
-    if (done)
+    if (widgetSupportInstalled)
         return;
-    done = true;
+    widgetSupportInstalled = true;
     // A host that already shows message boxes its own way keeps its presenter.
     if (!CurrentMsgBoxPresenter())
         InstallQtMsgBoxPresenter();
     InstallFocusColouring();
     InstallKeyStateTracking();
+}
+
+void ReleaseWidgetSupport()
+{
+    if (!widgetSupportInstalled)
+        return;
+    widgetSupportInstalled = false;
+    UninstallKeyStateTracking();
+    UninstallFocusColouring();
 }
 
 // The host window becomes the transient parent of the dialog, so the dialog stays
@@ -135,6 +145,7 @@ std::uint32_t HostParentWindow() { return parentWindow; }
 void ReleaseHostEntry()
 {
     resultBuffer.reset();
+    ReleaseWidgetSupport();
     delete ownedApplication;
     ownedApplication = nullptr;
 }
