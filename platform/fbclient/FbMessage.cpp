@@ -1,9 +1,5 @@
 #include "platform/fbclient/FbMessage.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QTime>
-
 #include <cmath>
 #include <cstring>
 
@@ -331,13 +327,13 @@ QVariant SlotValue(StatementData& s, const DatabaseData& db, int index)
     case SQL_FLOAT: return QVariant(double(ReadAt<float>(data)));
     case SQL_DOUBLE:
     case SQL_D_FLOAT: return QVariant(ReadAt<double>(data));
-    case SQL_TIMESTAMP: {
-        const auto ts = ReadAt<ISC_TIMESTAMP>(data);
-        return QDateTime(QDate(1858, 11, 17).addDays(ts.timestamp_date),
-                         QTime::fromMSecsSinceStartOfDay(static_cast<int>(ts.timestamp_time / 10)));
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME: {
+        TDateTime value = 0;
+        SlotDateTime(s, index, value);
+        return QVariant(value);
     }
-    case SQL_TYPE_DATE: return QDate(1858, 11, 17).addDays(ReadAt<ISC_DATE>(data));
-    case SQL_TYPE_TIME: return QTime::fromMSecsSinceStartOfDay(static_cast<int>(ReadAt<ISC_TIME>(data) / 10));
     case SQL_BOOLEAN: return QVariant(ReadAt<FB_BOOLEAN>(data) != FB_FALSE);
     case SQL_BLOB: {
         const QByteArray bytes = ReadBlob(RequireAttachment(s.database), RequireActive(s.transaction),

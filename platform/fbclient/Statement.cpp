@@ -4,10 +4,6 @@
 #include "basis/TextHelpers.h"
 #include "platform/fbclient/FbMessage.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QTime>
-
 #include <cmath>
 #include <map>
 
@@ -39,6 +35,11 @@ QString NumberText(double value)
     QString text = QString::number(value, 'g', 15);
     text.replace(QLatin1Char('.'), DecimalSeparator());
     return text;
+}
+
+bool IsDateTimeColumn(const ColumnInfo& c)
+{
+    return c.type == ColumnType::Timestamp || c.type == ColumnType::Date || c.type == ColumnType::Time;
 }
 
 void ResetCursorState(StatementData& s)
@@ -449,12 +450,16 @@ QVariant Statement::Value(int index) const
 QString Statement::AsString(int index) const
 {
     const QVariant v = Value(index);
+    if (!v.isValid())
+        return {};
+    switch (Column(index).type) {
+    case ColumnType::Timestamp: return DateTimeToStr(v.toDouble());
+    case ColumnType::Date: return DateToStr(v.toDouble());
+    case ColumnType::Time: return TimeToStr(v.toDouble());
+    default: break;
+    }
     switch (v.metaType().id()) {
-    case QMetaType::UnknownType: return {};
     case QMetaType::Double: return NumberText(v.toDouble());
-    case QMetaType::QDateTime: return DateTimeToStr(FromQDateTime(v.toDateTime()));
-    case QMetaType::QDate: return DateToStr(FromQDate(v.toDate()));
-    case QMetaType::QTime: return TimeToStr(FromQTime(v.toTime()));
     case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::QByteArray: return AnsiToString(v.toByteArray());
     default: return v.toString();
@@ -466,11 +471,9 @@ qint64 Statement::AsInteger(int index) const
     const QVariant v = Value(index);
     switch (v.metaType().id()) {
     case QMetaType::UnknownType: return 0;
-    case QMetaType::Double: return std::llround(v.toDouble());
+    case QMetaType::Double: return IsDateTimeColumn(Column(index)) ? static_cast<qint64>(std::trunc(v.toDouble()))
+                                                                  : std::llround(v.toDouble());
     case QMetaType::QString: return TextToInt(v.toString());
-    case QMetaType::QDateTime:
-    case QMetaType::QDate:
-    case QMetaType::QTime: return static_cast<qint64>(std::trunc(AsDateTime(index)));
     default: return v.toLongLong();
     }
 }
@@ -481,20 +484,12 @@ double Statement::AsFloat(int index) const
     switch (v.metaType().id()) {
     case QMetaType::UnknownType: return 0;
     case QMetaType::QString: return TextToFloat(v.toString());
-    case QMetaType::QDateTime:
-    case QMetaType::QDate:
-    case QMetaType::QTime: return AsDateTime(index);
     default: return v.toDouble();
     }
 }
 
 TDateTime Statement::AsDateTime(int index) const
 {
-    CheckedIndex(*d, index);
-    TDateTime result = 0;
-    // Straight from the server's counts, so that no local time rule can shift them.
-    if (SlotDateTime(*d, index, result))
-        return result;
     const QVariant v = Value(index);
     switch (v.metaType().id()) {
     case QMetaType::UnknownType: return 0;

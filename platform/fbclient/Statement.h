@@ -139,9 +139,10 @@ public:
     bool IsNull(int index) const;
     bool IsNull(const QString& name) const;
     // CHAR and VARCHAR: QString; SMALLINT and INTEGER: int, BIGINT: qlonglong, all three
-    // as double when scaled; FLOAT, DOUBLE: double; TIMESTAMP: QDateTime; DATE: QDate;
-    // TIME: QTime; BLOB sub-type 1: QString; other blobs: QByteArray; BOOLEAN: bool;
-    // NULL: an invalid QVariant.
+    // as double when scaled; FLOAT, DOUBLE: double; TIMESTAMP, DATE and TIME: double
+    // holding a TDateTime, as the data sets keep them (no time zone rule can shift
+    // it); BLOB sub-type 1: QString; other blobs: QByteArray; BOOLEAN: bool; NULL: an
+    // invalid QVariant. Column(index).type tells a date-time from a float.
     QVariant Value(int index) const;
     QVariant Value(const QString& name) const;
     // Text: numbers with the locale's decimal separator, date-times as "dd.mm.yyyy
