@@ -322,7 +322,7 @@ bool assignByKind(QObject* root, QObject* object, const stream::Property& proper
             return false;
         if (property.kind() == stream::PropertyKind::StringList)
             return property.write(object, QStringList());
-        return property.write(object, QVariant::fromValue<QObject*>(nullptr));
+        return property.write(object, QVariant(property.type()));
     case stream::PropertyKind::Event:
         return property.bindEvent(object, root, isEmptyValue(value) ? QString() : text.trimmed());
     case stream::PropertyKind::Variant:

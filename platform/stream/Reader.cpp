@@ -238,7 +238,7 @@ private:
             return;
         }
         if (value.text.compare(QLatin1String("nil"), Qt::CaseInsensitive) == 0) {
-            property.write(holder, QVariant::fromValue<QObject*>(nullptr));
+            property.write(holder, QVariant(property.type()));
             return;
         }
         // Names of components further down the stream exist only at the end.

@@ -401,9 +401,13 @@ TEST_F(StreamTest, ReadingIntoABuiltFormUpdatesItsComponents)
                                                 "      end\r\n"
                                                 "    end\r\n"
                                                 "  end\r\n"
+                                                "  object GR_1: TestGrid\r\n"
+                                                "    FocusControl = nil\r\n"
+                                                "  end\r\n"
                                                 "end\r\n"));
     EXPECT_EQ(int(stream::Components(&form).size()), before);
     EXPECT_EQ(find<QPushButton>(&form, "BT_OK")->text(), QStringLiteral("Los"));
+    EXPECT_EQ(find<TestGrid>(&form, "GR_1")->FocusControl(), nullptr);
 }
 
 TEST_F(StreamTest, LoadedRunsOnceAllIsReadRootFirst)
