@@ -118,6 +118,19 @@ QStringList linesOf(const QString& text)
     return text.split(u'\n');
 }
 
+// A memo's plain text as the list of its lines.
+template <class Memo>
+ExtraProperty linesProperty()
+{
+    return extra(
+        QStringLiteral("Lines"), QMetaType::fromType<QStringList>(),
+        [](const QObject* o) { return linesOf(as<Memo>(o)->toPlainText()); },
+        [](QObject* o, const QVariant& v) {
+            as<Memo>(o)->setPlainText(v.toStringList().join(u'\n'));
+            return true;
+        });
+}
+
 void registerWidget()
 {
     Traits(QWidget::staticMetaObject)
@@ -151,21 +164,11 @@ void registerTextControls()
         .event(QStringLiteral("OnChange"), "textChanged(QString)");
 
     Traits(QTextEdit::staticMetaObject)
-        .add(extra(QStringLiteral("Lines"), QMetaType::fromType<QStringList>(),
-                   [](const QObject* o) { return linesOf(as<QTextEdit>(o)->toPlainText()); },
-                   [](QObject* o, const QVariant& v) {
-                       as<QTextEdit>(o)->setPlainText(v.toStringList().join(u'\n'));
-                       return true;
-                   }))
+        .add(linesProperty<QTextEdit>())
         .hide({QStringLiteral("html"), QStringLiteral("markdown"), QStringLiteral("plainText")})
         .event(QStringLiteral("OnChange"), "textChanged()");
     Traits(QPlainTextEdit::staticMetaObject)
-        .add(extra(QStringLiteral("Lines"), QMetaType::fromType<QStringList>(),
-                   [](const QObject* o) { return linesOf(as<QPlainTextEdit>(o)->toPlainText()); },
-                   [](QObject* o, const QVariant& v) {
-                       as<QPlainTextEdit>(o)->setPlainText(v.toStringList().join(u'\n'));
-                       return true;
-                   }))
+        .add(linesProperty<QPlainTextEdit>())
         .hide({QStringLiteral("plainText")})
         .event(QStringLiteral("OnChange"), "textChanged()");
 }

@@ -158,7 +158,8 @@ private:
         }
         if (!value)
             return;
-        if (IsComponent(value) && (value == root_ || Owns(root_, value))) {
+        // A reference is written by name, so only when that name finds it again.
+        if (IsComponent(value) && (value == root_ || FindComponent(root_, value->objectName()) == value)) {
             if (property.isWritable())
                 line(level, name + QStringLiteral(" = ") + value->objectName());
             return;
