@@ -74,6 +74,13 @@ TEST_F(HostObjectsTest, LockProcedureGivesTheCodesOfRecordLocking)
         tr_.CommitRetaining();
     }
 
+    // Run as EXECUTE PROCEDURE, the first answer row is there at once.
+    st.SetSQL(QStringLiteral("execute procedure KVR_LOCK20 ('KUNDEN', '18', 'BERT', 'PC2', null, '1')"));
+    st.ExecQuery();
+    EXPECT_FALSE(st.Open());
+    EXPECT_EQ(st.AsInteger("ERRCODE"), 0);
+    EXPECT_EQ(st.AsString("ARECHNER"), QStringLiteral("PC2"));
+
     // Logging out clears every lock of the operator.
     st.SetSQL(QStringLiteral("Delete from Locking where Bediener = :Bediener "));
     st.SetParamString("Bediener", QStringLiteral("BERT"));
