@@ -225,6 +225,9 @@ private:
     int line_ = 1;
 };
 
+// Deeper nesting than any layout has is a broken (or hostile) file, not a reason to overflow the stack.
+constexpr int kMaxNesting = 200;
+
 class Parser {
 public:
     explicit Parser(const QString& text) : lexer_(text) { advance(); }
@@ -239,6 +242,16 @@ public:
 
 private:
     void advance() { current_ = lexer_.next(); }
+
+    struct Nesting {
+        explicit Nesting(Parser& parser) : parser_(parser)
+        {
+            if (++parser_.depth_ > kMaxNesting)
+                parser_.lexer_.fail(QStringLiteral("Zu tief verschachtelt"), parser_.current_.line);
+        }
+        ~Nesting() { --parser_.depth_; }
+        Parser& parser_;
+    };
 
     bool isKeyword(const char* word) const
     {
@@ -264,6 +277,7 @@ private:
 
     ObjectNode parseObject()
     {
+        const Nesting nesting(*this);
         if (!isKeyword("object") && !isKeyword("inherited") && !isKeyword("inline"))
             lexer_.fail(QStringLiteral("\"object\" erwartet"), current_.line);
         ObjectNode node;
@@ -310,6 +324,7 @@ private:
 
     Value parseValue()
     {
+        const Nesting nesting(*this);
         Value value;
         value.line = current_.line;
         switch (current_.type) {
@@ -416,6 +431,7 @@ private:
 
     Lexer lexer_;
     Token current_;
+    int depth_ = 0;
 };
 
 } // namespace

@@ -365,7 +365,7 @@ TEST_F(StreamTest, SyntaxErrorsNameTheirLine)
         const char* text;
         int line;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"object F: TestForm\r\n  Caption = 'offen\r\nend\r\n", 2},
         {"object F: TestForm\r\n  Caption 'x'\r\nend\r\n", 2},
         {"object F: TestForm\r\n  object B: QPushButton\r\n  end\r\n", 4},
@@ -374,8 +374,10 @@ TEST_F(StreamTest, SyntaxErrorsNameTheirLine)
         {"object F: TestForm\r\n  Items = ('a' 'b'\r\nend\r\n", 4},
         {"object F: TestForm\r\n  Caption = #99999999\r\nend\r\n", 2},
     };
+    const std::string deep = "object F: TestForm\r\n  Tag = " + std::string(100000, '(') + "\r\nend\r\n";
+    cases.push_back({deep.c_str(), 2}); // refused, not a stack overflow
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(std::string(c.text).substr(0, 80));
         TestForm form(false);
         try {
             stream::ReadComponent(&form, QString::fromLatin1(c.text));
