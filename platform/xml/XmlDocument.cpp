@@ -326,7 +326,11 @@ QByteArray Document::ToBytes() const
 
 void Document::SaveToFile(const QString& path) const
 {
-    const QByteArray bytes = ToBytes();
+    WriteFileAtomically(path, ToBytes());
+}
+
+void WriteFileAtomically(const QString& path, const QByteArray& bytes)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("Datei '%1' kann nicht erstellt werden: %2").arg(path, file.errorString()));

@@ -136,5 +136,8 @@ private:
 QString EscapeXml(QStringView text);
 // Text in windows-1252 with character references for what the code page cannot hold.
 QByteArray ToAnsiWithCharRefs(QStringView text);
+// Writes the bytes to a temporary file beside `path` and renames it over `path`.
+// Throws Exception when that fails; an existing file is then unchanged.
+void WriteFileAtomically(const QString& path, const QByteArray& bytes);
 
 } // namespace xml

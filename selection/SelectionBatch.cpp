@@ -1,0 +1,105 @@
+#include "selection/SelectionBatch.h"
+
+#include "selection/NodeTable.h"
+#include "selection/SelectionFiles.h"
+#include "selection/SelectionModel.h"
+
+#include "basis/Codec.h"
+#include "basis/Exceptions.h"
+#include "basis/MsgBox.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Collects the boxes that displaying a selection would show, answering each with its
+// default button; the previous presenter comes back on every path out.
+class CollectedMessages : public MsgBoxPresenter {
+public:
+    explicit CollectedMessages(QStringList* messages) : messages_(messages), previous_(CurrentMsgBoxPresenter())
+    {
+        SetMsgBoxPresenter(this);
+    }
+    ~CollectedMessages() override { SetMsgBoxPresenter(previous_); }
+    CollectedMessages(const CollectedMessages&) = delete;
+    CollectedMessages& operator=(const CollectedMessages&) = delete;
+
+    int present(const MsgBoxRequest& request) override
+    {
+        if (messages_)
+            messages_->append(request.title.isEmpty() ? request.text : request.title + QStringLiteral(": ") + request.text);
+        return request.defaultButton;
+    }
+
+private:
+    QStringList* messages_;
+    MsgBoxPresenter* previous_;
+};
+
+[[noreturn]] void fail(const QString& message)
+{
+    QString line = message;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    throw Exception(line);
+}
+
+void checkReadable(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        fail(QStringLiteral("Selektionsdatei '%1' nicht gefunden").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("Selektionsdatei '%1' kann nicht gelesen werden: %2").arg(path, file.errorString()));
+}
+
+// Moves the list's cursor to the selection of that name (the first when empty).
+void gotoSelection(ds::MemTable& list, const QString& name, const QString& path)
+{
+    if (list.RecordCount() == 0)
+        fail(QStringLiteral("Selektionsdatei '%1' enthält keine Selektion").arg(path));
+    if (name.isEmpty()) {
+        list.First();
+        return;
+    }
+    const int column = list.FieldIndex(SelectionFields::Bezeichnung);
+    for (int row = 0; row < list.RecordCount(); ++row) {
+        if (list.RowValue(row, column).toString().compare(name, Qt::CaseInsensitive) == 0) {
+            list.SetRecNo(row + 1);
+            return;
+        }
+    }
+    fail(QStringLiteral("Selektion '%1' nicht gefunden in '%2'").arg(name, path));
+}
+
+} // namespace
+
+QByteArray SelectionBatchResult(const QString& selectionFile, const QString& name, const QString& hostParams,
+                                QStringList* messages)
+{
+    checkReadable(selectionFile);
+    CollectedMessages collected(messages);
+    TSelectionModel model;
+    model.HostParams = hostParams;
+    model.SelectionFile = selectionFile;
+
+    QString error;
+    switch (ReadSelectionsXml(selectionFile, QString(), model.SelectionList(), &model.FieldList, &error)) {
+    case SelectionsReadResult::Read: break;
+    case SelectionsReadResult::NoSource: fail(QStringLiteral("Selektionsdatei '%1' nicht gefunden").arg(selectionFile));
+    case SelectionsReadResult::UnknownFormat: fail(UnknownFormatMessage(selectionFile) + QStringLiteral(" (") + error + QLatin1Char(')'));
+    case SelectionsReadResult::NoData: fail(QStringLiteral("Selektionsdatei '%1' enthält keine Selektion").arg(selectionFile));
+    }
+    model.UseStoredTreeNumbers();
+    gotoSelection(model.SelectionList(), name, selectionFile);
+    try {
+        model.DisplayCurrentSelection();
+        return StringToAnsi(model.ConfirmedResult());
+    } catch (const EAbort&) {
+        fail(QStringLiteral("Selektion '%1' konnte nicht gelesen werden").arg(name));
+    } catch (const Exception& e) {
+        fail(e.message());
+    }
+}

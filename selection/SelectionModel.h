@@ -1,0 +1,163 @@
+#pragma once
+// The selection model: the tree of the current selection, the stored selections, and
+// the texts the host receives. It needs no widget; the editor form owns one model,
+// shows its node table in the property grid and its selection list in the list grid,
+// and calls it for every command.
+//
+// The node table is an in-memory table with a tree view (key ID, parent Parent). Its
+// posting rule numbers every new node: the largest ID present plus 1.
+
+#include "selection/FieldList.h"
+#include "selection/SelectionWords.h"
+
+#include "platform/dataset/MemTable.h"
+#include "platform/dataset/MemTableTree.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TSelectionModel {
+public:
+    // Reads the editor's words through TextById and creates the three tables.
+    TSelectionModel();
+    ~TSelectionModel();
+    TSelectionModel(const TSelectionModel&) = delete;
+    TSelectionModel& operator=(const TSelectionModel&) = delete;
+
+    // --- tables ------------------------------------------------------------------
+    // The tree of the current selection, open, tree view active.
+    ds::MemTable& NodeTable() { return *nodes_; }
+    const ds::MemTable& NodeTable() const { return *nodes_; }
+    // TA_Selektion: the stored selections, open.
+    ds::MemTable& SelectionList() { return *selections_; }
+    // TA_tmp: scratch table between the tree and a DEFINITION text.
+    ds::MemTable& ScratchTable() { return *scratch_; }
+
+    // --- members of the editor -----------------------------------------------------
+    QString HostParams;    // the whole parameter text of the call
+    QString SelectionFile; // path of the selection file in use
+    int SettingsGroupId = 0;
+    int ConditionGroupId = 0;
+    int SortGroupId = 0;
+    int SettingsKey = 0;
+    int NextConditionKey = 0;
+    int NextSortKey = 0;
+    bool SavingQuietly = false;
+    TFieldList FieldList;
+    TSelectionWords Words;
+
+    // Called after a file replaced FieldList (the editor rebuilds its field box).
+    std::function<void()> OnFieldListChanged;
+    // Called after a stored selection was displayed, with the stamp caption.
+    std::function<void(const QString& stampCaption)> OnSelectionDisplayed;
+
+    // --- the tree ------------------------------------------------------------------
+    // Appends a node (Visible "V") and posts it; the posting rule replaces `id`. The
+    // cursor stays on the new node, whose ID the caller reads back.
+    void AddNode(int id, int parent, const QString& bezeichnung, const QString& feldname, const QString& wert,
+                 const QString& readonlyFlag);
+    // Empties the node table and adds the three group nodes, keyed with the counters'
+    // current values; then NextConditionKey 2000, SettingsKey the sort group's ID + 1,
+    // NextSortKey 1000.
+    void NewTree();
+    // The group IDs and counters that hold for a tree read from a selection file.
+    void UseStoredTreeNumbers();
+    // Rewrites every condition label's AND/OR prefix after a change of the tree's shape.
+    void ApplyPrefixes();
+    // Membership of a shown row (1 for the first): with `deep`, the row's node or one
+    // of its ancestors has the ID; without, its parent has it (a top-level node: itself).
+    bool IsInGroup(int row, int id, bool deep) const;
+    // The node with that ID; 0 when there is none.
+    ds::Bookmark FindNodeById(int id) const;
+    // Moves the cursor to a shown node; false when it is not shown.
+    bool GotoNode(ds::Bookmark node);
+    int NodeId(ds::Bookmark node) const;
+    // A node's field as text; empty for a missing node or field.
+    QString NodeText(ds::Bookmark node, const QString& field) const;
+
+    // The node table's dataset text, the grid's text image; refreshed after a tree was
+    // built or displayed.
+    const QString& Fielddefs() const { return fielddefs_; }
+    void RefreshTextImage();
+
+    // --- SQL and readable texts ----------------------------------------------------------
+    // The condition after WHERE, and its description; empty without conditions. They
+    // leave the cursor on the condition group. BuildWhere throws Exception when a
+    // field reference or operator of the tree is not plain SQL.
+    QString BuildWhere();
+    QString BuildWhereText();
+    // The sort list after ORDER BY, and its description; cursor on the sort group.
+    QString BuildOrder();
+    QString BuildOrderText();
+
+    // --- selection files ----------------------------------------------------------------
+    // SaveSelectionsXml and LoadSelectionsXml with this model's field list.
+    QString SaveSelectionsXml(const QString& fileName, const QString& tableName, ds::DataSet& data);
+    bool LoadSelectionsXml(const QString& fileName, const QString& text, ds::DataSet& data);
+
+    // --- stored selections ------------------------------------------------------------------
+    // Reads SelectionFile into the selection list. Without a readable file the list gets
+    // the one selection "Alle Adressen" with a new tree. True when the file was read.
+    bool OpenSelectionFile();
+    // Shows the current stored selection's tree (when it has a DEFINITION) with the host
+    // values, and returns the stamp caption "Geändert: date (user)".
+    QString DisplayCurrentSelection();
+    // Puts the host's values into the settings nodes and, with Filter and FilterSQL,
+    // adds the default-filter node pair. Nothing is posted.
+    void ApplyHostValues();
+    // Saves the tree into the current selection record (edit or insert state): asks
+    // first unless SavingQuietly; Nein aborts the post (EAbort).
+    void SaveCurrentSelection();
+    // Writes the whole selection list to SelectionFile.
+    void WriteSelectionFile();
+    // base_n with the first n that no stored selection has (names compared without
+    // regard to case).
+    QString UniqueSelectionName(const QString& name) const;
+    // The insert command of the selection list: save or drop pending changes, then a
+    // copy of the current selection or a new one. `caption` titles the questions.
+    void NewSelection(const QString& caption);
+    // The change handlers of the selection list.
+    void AttachListHandlers();
+    void DetachListHandlers();
+    bool ListHandlersAttached() const { return !handlers_.empty(); }
+    // Replaces the selection list by another file's selections; on success displays the
+    // current one and attaches the handlers again, else they stay detached.
+    bool LoadOtherSelectionFile(const QString& path);
+
+    // --- result -------------------------------------------------------------------------------
+    // The text that OK returns: ModalResult, the selection's name, the settings, and the
+    // condition and sort texts (the host's own ones while the default filter is "JA").
+    QString ConfirmedResult();
+
+private:
+    ds::MemTableTree& Tree() { return nodes_->Tree(); }
+    const ds::MemTableTree& Tree() const { return nodes_->Tree(); }
+    void InstallPostingRule();
+    void NumberNewNode();
+    ds::Bookmark SettingsGroupNode() const;
+    // The nodes from after the settings group up to the condition group, tree order.
+    std::vector<ds::Bookmark> SettingsRange() const;
+    void ReplaceNodesBy(ds::MemTable& source);
+    void CollapseSettings();
+    void SetNodeValue(ds::Bookmark node, const QString& field, const QString& value);
+    void AddDefaultFilterNodes(const QString& filterText);
+    void FillScratchFromTree();
+    QString CurrentSelectionName() const;
+    void WriteListWithoutRedisplay();
+
+    std::unique_ptr<ds::MemTable> nodes_;
+    std::unique_ptr<ds::MemTable> selections_;
+    std::unique_ptr<ds::MemTable> scratch_;
+    QString fielddefs_;
+    bool loadingImage_ = false;
+    bool writingList_ = false;
+
+    struct Handler {
+        ds::Event<ds::DataSet&>* event;
+        ds::HandlerId id;
+    };
+    std::vector<Handler> handlers_;
+};

@@ -1,0 +1,231 @@
+// The tree of the current selection: the node table, its posting rule, the group
+// nodes, the AND/OR prefixes of condition labels and the membership tests.
+
+#include "selection/SelectionModel.h"
+
+#include "selection/ConditionLabels.h"
+#include "selection/NodeTable.h"
+#include "selection/SelectionFiles.h"
+
+#include "platform/dataset/ToolDataSetToString.h"
+
+#include "basis/TextHelpers.h"
+
+using ds::Bookmark;
+using ds::DataSetState;
+
+TSelectionModel::TSelectionModel()
+    : Words(TSelectionWords::Read()),
+      nodes_(std::make_unique<ds::MemTable>()),
+      selections_(std::make_unique<ds::MemTable>()),
+      scratch_(std::make_unique<ds::MemTable>())
+{
+    nodes_->setObjectName(QStringLiteral("NodeTable"));
+    DefineNodeTableFields(nodes_->FieldDefs());
+    nodes_->CreateTable();
+    nodes_->Tree().SetDefaultExpanded(true);
+    nodes_->Tree().Activate(NodeFields::ID, NodeFields::Parent);
+    nodes_->Open();
+    InstallPostingRule();
+
+    selections_->setObjectName(QStringLiteral("TA_Selektion"));
+    DefineSelectionListFields(selections_->FieldDefs());
+    selections_->CreateTable();
+    selections_->Open();
+
+    scratch_->setObjectName(QStringLiteral("TA_tmp"));
+}
+
+TSelectionModel::~TSelectionModel()
+{
+    DetachListHandlers();
+}
+
+// ------------------------------------------------------------------ numbering
+
+void TSelectionModel::InstallPostingRule()
+{
+    nodes_->BeforePost.connect([this](ds::DataSet& table) {
+        if (table.State() == DataSetState::Insert && !loadingImage_)
+            NumberNewNode();
+    });
+}
+
+void TSelectionModel::NumberNewNode()
+{
+    const int idIndex = nodes_->FieldIndex(NodeFields::ID);
+    if (idIndex < 0)
+        return;
+    const ds::FieldType type = nodes_->Fields(idIndex)->DataType();
+    int largest = 0;
+    for (int row = 0; row < nodes_->StoredRowCount(); ++row)
+        largest = qMax(largest, TextToInt(ds::ValueToText(type, nodes_->StoredValue(row, idIndex))));
+    nodes_->Fields(idIndex)->SetAsInteger(largest + 1);
+}
+
+void TSelectionModel::AddNode(int id, int parent, const QString& bezeichnung, const QString& feldname,
+                              const QString& wert, const QString& readonlyFlag)
+{
+    ds::MemTable& table = *nodes_;
+    table.Append();
+    try {
+        table.FieldByName(NodeFields::ID)->SetAsInteger(id);
+        table.FieldByName(NodeFields::Parent)->SetAsInteger(parent);
+        SetFieldText(*table.FieldByName(NodeFields::Bezeichnung), bezeichnung);
+        SetFieldText(*table.FieldByName(NodeFields::Feldname), feldname);
+        SetFieldText(*table.FieldByName(NodeFields::Wert), wert);
+        SetFieldText(*table.FieldByName(NodeFields::ReadOnly), readonlyFlag);
+        SetFieldText(*table.FieldByName(NodeFields::Visible), QStringLiteral("V"));
+        table.Post();
+    } catch (...) {
+        table.Cancel();
+        throw;
+    }
+}
+
+void TSelectionModel::NewTree()
+{
+    nodes_->EmptyTable();
+    const QString yes = QStringLiteral("JA");
+    AddNode(SettingsKey, 0, QStringLiteral("Einstellungen"), QString::number(SettingsKey), QString(), yes);
+    SettingsGroupId = nodes_->FieldByName(NodeFields::ID)->AsInteger();
+    AddNode(NextConditionKey, 0, QStringLiteral("Selektion"), QString::number(NextConditionKey), QString(), yes);
+    ConditionGroupId = nodes_->FieldByName(NodeFields::ID)->AsInteger();
+    AddNode(NextSortKey, 0, QStringLiteral("Sortierung"), QString::number(NextSortKey), QString(), yes);
+    SortGroupId = nodes_->FieldByName(NodeFields::ID)->AsInteger();
+    NextConditionKey = 2000;
+    SettingsKey = SortGroupId + 1;
+    NextSortKey = 1000;
+}
+
+void TSelectionModel::UseStoredTreeNumbers()
+{
+    SettingsGroupId = 1;
+    ConditionGroupId = 2;
+    SortGroupId = 3;
+    SettingsKey = 4;
+    NextConditionKey = 2000;
+    NextSortKey = 1000;
+}
+
+// ------------------------------------------------------------------ nodes
+
+Bookmark TSelectionModel::FindNodeById(int id) const
+{
+    return Tree().FindNode(id);
+}
+
+int TSelectionModel::NodeId(Bookmark node) const
+{
+    return TextToInt(NodeText(node, NodeFields::ID));
+}
+
+QString TSelectionModel::NodeText(Bookmark node, const QString& field) const
+{
+    const int index = nodes_->FieldIndex(field);
+    if (node == 0 || index < 0)
+        return QString();
+    return ds::ValueToText(nodes_->Fields(index)->DataType(), nodes_->BookmarkValue(node, index));
+}
+
+void TSelectionModel::SetNodeValue(Bookmark node, const QString& field, const QString& value)
+{
+    const int index = nodes_->FieldIndex(field);
+    const int position = nodes_->StoredPosition(node);
+    if (index < 0 || position < 0)
+        return;
+    const ds::Field* f = nodes_->Fields(index);
+    const bool cut = f->DataType() == ds::FieldType::String && f->Size() > 0 && value.size() > f->Size();
+    nodes_->SetStoredValue(position, index, cut ? value.left(f->Size()) : value);
+}
+
+bool TSelectionModel::GotoNode(Bookmark node)
+{
+    const int row = Tree().ShownRowOf(node);
+    if (row <= 0)
+        return false;
+    if (nodes_->RecNo() != row)
+        nodes_->SetRecNo(row);
+    return true;
+}
+
+bool TSelectionModel::IsInGroup(int row, int id, bool deep) const
+{
+    const Bookmark node = Tree().ShownRowNode(row);
+    if (node == 0)
+        return false;
+    if (deep) {
+        for (Bookmark n = node; n != 0; n = Tree().ParentOf(n))
+            if (NodeId(n) == id)
+                return true;
+        return false;
+    }
+    const Bookmark parent = Tree().ParentOf(node);
+    return NodeId(parent != 0 ? parent : node) == id;
+}
+
+// ------------------------------------------------------------------ prefixes
+
+void TSelectionModel::ApplyPrefixes()
+{
+    const Bookmark group = FindNodeById(ConditionGroupId);
+    if (group == 0 || !Tree().HasChildren(group))
+        return;
+    const QString andPrefix = Words.andWord + QLatin1Char(' ');
+    const QString orPrefix = Words.orWord + QLatin1Char(' ');
+
+    // Collect first, write afterwards: each write rebuilds the tree's index.
+    std::vector<std::pair<Bookmark, QString>> labels;
+    std::vector<Bookmark> pending{group};
+    while (!pending.empty()) {
+        const Bookmark parent = pending.back();
+        pending.pop_back();
+        const std::vector<Bookmark> children = Tree().ChildrenOf(parent);
+        for (size_t i = 0; i < children.size(); ++i) {
+            const QString prefix = i > 0 ? orPrefix : (parent == group ? QString() : andPrefix);
+            const QString label = NodeText(children[i], NodeFields::Bezeichnung);
+            const QString rewritten = prefix + StripPrefix(label, Words.andWord, Words.orWord);
+            if (rewritten != label)
+                labels.emplace_back(children[i], rewritten);
+            pending.push_back(children[i]);
+        }
+    }
+    for (const auto& [node, label] : labels)
+        SetNodeValue(node, NodeFields::Bezeichnung, label);
+}
+
+// ------------------------------------------------------------------ text image
+
+void TSelectionModel::RefreshTextImage()
+{
+    // The image holds every node in tree order, collapsed ones included, as the grid
+    // exports it with its tree view switched off.
+    ds::MemTable image;
+    image.FieldDefs() = nodes_->FieldDefs();
+    image.CreateTable();
+    image.Open();
+    const int fields = nodes_->FieldCount();
+    std::vector<QVariant> values(static_cast<size_t>(fields));
+    for (const Bookmark node : Tree().TreeOrder()) {
+        for (int i = 0; i < fields; ++i)
+            values[static_cast<size_t>(i)] = nodes_->BookmarkValue(node, i);
+        image.AppendRow(values);
+    }
+    fielddefs_ = DataSetToString(image);
+}
+
+// ------------------------------------------------------------------ files
+
+QString TSelectionModel::SaveSelectionsXml(const QString& fileName, const QString& tableName, ds::DataSet& data)
+{
+    return ::SaveSelectionsXml(fileName, tableName, data, &FieldList);
+}
+
+bool TSelectionModel::LoadSelectionsXml(const QString& fileName, const QString& text, ds::DataSet& data)
+{
+    const QStringList before = FieldList.Lines();
+    const bool read = ::LoadSelectionsXml(fileName, text, data, &FieldList);
+    if (FieldList.Lines() != before && OnFieldListChanged)
+        OnFieldListChanged();
+    return read;
+}

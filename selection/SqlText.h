@@ -1,0 +1,63 @@
+#pragma once
+// SqlText: a piece of SQL condition text that is safe to join with others.
+//
+// It can only be made from template text written into the program (Keyword), from
+// a value turned into a literal that cannot end early (Literal, NumberOrLiteral), or
+// from a checked field reference or comparison operator. Plain QString cannot be
+// appended to it, so a value read from a file or typed by the user can never change
+// what the condition does.
+//
+// Literals stand in double quotes with every inner double quote doubled: the host's
+// connection uses SQL dialect 1, in which double quotes delimit literals.
+
+#include <QString>
+#include <QStringView>
+
+#include <cstddef>
+
+class SqlText {
+public:
+    SqlText() = default;
+
+    // Template text: only string literals of the program can be passed.
+    template <std::size_t N>
+    static SqlText Keyword(const char (&text)[N])
+    {
+        return SqlText(QString::fromLatin1(text, qsizetype(N - 1)));
+    }
+    // "value" with every inner double quote doubled.
+    static SqlText Literal(QStringView value);
+    // The value bare when it reads as a number (optionally signed, digits with an
+    // optional point as decimal mark), else as Literal.
+    static SqlText NumberOrLiteral(QStringView value);
+    // A column name or TABLE.COLUMN whose parts are plain SQL names (a letter, then
+    // letters, digits, "_" or "$"). Throws Exception for anything else.
+    static SqlText FieldReference(QStringView reference);
+    // A comparison operator word that is not part of the vocabulary: symbols made of
+    // = < > ! ^ ~ (up to two), or one word of letters, digits and "_"; empty is allowed.
+    // Throws Exception for anything else.
+    static SqlText ComparisonOperator(QStringView word);
+
+    static bool IsNumber(QStringView value);
+    static bool IsFieldReference(QStringView reference);
+    static bool IsComparisonOperator(QStringView word);
+
+    SqlText& operator+=(const SqlText& other)
+    {
+        text_ += other.text_;
+        return *this;
+    }
+    friend SqlText operator+(SqlText left, const SqlText& right)
+    {
+        left += right;
+        return left;
+    }
+
+    const QString& str() const { return text_; }
+    bool isEmpty() const { return text_.isEmpty(); }
+
+private:
+    explicit SqlText(QString text) : text_(std::move(text)) {}
+
+    QString text_;
+};
