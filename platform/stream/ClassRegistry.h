@@ -150,8 +150,10 @@ const ClassEntry* NearestRegisteredClass(const QMetaObject* meta);
 //   QTextEdit, QPlainTextEdit            Lines (QStringList) for the plain text
 //   QComboBox, QListWidget               Items (QStringList)
 //   QTabWidget, QStackedWidget, QSplitter, QScrollArea   children are their pages
-//   events        OnClick (buttons), OnChange (edits, combo boxes, check boxes),
-//                 OnDblClick (list widgets)
+//   events        OnClick (buttons, check boxes, group boxes, list widgets),
+//                 OnChange (edits, memos, combo boxes, tab widgets, spin boxes,
+//                 date edits, calendars), OnDblClick (list widgets, calendars),
+//                 OnExit (spin boxes and date edits)
 // Idempotent.
 void RegisterStandardClasses();
 
