@@ -17,6 +17,7 @@
 #include <QMenu>
 
 #ifdef Q_OS_WIN
+#define NOMINMAX
 #include <windows.h>
 #endif
 
