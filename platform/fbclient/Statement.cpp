@@ -257,6 +257,16 @@ ParamValue& ValueByName(StatementData& s, const QString& name)
     return s.values[static_cast<size_t>(i)];
 }
 
+template <typename Fill>
+void Assign(StatementData& s, const QString& name, ParamValue::Kind kind, Fill fill)
+{
+    ParamValue& target = ValueByName(s, name);
+    ParamValue v;
+    v.kind = kind;
+    fill(v);
+    target = std::move(v);
+}
+
 } // namespace
 
 const QStringList& Statement::ParamNames() const { return d->parsed.names; }
@@ -264,48 +274,32 @@ bool Statement::HasParam(const QString& name) const { return NameIndex(d->parsed
 
 void Statement::SetParamNull(const QString& name)
 {
-    ValueByName(*d, name) = ParamValue{};
-    ValueByName(*d, name).kind = ParamValue::Kind::Null;
+    Assign(*d, name, ParamValue::Kind::Null, [](ParamValue&) {});
 }
 
 void Statement::SetParamInteger(const QString& name, qint64 value)
 {
-    ParamValue v;
-    v.kind = ParamValue::Kind::Integer;
-    v.integer = value;
-    ValueByName(*d, name) = v;
+    Assign(*d, name, ParamValue::Kind::Integer, [&](ParamValue& v) { v.integer = value; });
 }
 
 void Statement::SetParamFloat(const QString& name, double value)
 {
-    ParamValue v;
-    v.kind = ParamValue::Kind::Float;
-    v.number = value;
-    ValueByName(*d, name) = v;
+    Assign(*d, name, ParamValue::Kind::Float, [&](ParamValue& v) { v.number = value; });
 }
 
 void Statement::SetParamString(const QString& name, const QString& value)
 {
-    ParamValue v;
-    v.kind = ParamValue::Kind::Text;
-    v.text = value;
-    ValueByName(*d, name) = v;
+    Assign(*d, name, ParamValue::Kind::Text, [&](ParamValue& v) { v.text = value; });
 }
 
 void Statement::SetParamDateTime(const QString& name, TDateTime value)
 {
-    ParamValue v;
-    v.kind = ParamValue::Kind::DateTime;
-    v.dateTime = value;
-    ValueByName(*d, name) = v;
+    Assign(*d, name, ParamValue::Kind::DateTime, [&](ParamValue& v) { v.dateTime = value; });
 }
 
 void Statement::SetParamBlob(const QString& name, const QByteArray& value)
 {
-    ParamValue v;
-    v.kind = ParamValue::Kind::Blob;
-    v.bytes = value;
-    ValueByName(*d, name) = v;
+    Assign(*d, name, ParamValue::Kind::Blob, [&](ParamValue& v) { v.bytes = value; });
 }
 
 void Statement::SetParam(const QString& name, const QVariant& value)
