@@ -113,7 +113,7 @@ TEST_F(StreamTest, FormWrittenAndReadBackIsTheSameForm)
     EXPECT_EQ(copy.okClicks, 1);
     EXPECT_EQ(copy.changes, 1);
     EXPECT_EQ(original.okClicks, 0);
-    copy.grab().save(QStringLiteral("/tmp/stream-copy.png"));
+    EXPECT_FALSE(copy.grab().isNull());
 }
 
 TEST_F(StreamTest, ChildrenKeepTheirStackingOrder)
