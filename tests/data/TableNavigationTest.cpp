@@ -1,0 +1,309 @@
+// Keyed navigation: the conditions and orders it builds, walks across many trimmed
+// windows, the last row read in reversed order, the window sizes, the filters.
+
+#include "tests/data/TableTestSupport.h"
+#include "tests/dbsupport/TestDatabase.h"
+
+#include "platform/fbclient/SqlText.h"
+#include "platform/fbclient/Statement.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+fb::Database& Db()
+{
+    return TestDatabase::Shared().Db();
+}
+
+int Count(const QString& condition = QStringLiteral("1 = 1"))
+{
+    return QueryValue(Db(), QStringLiteral("select count(*) from KUNDEN where ") + condition).toInt();
+}
+
+QString Condition(fb::Statement& query, const QString& name)
+{
+    const fb::SqlCondition* condition = query.Conditions().Find(name);
+    return condition ? condition->text : QStringLiteral("<none>");
+}
+
+// Every row exactly once: the walk's values are distinct and as many as the rows.
+void ExpectEveryRowOnce(const QStringList& values, int rows)
+{
+    EXPECT_EQ(values.size(), rows);
+    EXPECT_EQ(QSet<QString>(values.begin(), values.end()).size(), rows);
+}
+
+TEST(TableNavigation, KeyConditionsCompareWithTheAnchorRow)
+{
+    struct Case {
+        const char* keys;
+        const char* next;
+        const char* prior;
+        const char* locate;
+        const char* skip;
+        const char* order;
+        const char* reversed;
+    };
+    const Case cases[] = {
+        {"KDNR", "(KDNR >  :P$O$KDNR) ", "(KDNR <  :P$O$KDNR) ", "(KDNR >=  :L$O$KDNR) ", "(KDNR >=  :P$O$KDNR) ",
+         "KDNR", "KDNR desc"},
+        {"NAME, KDNR desc",
+         "(NAME >  :P$O$NAME)  or (KDNR <  :P$O$KDNR and NAME =  :P$O$NAME) ",
+         "(NAME <  :P$O$NAME)  or (KDNR >  :P$O$KDNR and NAME =  :P$O$NAME) ",
+         "(NAME >  :L$O$NAME)  or (KDNR <=  :L$O$KDNR and NAME =  :L$O$NAME) ",
+         "(NAME >  :P$O$NAME)  or (KDNR <=  :P$O$KDNR and NAME =  :P$O$NAME) ", "NAME, KDNR desc", "NAME desc, KDNR"},
+        // Only the last key may equal the searched values: "at or after" in key order.
+        {"ORT;NAME;KDNR",
+         "(ORT >  :P$O$ORT)  or (NAME >  :P$O$NAME and ORT =  :P$O$ORT)  or "
+         "(KDNR >  :P$O$KDNR and NAME =  :P$O$NAME and ORT =  :P$O$ORT) ",
+         "(ORT <  :P$O$ORT)  or (NAME <  :P$O$NAME and ORT =  :P$O$ORT)  or "
+         "(KDNR <  :P$O$KDNR and NAME =  :P$O$NAME and ORT =  :P$O$ORT) ",
+         "(ORT >  :L$O$ORT)  or (NAME >  :L$O$NAME and ORT =  :L$O$ORT)  or "
+         "(KDNR >=  :L$O$KDNR and NAME =  :L$O$NAME and ORT =  :L$O$ORT) ",
+         "(ORT >  :P$O$ORT)  or (NAME >  :P$O$NAME and ORT =  :P$O$ORT)  or "
+         "(KDNR >=  :P$O$KDNR and NAME =  :P$O$NAME and ORT =  :P$O$ORT) ",
+         "ORT, NAME, KDNR", "ORT desc, NAME desc, KDNR desc"},
+        // An order item may be a field number.
+        {"2 DESC", "(NAME <  :P$O$NAME) ", "(NAME >  :P$O$NAME) ", "(NAME <=  :L$O$NAME) ", "(NAME <=  :P$O$NAME) ",
+         "NAME desc", "NAME"},
+        // A name that is no field and no field number leaves no keys at all.
+        {"NO_SUCH, KDNR", "<none>", "<none>", "<none>", "<none>", "", ""},
+        {"0", "<none>", "<none>", "<none>", "<none>", "", ""},
+    };
+    auto table = MakeTable(Db(), QStringLiteral("KUNDEN"));
+    table->Open();
+    fb::Statement& query = table->LocateQuery();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        table->BuildConditions(query, QString::fromUtf8(c.keys), {});
+        EXPECT_EQ(Condition(query, QStringLiteral("NEXTRECORD")), QString::fromUtf8(c.next));
+        EXPECT_EQ(Condition(query, QStringLiteral("PRIORRECORD")), QString::fromUtf8(c.prior));
+        EXPECT_EQ(Condition(query, QStringLiteral("LOCATERECORD")), QString::fromUtf8(c.locate));
+        EXPECT_EQ(Condition(query, QStringLiteral("SKIP")), QString::fromUtf8(c.skip));
+        EXPECT_EQ(table->BuildOrderBy(false), QString::fromUtf8(c.order));
+        EXPECT_EQ(table->BuildOrderBy(true), QString::fromUtf8(c.reversed));
+    }
+}
+
+TEST(TableNavigation, EqualityConditionsFollowTheLocateOptions)
+{
+    struct Case {
+        bool caseInsensitive;
+        bool partialKey;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {false, false, "NAME = :L$O$NAME and ORT = :L$O$ORT"},
+        {true, false, "Upper(NAME) = Upper(:L$O$NAME) and Upper(ORT) = Upper(:L$O$ORT)"},
+        {false, true, "NAME starting with :L$O$NAME and ORT starting with :L$O$ORT"},
+        {true, true, "Upper(NAME) starting with Upper(:L$O$NAME) and Upper(ORT) starting with Upper(:L$O$ORT)"},
+    };
+    auto table = MakeTable(Db(), QStringLiteral("KUNDEN"));
+    table->Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ds::LocateOptions options;
+        options.caseInsensitive = c.caseInsensitive;
+        options.partialKey = c.partialKey;
+        table->BuildConditions(table->LocateQuery(), QStringLiteral("NAME;ORT"), options);
+        EXPECT_EQ(Condition(table->LocateQuery(), QStringLiteral("LOCATEEQ")), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(TableNavigation, StandingConditionsComeFromSatzartenAndFilters)
+{
+    auto table = MakeTable(Db(), QStringLiteral("KUNDEN"));
+    table->Satzarten().Add(QStringLiteral("LAND"), QStringLiteral("D"));
+    table->Satzarten().Add(QStringLiteral("BONITAET"), 2);
+    table->Satzarten().Add(QStringLiteral("ERGEBNIS")).IsResult = true;
+    table->SetMatchFilter(QStringLiteral("ORT starting with 'B'"));
+    table->SetVIPFilter(QStringLiteral("UMSATZ > 100"));
+    table->SetFilter(QStringLiteral("PLZ <> '10115'"));
+    table->Satzarten().Remove(QStringLiteral("ERGEBNIS"));
+    table->Open();
+    const fb::SqlConditions& conditions = table->NextQuery().Conditions();
+    struct Case {
+        const char* name;
+        const char* text;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"SATZARTEN", "LAND = :LAND and BONITAET = :BONITAET", true},
+        {"MATCHCODE", "ORT starting with 'B'", true},
+        {"VIP", "UMSATZ > 100", true},
+        {"FILTER", "PLZ <> '10115'", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fb::SqlCondition* condition = conditions.Find(QString::fromUtf8(c.name));
+        ASSERT_NE(condition, nullptr);
+        EXPECT_EQ(condition->text, QString::fromUtf8(c.text));
+        EXPECT_EQ(condition->enabled, c.enabled);
+    }
+    const QString where = QStringLiteral("LAND = 'D' and BONITAET = 2 and ORT starting with 'B' and UMSATZ > 100");
+    EXPECT_EQ(WalkForward(*table, QStringLiteral("KDNR")).values.size(), Count(where));
+}
+
+TEST(TableNavigation, WalksFindEveryRowOnceAcrossTrimmedWindows)
+{
+    struct Case {
+        const char* what;
+        const char* sql;
+        int bufferChunks;
+        bool keysUnique;
+    };
+    const Case cases[] = {
+        {"primary key", "", 10, true},
+        {"name and number, descending", "select * from KUNDEN order by NAME desc, KDNR desc", 7, true},
+        // Names shared by about 75 rows each: the window cuts only where the name changes.
+        {"shared names", "select * from KUNDEN order by NAME", 10, false},
+        {"shared names, field number", "select KDNR, NAME, ORT from KUNDEN order by 2", 30, false},
+    };
+    const int rows = Count();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto table = MakeTable(Db(), QStringLiteral("KUNDEN"), QString::fromUtf8(c.sql));
+        table->SetBufferchunks(c.bufferChunks);
+        table->Open();
+        const Walk forward = WalkForward(*table, QStringLiteral("KDNR"));
+        ExpectEveryRowOnce(forward.values, rows);
+        const Walk backward = WalkBackward(*table, QStringLiteral("KDNR"));
+        ExpectEveryRowOnce(backward.values, rows);
+        if (c.keysUnique) {
+            EXPECT_LE(forward.maxBuffered, c.bufferChunks + 6);
+            EXPECT_LE(backward.maxBuffered, c.bufferChunks + 6);
+            QStringList reversed(backward.values.rbegin(), backward.values.rend());
+            EXPECT_EQ(reversed, forward.values);
+        }
+    }
+}
+
+TEST(TableNavigation, BackAndForthReadsTheSameRowsAsTheDatabaseOrder)
+{
+    auto table = MakeTable(Db(), {}, QStringLiteral("select KDNR, NAME from KUNDEN order by NAME, KDNR"));
+    table->SetBufferchunks(8);
+    table->Open();
+    // The reference: the whole order read once.
+    const QStringList order = WalkForward(*table, QStringLiteral("KDNR")).values;
+    table->First();
+    int position = 0;
+    const int moves[] = {40, -25, 60, -70, 300, -12, 5, -298};
+    for (int move : moves) {
+        SCOPED_TRACE(move);
+        EXPECT_EQ(table->MoveBy(move), move);
+        position += move;
+        EXPECT_EQ(table->FieldByName(QStringLiteral("KDNR"))->AsString(), order[position]);
+        EXPECT_LE(table->StoredRowCount(), table->Bufferchunks() + 6);
+    }
+}
+
+TEST(TableNavigation, TheLastRowComesFromOneReversedRead)
+{
+    auto table = MakeTable(Db(), QStringLiteral("KUNDEN"));
+    table->Open();
+    table->Last();
+    EXPECT_TRUE(table->Eof());
+    EXPECT_EQ(table->FieldByName(QStringLiteral("KDNR"))->AsInteger(), Count());
+    EXPECT_EQ(table->LastFetchDescending(), 1);
+    EXPECT_EQ(table->StoredRowCount(), 1);
+    EXPECT_TRUE(table->AtEnd());
+    table->Prior();
+    EXPECT_EQ(table->FieldByName(QStringLiteral("KDNR"))->AsInteger(), Count() - 1);
+    table->Next();
+    table->Next();
+    EXPECT_TRUE(table->Eof());
+    EXPECT_EQ(table->FieldByName(QStringLiteral("KDNR"))->AsInteger(), Count());
+    table->First();
+    EXPECT_TRUE(table->Bof());
+    EXPECT_EQ(table->FieldByName(QStringLiteral("KDNR"))->AsInteger(), 1);
+    table->Prior();
+    EXPECT_EQ(table->FieldByName(QStringLiteral("KDNR"))->AsInteger(), 1);
+}
+
+TEST(TableNavigation, WithoutKeysTheLastRowIsReadThrough)
+{
+    auto table = MakeTable(Db(), {}, QStringLiteral("select KDNR, NAME from KUNDEN where KDNR <= 50 order by upper(NAME)"));
+    table->Open();
+    EXPECT_TRUE(table->NavKeys().empty());
+    table->Last();
+    EXPECT_EQ(table->StoredRowCount(), 50);
+    EXPECT_TRUE(table->AtStart());
+    EXPECT_TRUE(table->AtEnd());
+}
+
+TEST(TableNavigation, TheWindowSizeFollowsBufferchunks)
+{
+    // A negative size keeps every row, and the first row needs no new read then.
+    auto keepAll = MakeTable(Db(), QStringLiteral("KUNDEN"));
+    keepAll->SetBufferchunks(-1);
+    keepAll->Open();
+    EXPECT_EQ(keepAll->MoveBy(120), 120);
+    EXPECT_EQ(keepAll->StoredRowCount(), 121);
+    keepAll->First();
+    EXPECT_EQ(keepAll->StoredRowCount(), 121);
+    EXPECT_EQ(keepAll->FieldByName(QStringLiteral("KDNR"))->AsInteger(), 1);
+    // After the last row the kept window no longer starts at the first row.
+    keepAll->Last();
+    keepAll->First();
+    EXPECT_EQ(keepAll->FieldByName(QStringLiteral("KDNR"))->AsInteger(), 1);
+
+    // At least twice the rows a view shows.
+    auto shown = MakeTable(Db(), QStringLiteral("KUNDEN"));
+    shown->SetVisibleRows(15);
+    shown->Open();
+    shown->MoveBy(40);
+    EXPECT_EQ(shown->Bufferchunks(), 30);
+    EXPECT_EQ(shown->StoredRowCount(), 30);
+}
+
+TEST(TableNavigation, UniDirectionalReadsForwardOnly)
+{
+    auto table = MakeTable(Db(), QStringLiteral("KUNDEN"));
+    table->SetUniDirectional(true);
+    table->SetBufferchunks(5);
+    table->Open();
+    EXPECT_TRUE(table->NavKeys().empty());
+    table->MoveBy(20);
+    EXPECT_EQ(table->StoredRowCount(), 5);
+    table->MoveBy(-4);
+    EXPECT_EQ(table->FieldByName(QStringLiteral("KDNR"))->AsInteger(), 17);
+    EXPECT_EQ(table->MoveBy(-1), 0); // the first buffered row has nothing before it
+    table->Last();
+    EXPECT_EQ(table->FieldByName(QStringLiteral("KDNR"))->AsInteger(), Count());
+    EXPECT_LE(table->StoredRowCount(), 5);
+}
+
+TEST(TableNavigation, TheOpenOptionChoosesTheFirstPosition)
+{
+    auto last = MakeTable(Db(), QStringLiteral("KUNDEN"));
+    last->SetopenOption(TsCustomTable::poLast);
+    last->Open();
+    EXPECT_EQ(last->FieldByName(QStringLiteral("KDNR"))->AsInteger(), Count());
+
+    // Without keys there is no cheap last row: the table opens on the first.
+    auto noKeys = MakeTable(Db(), {}, QStringLiteral("select KDNR from KUNDEN order by upper(NAME)"));
+    noKeys->SetopenOption(TsCustomTable::poLast);
+    noKeys->Open();
+    EXPECT_EQ(noKeys->openOption(), TsCustomTable::poFirst);
+    EXPECT_EQ(noKeys->StoredRowCount(), 1);
+}
+
+TEST(TableNavigation, TheFilterAppliesWhileFilteredIsOn)
+{
+    auto table = MakeTable(Db(), QStringLiteral("KUNDEN"));
+    table->Open();
+    table->SetFilter(QStringLiteral("ORT = 'Köln'"));
+    EXPECT_EQ(WalkForward(*table, QStringLiteral("KDNR")).values.size(), Count());
+    table->SetFiltered(true);
+    const Walk cologne = WalkForward(*table, QStringLiteral("ORT"));
+    EXPECT_EQ(cologne.values.size(), Count(QStringLiteral("ORT = 'Köln'")));
+    EXPECT_EQ(QSet<QString>(cologne.values.begin(), cologne.values.end()).size(), 1);
+    table->SetFilter(QStringLiteral("LAND = 'CH'"));
+    EXPECT_EQ(WalkForward(*table, QStringLiteral("KDNR")).values.size(), Count(QStringLiteral("LAND = 'CH'")));
+    table->SetFiltered(false);
+    EXPECT_EQ(WalkForward(*table, QStringLiteral("KDNR")).values.size(), Count());
+}
+
+} // namespace

@@ -1,0 +1,294 @@
+// Searching and repositioning: Locate and what follows it, PositionAt, the keyed
+// refresh, master/detail, and the conversions of key values.
+
+#include "tests/data/TableTestSupport.h"
+#include "tests/dbsupport/TestDatabase.h"
+
+#include "basis/DateTime.h"
+#include "platform/dataset/DataSource.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+fb::Database& Db()
+{
+    return TestDatabase::Shared().Db();
+}
+
+QVariant Value(const QString& sql)
+{
+    return QueryValue(Db(), sql);
+}
+
+int Kdnr(TsTable& table)
+{
+    return table.FieldByName(QStringLiteral("KDNR"))->AsInteger();
+}
+
+TEST(TableSearch, AfterLocateOnASharedKeyTheRestOfItsRowsFollow)
+{
+    auto table = MakeTable(Db(), {}, QStringLiteral("select KDNR, NAME from KUNDEN order by NAME"));
+    table->SetBufferchunks(10);
+    table->Open();
+    ASSERT_TRUE(table->Locate(QStringLiteral("NAME"), QStringLiteral("Müller")));
+    ASSERT_EQ(table->NavKeys().size(), 1u);
+    EXPECT_EQ(table->NavKeys()[0].name, QStringLiteral("NAME"));
+    QSet<int> numbers;
+    while (!table->Eof() && table->FieldByName(QStringLiteral("NAME"))->AsString() == QStringLiteral("Müller")) {
+        numbers.insert(Kdnr(*table));
+        table->Next();
+    }
+    EXPECT_EQ(numbers.size(), Value(QStringLiteral("select count(*) from KUNDEN where NAME = 'Müller'")).toInt());
+    EXPECT_EQ(table->FieldByName(QStringLiteral("NAME"))->AsString(),
+              Value(QStringLiteral("select min(NAME) from KUNDEN where NAME > 'Müller'")).toString());
+}
+
+TEST(TableSearch, AfterLocateBothDirectionsContinueFromTheFoundRow)
+{
+    auto table = MakeTable(Db(), QStringLiteral("KUNDEN"));
+    table->SetBufferchunks(5);
+    table->Open();
+    ASSERT_TRUE(table->Locate(QStringLiteral("KDNR"), QStringLiteral("1500")));
+    EXPECT_EQ(Kdnr(*table), 1500);
+    table->Prior();
+    EXPECT_EQ(Kdnr(*table), 1499);
+    table->MoveBy(3);
+    EXPECT_EQ(Kdnr(*table), 1502);
+    table->MoveBy(-20);
+    EXPECT_EQ(Kdnr(*table), 1482);
+    table->MoveBy(40);
+    EXPECT_EQ(Kdnr(*table), 1522);
+}
+
+TEST(TableSearch, LocateOptionsAndMisses)
+{
+    struct Case {
+        const char* fields;
+        QVariant values;
+        bool caseInsensitive;
+        bool partialKey;
+        bool found;
+        const char* condition; // the row expected, as a condition; empty: the position stays
+    };
+    const Case cases[] = {
+        {"NAME", QStringLiteral("schm"), true, true, true, "NAME starting with 'Schm'"},
+        {"NAME", QStringLiteral("Schn"), false, true, true, "NAME = 'Schneider'"},
+        {"NAME", QStringLiteral("weber"), true, false, true, "NAME = 'Weber'"},
+        {"NAME", QStringLiteral("weber"), false, false, false, ""},
+        {"ORT;NAME", QVariantList{QStringLiteral("Köln"), QStringLiteral("Koch")}, false, false, true,
+         "ORT = 'Köln' and NAME = 'Koch'"},
+        {"NAME", QStringLiteral("O'Brien"), false, false, true, "NAME = 'O''Brien'"},
+        {"NAME", QStringLiteral("Gasthaus \"Zur Post\""), false, false, true, "NAME = 'Gasthaus \"Zur Post\"'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields + std::string(" ") + c.values.toString().toStdString());
+        auto table = MakeTable(Db(), QStringLiteral("KUNDEN"));
+        table->Open();
+        table->MoveBy(7);
+        ds::LocateOptions options;
+        options.caseInsensitive = c.caseInsensitive;
+        options.partialKey = c.partialKey;
+        EXPECT_EQ(table->Locate(QString::fromUtf8(c.fields), c.values, options), c.found);
+        if (c.found) {
+            const int matching = Value(QStringLiteral("select count(*) from KUNDEN where KDNR = ") + QString::number(Kdnr(*table))
+                                       + QStringLiteral(" and ") + QString::fromUtf8(c.condition))
+                                     .toInt();
+            EXPECT_EQ(matching, 1);
+        } else {
+            EXPECT_EQ(Kdnr(*table), 8);
+            EXPECT_EQ(table->NavKeys()[0].name, QStringLiteral("KDNR"));
+            table->Next();
+            EXPECT_EQ(Kdnr(*table), 9);
+        }
+    }
+}
+
+TEST(TableSearch, LocateOnAMissingFieldGoesToTheFirstRow)
+{
+    auto table = MakeTable(Db(), QStringLiteral("KUNDEN"));
+    table->Open();
+    table->MoveBy(5);
+    EXPECT_FALSE(table->Locate(QStringLiteral("NO_SUCH"), 1));
+    EXPECT_EQ(Kdnr(*table), 1);
+    EXPECT_FALSE(TsTable().Locate(QStringLiteral("KDNR"), 1));
+}
+
+TEST(TableSearch, PositionAtStandsOnTheFirstRowAtOrAfterTheValues)
+{
+    struct Case {
+        const char* fields;
+        QVariant values;
+        int expected;
+    };
+    const Case cases[] = {
+        {"KDNR", 1500, 1500},
+        {"KDNR", QStringLiteral("1234abc"), 1234}, // read as the field's type
+        {"KDNR", 99999, 3000},                    // past the end: the last row
+        {"NO_SUCH", 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values.toString().toStdString());
+        auto table = MakeTable(Db(), QStringLiteral("KUNDEN"));
+        table->Open();
+        table->PositionAt(QString::fromUtf8(c.fields), c.values);
+        EXPECT_EQ(Kdnr(*table), c.expected);
+        table->Next();
+        EXPECT_EQ(Kdnr(*table), std::min(c.expected + 1, 3000));
+    }
+
+    // Several keys: the first row at or after the values in that order.
+    auto byName = MakeTable(Db(), QStringLiteral("KUNDEN"));
+    byName->Open();
+    byName->PositionAt(QStringLiteral("NAME;KDNR"), QVariantList{QStringLiteral("Koch"), 1500});
+    EXPECT_EQ(Kdnr(*byName),
+              Value(QStringLiteral("select min(KDNR) from KUNDEN where NAME = 'Koch' and KDNR >= 1500")).toInt());
+
+    // A closed table opens on the position asked for.
+    auto closed = MakeTable(Db(), QStringLiteral("KUNDEN"));
+    closed->PositionAt(QStringLiteral("KDNR"), 42);
+    EXPECT_TRUE(closed->Active());
+    EXPECT_EQ(closed->openOption(), TsCustomTable::poLocate);
+    EXPECT_EQ(Kdnr(*closed), 42);
+}
+
+TEST(TableSearch, ARefreshKeepsTheRowOnItsLine)
+{
+    struct Case {
+        const char* sql;
+        int moves;
+        int expectedLine;
+    };
+    const Case cases[] = {
+        {"", 6, 6},
+        {"", 2, 2},
+        {"", 40, 7}, // at most the rows a view shows
+        {"select * from KUNDEN order by KDNR desc", 12, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moves);
+        auto table = MakeTable(Db(), QStringLiteral("KUNDEN"), QString::fromUtf8(c.sql));
+        table->SetVisibleRows(8);
+        table->Open();
+        table->MoveBy(c.moves);
+        const int before = Kdnr(*table);
+        table->Refresh();
+        EXPECT_EQ(Kdnr(*table), before);
+        EXPECT_EQ(table->ActiveRow(), c.expectedLine);
+        // The order survives the refresh, descending included.
+        table->Next();
+        const int step = QString::fromUtf8(c.sql).contains(QStringLiteral("desc")) ? -1 : 1;
+        EXPECT_EQ(Kdnr(*table), before + step);
+        table->MoveBy(-2);
+        EXPECT_EQ(Kdnr(*table), before - step);
+    }
+}
+
+TEST(TableSearch, ARefreshShowsWhatOthersChanged)
+{
+    TestDatabase own(QStringLiteral("CREATE TABLE T_R (K INTEGER NOT NULL PRIMARY KEY, V VARCHAR(10));\n"
+                                    "INSERT INTO T_R VALUES (1, 'a');\nINSERT INTO T_R VALUES (2, 'b');\n"
+                                    "INSERT INTO T_R VALUES (3, 'c');\nINSERT INTO T_R VALUES (4, 'd');\n"));
+    auto table = MakeTable(own.Db(), QStringLiteral("T_R"));
+    table->Open();
+    table->MoveBy(1);
+    auto other = own.NewConnection();
+    RunStatement(*other, QStringLiteral("update T_R set V = 'neu' where K = 2"));
+    table->Refresh();
+    EXPECT_EQ(table->FieldByName(QStringLiteral("V"))->AsString(), QStringLiteral("neu"));
+    // A row deleted meanwhile gives way to the next one, the last one to the new last.
+    RunStatement(*other, QStringLiteral("delete from T_R where K = 2"));
+    table->Refresh();
+    EXPECT_EQ(table->FieldByName(QStringLiteral("K"))->AsInteger(), 3);
+    table->Last();
+    RunStatement(*other, QStringLiteral("delete from T_R where K = 4"));
+    table->Refresh();
+    EXPECT_EQ(table->FieldByName(QStringLiteral("K"))->AsInteger(), 3);
+}
+
+TEST(TableSearch, TheDetailFollowsTheMasterRow)
+{
+    auto master = MakeTable(Db(), {}, QStringLiteral("select KDNR, NAME from KUNDEN where KDNR <= 12"));
+    ds::DataSource source(master.get());
+    auto detail = MakeTable(Db(), QStringLiteral("KONTAKTE"));
+    detail->Satzarten().Add(QStringLiteral("KDNR"), 0);
+    detail->SetMasterFields(QStringLiteral("KDNR"));
+    detail->SetDetailfields(QStringLiteral("KDNR"));
+    detail->SetMasterSource(&source);
+    master->Open();
+    detail->Open();
+    for (int kdnr = 1; kdnr <= 12; ++kdnr) {
+        SCOPED_TRACE(kdnr);
+        EXPECT_EQ(Kdnr(*master), kdnr);
+        const Walk contacts = WalkForward(*detail, QStringLiteral("KDNR"));
+        EXPECT_EQ(contacts.values, QStringList(kdnr % 4, QString::number(kdnr)));
+        master->Next();
+    }
+}
+
+TEST(TableSearch, KeyValuesAreConvertedToTheirFieldTypes)
+{
+    auto table = MakeTable(Db(), QStringLiteral("KUNDEN"));
+    table->Open();
+    struct Case {
+        const char* field;
+        QVariant value;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"KDNR", QStringLiteral("12abc"), 12},
+        {"KDNR", 7.9, 7},
+        {"UMSATZ", QStringLiteral("1,5"), 1.5},
+        {"RABATT", QStringLiteral("2,25"), 2.25},
+        {"GEBURTSTAG", QStringLiteral("24.12.2023"), EncodeDate(2023, 12, 24)},
+        {"GEBURTSTAG", QDate(2020, 2, 29), EncodeDate(2020, 2, 29)},
+        {"GEBURTSTAG", 45000.5, 45000.5},
+        {"NAME", 42, 42},
+        {"NO_SUCH", QStringLiteral("x"), QStringLiteral("x")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QVariant converted = table->ConvertValue(QString::fromUtf8(c.field), c.value);
+        EXPECT_EQ(converted.toString(), c.expected.toString());
+    }
+    const QVariantList list =
+        table->ConvertKeyValues(QStringLiteral("KDNR;NO_SUCH;UMSATZ"), QVariantList{QStringLiteral("5"), QStringLiteral("7"),
+                                                                                    QStringLiteral("2,5")})
+            .toList();
+    EXPECT_EQ(list, (QVariantList{5, QStringLiteral("7"), 2.5}));
+    EXPECT_EQ(table->ConvertKeyValues(QStringLiteral("KDNR"), QStringLiteral("9")), QVariant(9));
+
+    table->Locate(QStringLiteral("KDNR"), 10);
+    const QVariantList current = table->CurrentKeyValues(QStringLiteral("KDNR;NAME;NO_SUCH")).toList();
+    ASSERT_EQ(current.size(), 3);
+    EXPECT_EQ(current[0], QVariant(10));
+    EXPECT_EQ(current[1].toString(), table->FieldByName(QStringLiteral("NAME"))->AsString());
+    EXPECT_FALSE(current[2].isValid());
+}
+
+TEST(TableSearch, SplitListKeepsQuotedItemsWhole)
+{
+    struct Case {
+        const char* text;
+        char separator;
+        bool keepQuotes;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"A;B", ';', false, {"A", "B"}},
+        {"  \"x;y\" ; z", ';', false, {"x;y", "z"}},
+        {"\"x;y\";z", ';', true, {"\"x;y\"", "z"}},
+        {"\"say \"\"hi\"\"\",b", ',', false, {"say \"hi\"", "b"}},
+        {"NAME DESC, KDNR", ',', false, {"NAME DESC", "KDNR"}},
+        {"", ';', false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QStringList list{QStringLiteral("old")};
+        TsCustomTable::SplitList(QString::fromUtf8(c.text), QLatin1Char(c.separator), list, c.keepQuotes);
+        EXPECT_EQ(list, c.expected);
+    }
+}
+
+} // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// Helpers of the SQL table tests: tables on the demo database and small readers of
+// what the database and the table hold.
+
+#include "data/sTable.h"
+#include "platform/fbclient/Database.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+// A table on the given connection, closed.
+std::unique_ptr<TsTable> MakeTable(fb::Database& db, const QString& tableName = {}, const QString& sql = {});
+
+// The first column of the first row of a SELECT run in a transaction of its own;
+// null when there is no row.
+QVariant QueryValue(fb::Database& db, const QString& sql);
+// Runs a statement in a committed transaction of its own.
+void RunStatement(fb::Database& db, const QString& sql);
+
+// The texts of one field for every row of the table, walking forward from the first
+// row (or backward from the last), with the most rows the window held meanwhile.
+struct Walk {
+    QStringList values;
+    int maxBuffered = 0;
+};
+Walk WalkForward(TsTable& table, const QString& field);
+Walk WalkBackward(TsTable& table, const QString& field);
