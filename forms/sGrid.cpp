@@ -32,6 +32,9 @@ TsGrid::TsGrid(QWidget* parent)
       source_(new ds::DataSetTableModel(this)),
       columns_(new TsGridColumns(this, this))
 {
+    // Like a data grid: a cell edit leaves the record in edit state; leaving the
+    // row (or the navigator's SAVE) posts it.
+    source_->SetAutoPost(false);
     model_ = new TsGridModel(this, source_);
     setModel(model_);
     delegate_ = new TsGridDelegate(this);

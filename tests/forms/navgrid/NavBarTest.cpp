@@ -463,7 +463,13 @@ TEST(NavBarOpening, TheFirstPaintOpensTheDataSetUnlessAMasterIsSet)
             f.bar->SetMasterSource(&master);
         QStringList calls;
         f.bar->OnBeforeOpen = [&](QObject*) { calls << "before"; };
-        f.bar->OnAfterOpen = [&](QObject*) { calls << QString(f.table->Active() ? "after open" : "after closed"); };
+        f.bar->OnAfterOpen = [&](QObject*) {
+            calls << QString(f.table->Active() ? "after open" : "after closed");
+            // An in-memory table opens empty; the form fills it here.
+            f.table->AppendRow({QVariant(1), QVariant(QStringLiteral("Albers"))});
+            f.table->AppendRow({QVariant(2), QVariant(QStringLiteral("Brandt"))});
+            f.table->First();
+        };
         EXPECT_TRUE(f.bar->FirstPaintPending());
         f.show();
         QTRY_VERIFY(!f.bar->FirstPaintPending());
