@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QClipboard>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
@@ -373,6 +375,25 @@ TEST_F(FormTest, FormImageIsPrintedOnOnePage)
     printer.setOutputFileName(pdf);
     TsForm::PrintImage(printer, image, {96, 96});
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
+}
+
+TEST_F(FormTest, PrintCommandCopiesTheImageAndAsksForThePrinter)
+{
+    auto form = TsForm::Create<TTestForm>(nullptr);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QGuiApplication::clipboard()->clear();
+    bool asked = false;
+    WhenModal<QPrintDialog>([&](QPrintDialog* dialog) {
+        asked = true;
+        EXPECT_TRUE(dialog->testOption(QAbstractPrintDialog::PrintToFile));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "no hourglass over the dialog";
+        dialog->reject();
+    });
+    form->SysCommand(cmdPrintForm);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_GE(QGuiApplication::clipboard()->image().width(), form->width());
 }
 
 TEST_F(FormTest, SaveCommandsAskForTheFileAndWriteIt)
