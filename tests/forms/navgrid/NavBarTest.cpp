@@ -20,6 +20,24 @@
 
 #include <gtest/gtest.h>
 
+// An in-memory table that answers the key search the way the SQL table does.
+// The navigator recognises the SQL table by its class name, in any letter case.
+class tstable : public ds::MemTable {
+    Q_OBJECT
+    Q_PROPERTY(QString KeyFields MEMBER KeyFields)
+
+public:
+    using ds::MemTable::MemTable;
+    QString KeyFields;
+    QStringList calls;
+
+    QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) override
+    {
+        calls << keyFields + QLatin1Char('|') + keyValues.toString() + QLatin1Char('|') + resultFields;
+        return false;
+    }
+};
+
 namespace {
 
 using Opt = TsNavBar::TsNavBarOption;
@@ -318,6 +336,19 @@ TEST(NavBarClick, InsertOutsideAnEditAsksNothingAndFocusesTheFirstControl)
     EXPECT_EQ(f.table->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Gerber"));
 }
 
+TEST(NavBarClick, InsertOnTheSqlTableRunsItsKeySearchInsteadOfInserting)
+{
+    NavBarForm f(Opts(Opt::nbInsert));
+    tstable table;
+    table.KeyFields = QStringLiteral("KUNDENNR");
+    table.FieldDefs().Add(QStringLiteral("KUNDENNR"), ds::FieldType::Integer);
+    table.Open();
+    f.source.SetDataSet(&table);
+    f.click("INSERT");
+    EXPECT_EQ(table.calls, QStringList({"KUNDENNR||kxFindEdit"}));
+    EXPECT_EQ(table.State(), ds::DataSetState::Browse);
+}
+
 TEST(NavBarClick, DeleteAsksAndDeletesOnlyOnYes)
 {
     for (const bool yes : {false, true}) {
@@ -568,3 +599,5 @@ TEST(NavBarLook, TheBarPaintsItsButtons)
 }
 
 } // namespace
+
+#include "NavBarTest.moc"
