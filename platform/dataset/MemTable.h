@@ -144,6 +144,7 @@ private:
         Bookmark id = 0;
         std::vector<QVariant> values;
         bool expanded = true; // tree view state of the node
+        int treeIndex = -1;   // the node's place in the tree view's last build
     };
 
     bool UsesShownIndex() const;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ds {
 
@@ -41,108 +42,322 @@ void MemTableTree::Deactivate()
 
 // --- structure ---------------------------------------------------------------------------
 
-QString MemTableTree::KeyText(const QVariant& value) const
+namespace {
+
+// A key as a number: integers, integral floats and texts of digits.
+bool NumericKey(const QVariant& value, qint64& number)
 {
     if (!value.isValid())
-        return QString();
+        return false;
+    // Integer fields hold int or qlonglong: read them without a conversion.
     switch (value.typeId()) {
     case QMetaType::Int:
-    case QMetaType::UInt:
+        number = *static_cast<const int*>(value.constData());
+        return true;
     case QMetaType::LongLong:
+        number = *static_cast<const qlonglong*>(value.constData());
+        return true;
+    case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
-        return QString::number(value.toLongLong());
+        number = value.toLongLong();
+        return true;
     case QMetaType::Double: {
         const double d = value.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9e15)
-            return QString::number(static_cast<qint64>(d));
-        return QString::number(d, 'g', 15);
+        if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9e15)
+            return false;
+        number = static_cast<qint64>(d);
+        return true;
     }
-    case QMetaType::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     default: break;
     }
-    return value.toString().trimmed();
+    bool ok = false;
+    number = value.toString().trimmed().toLongLong(&ok);
+    return ok;
+}
+
+} // namespace
+
+int MemTableTree::KeyIndex(const QVariant& value) const
+{
+    if (!value.isValid())
+        return -1;
+    if (numericKeys_) {
+        qint64 number = 0;
+        return NumericKey(value, number) ? NumberIndex(number) : -1;
+    }
+    const QString text = value.toString().trimmed();
+    return text.isEmpty() ? -1 : indexByText_.value(text, -1);
+}
+
+int MemTableTree::NumberIndex(qint64 number) const
+{
+    if (!denseIndex_.empty()) {
+        const qint64 slot = number - denseBase_;
+        return slot >= 0 && slot < qint64(denseIndex_.size()) ? denseIndex_[static_cast<size_t>(slot)] : -1;
+    }
+    return indexByNumber_.value(number, -1);
+}
+
+const int* MemTableTree::ChildBegin(int node) const
+{
+    if (node < 0)
+        return roots_.data();
+    return childStore_.data() + firstChild_[static_cast<size_t>(node)];
+}
+
+const int* MemTableTree::ChildEnd(int node) const
+{
+    if (node < 0)
+        return roots_.data() + roots_.size();
+    const size_t i = static_cast<size_t>(node);
+    return childStore_.data() + firstChild_[i] + childCount_[i];
+}
+
+// Rows live apart on the heap, their values apart again; asking for them ahead keeps a
+// long table from waiting on memory at every row.
+void MemTableTree::PrefetchRow(int p) const
+{
+    const int n = table_.StoredRowCount();
+    if (p + 16 < n)
+        __builtin_prefetch(&table_.StoredRowRef(p + 16));
+    if (p + 8 < n)
+        __builtin_prefetch(table_.StoredRowRef(p + 8).values.data());
+}
+
+// Node ids, the key index and every node's parent, in one pass over the rows.
+void MemTableTree::ReadKeysAndParents() const
+{
+    const int keyIndex = table_.FieldIndex(keyField_);
+    const int parentIndex = table_.FieldIndex(parentField_);
+    const Field* keyField = table_.Fields(keyIndex);
+    numericKeys_ = keyField && IsIntegerType(keyField->DataType());
+    const int n = table_.StoredRowCount();
+    const size_t count = static_cast<size_t>(n);
+    ids_.resize(count);
+    parent_.assign(count, -1);
+    if (keyIndex < 0 || parentIndex < 0) {
+        for (int p = 0; p < n; ++p) {
+            MemTable::Row& row = table_.StoredRowRef(p);
+            ids_[static_cast<size_t>(p)] = row.id;
+            row.treeIndex = p;
+        }
+        return;
+    }
+    // Numeric keys: the key and parent numbers; text keys: the parent texts.
+    std::vector<qint64> keys;
+    std::vector<qint64> parents;
+    std::vector<char> flags; // bit 0: has a key number, bit 1: has a parent number
+    std::vector<QString> parentTexts;
+    if (numericKeys_) {
+        keys.assign(count, 0);
+        parents.assign(count, 0);
+        flags.assign(count, 0);
+    } else {
+        parentTexts.resize(count);
+        indexByText_.reserve(n);
+    }
+    qint64 low = std::numeric_limits<qint64>::max();
+    qint64 high = std::numeric_limits<qint64>::min();
+    for (int p = 0; p < n; ++p) {
+        PrefetchRow(p);
+        MemTable::Row& row = table_.StoredRowRef(p);
+        const size_t i = static_cast<size_t>(p);
+        ids_[i] = row.id;
+        row.treeIndex = p;
+        const QVariant& key = row.values[static_cast<size_t>(keyIndex)];
+        const QVariant& parent = row.values[static_cast<size_t>(parentIndex)];
+        if (numericKeys_) {
+            if (NumericKey(key, keys[i])) {
+                flags[i] |= 1;
+                low = std::min(low, keys[i]);
+                high = std::max(high, keys[i]);
+            }
+            if (NumericKey(parent, parents[i]))
+                flags[i] |= 2;
+        } else {
+            const QString text = key.toString().trimmed();
+            if (!text.isEmpty() && !indexByText_.contains(text))
+                indexByText_.insert(text, p);
+            if (parent.isValid())
+                parentTexts[i] = parent.toString().trimmed();
+        }
+    }
+    if (!numericKeys_) {
+        for (size_t i = 0; i < count; ++i) {
+            const int q = parentTexts[i].isEmpty() ? -1 : indexByText_.value(parentTexts[i], -1);
+            parent_[i] = q == static_cast<int>(i) ? -1 : q;
+        }
+        return;
+    }
+    if (low > high)
+        return;
+    // The first node of a key wins; keys close together go into a plain array.
+    const bool dense = high - low < 4 * qint64(n) + 64;
+    if (dense) {
+        denseBase_ = low;
+        denseIndex_.assign(static_cast<size_t>(high - low + 1), -1);
+    } else {
+        indexByNumber_.reserve(n);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (!(flags[i] & 1))
+            continue;
+        if (dense) {
+            int& slot = denseIndex_[static_cast<size_t>(keys[i] - low)];
+            if (slot < 0)
+                slot = static_cast<int>(i);
+        } else if (!indexByNumber_.contains(keys[i])) {
+            indexByNumber_.insert(keys[i], static_cast<int>(i));
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (!(flags[i] & 2))
+            continue;
+        const int q = NumberIndex(parents[i]);
+        parent_[i] = q == static_cast<int>(i) ? -1 : q;
+    }
+}
+
+// Follows every chain of parents once. A chain that runs into itself is a cycle; its
+// first member in stored order becomes a top-level node.
+void MemTableTree::BreakParentCycles() const
+{
+    const size_t n = parent_.size();
+    std::vector<char> state(n, 0); // 0 unseen, 1 on the current chain, 2 done
+    std::vector<int> chain;
+    for (size_t start = 0; start < n; ++start) {
+        if (state[start])
+            continue;
+        chain.clear();
+        int x = static_cast<int>(start);
+        while (x >= 0 && state[static_cast<size_t>(x)] == 0) {
+            state[static_cast<size_t>(x)] = 1;
+            chain.push_back(x);
+            x = parent_[static_cast<size_t>(x)];
+        }
+        if (x >= 0 && state[static_cast<size_t>(x)] == 1) {
+            int first = x;
+            for (int y = parent_[static_cast<size_t>(x)]; y != x; y = parent_[static_cast<size_t>(y)])
+                first = std::min(first, y);
+            parent_[static_cast<size_t>(first)] = -1;
+        }
+        for (int y : chain)
+            state[static_cast<size_t>(y)] = 2;
+    }
+}
+
+// Children in stored order, all in one array.
+void MemTableTree::BuildChildren() const
+{
+    const size_t n = parent_.size();
+    childCount_.assign(n, 0);
+    firstChild_.assign(n, 0);
+    childIndex_.assign(n, 0);
+    for (int parent : parent_)
+        if (parent >= 0)
+            ++childCount_[static_cast<size_t>(parent)];
+    int offset = 0;
+    for (size_t i = 0; i < n; ++i) {
+        firstChild_[i] = offset;
+        offset += childCount_[i];
+        childCount_[i] = 0;
+    }
+    childStore_.resize(static_cast<size_t>(offset));
+    roots_.clear();
+    for (size_t p = 0; p < n; ++p) {
+        const int parent = parent_[p];
+        if (parent < 0) {
+            childIndex_[p] = static_cast<int>(roots_.size());
+            roots_.push_back(static_cast<int>(p));
+        } else {
+            const size_t q = static_cast<size_t>(parent);
+            childIndex_[p] = childCount_[q];
+            childStore_[static_cast<size_t>(firstChild_[q] + childCount_[q]++)] = static_cast<int>(p);
+        }
+    }
+}
+
+// Tree order with subtree sizes and levels. When every parent is stored before its
+// children (the usual case: nodes are appended below existing ones) this takes three
+// passes over small arrays; otherwise a depth-first walk fixes the order first.
+void MemTableTree::BuildOrder(bool parentsFirst) const
+{
+    const size_t n = parent_.size();
+    size_.assign(n, 1);
+    position_.assign(n, 0);
+    order_.assign(n, 0);
+    level_.assign(n, 1);
+    if (parentsFirst) {
+        for (size_t p = n; p-- > 0;)
+            if (parent_[p] >= 0)
+                size_[static_cast<size_t>(parent_[p])] += size_[p];
+        // Each node's next free place for a child; siblings come in stored order.
+        std::vector<int> next(n, 0);
+        int rootNext = 0;
+        for (size_t p = 0; p < n; ++p) {
+            const int parent = parent_[p];
+            int& slot = parent < 0 ? rootNext : next[static_cast<size_t>(parent)];
+            position_[p] = slot;
+            slot += size_[p];
+            next[p] = position_[p] + 1;
+            level_[p] = parent < 0 ? 1 : level_[static_cast<size_t>(parent)] + 1;
+            order_[static_cast<size_t>(position_[p])] = static_cast<int>(p);
+        }
+        return;
+    }
+    BuildChildren();
+    childrenValid_ = true;
+    std::vector<int> stack(roots_.rbegin(), roots_.rend());
+    size_t placed = 0;
+    while (!stack.empty()) {
+        const int x = stack.back();
+        stack.pop_back();
+        position_[static_cast<size_t>(x)] = static_cast<int>(placed);
+        order_[placed++] = x;
+        for (const int* c = ChildEnd(x); c != ChildBegin(x);)
+            stack.push_back(*--c);
+    }
+    for (size_t i = n; i-- > 0;) {
+        const size_t x = static_cast<size_t>(order_[i]);
+        if (parent_[x] >= 0)
+            size_[static_cast<size_t>(parent_[x])] += size_[x];
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const size_t x = static_cast<size_t>(order_[i]);
+        level_[x] = parent_[x] < 0 ? 1 : level_[static_cast<size_t>(parent_[x])] + 1;
+    }
 }
 
 void MemTableTree::Rebuild() const
 {
-    nodes_.clear();
-    roots_.clear();
-    indexById_.clear();
-    indexByKey_.clear();
+    ids_.clear();
+    parent_.clear();
+    indexByNumber_.clear();
+    indexByText_.clear();
+    denseIndex_.clear();
     valid_ = true;
-    if (!active_ || !table_.Active())
-        return;
-    const int keyIndex = table_.FieldIndex(keyField_);
-    const int parentIndex = table_.FieldIndex(parentField_);
-    const int n = table_.StoredRowCount();
-    nodes_.resize(static_cast<size_t>(n));
-    indexById_.reserve(n);
-    indexByKey_.reserve(n);
-    for (int p = 0; p < n; ++p) {
-        const MemTable::Row& row = table_.StoredRowRef(p);
-        Node& node = nodes_[static_cast<size_t>(p)];
-        node.id = row.id;
-        node.stored = p;
-        indexById_.insert(row.id, p);
-        if (keyIndex >= 0) {
-            const QString key = KeyText(row.values[static_cast<size_t>(keyIndex)]);
-            if (!key.isEmpty() && !indexByKey_.contains(key))
-                indexByKey_.insert(key, p);
-        }
+    childrenValid_ = false;
+    if (active_ && table_.Active())
+        ReadKeysAndParents();
+    // A parent stored before its child cannot close a cycle; only other trees need the check.
+    bool parentsFirst = true;
+    for (size_t p = 0; p < parent_.size() && parentsFirst; ++p)
+        parentsFirst = parent_[p] < static_cast<int>(p);
+    if (!parentsFirst)
+        BreakParentCycles();
+    BuildOrder(parentsFirst);
+}
+
+void MemTableTree::EnsureChildren() const
+{
+    if (!valid_)
+        Rebuild();
+    if (!childrenValid_) {
+        BuildChildren();
+        childrenValid_ = true;
     }
-    for (int p = 0; p < n; ++p) {
-        int parent = -1;
-        if (parentIndex >= 0 && keyIndex >= 0) {
-            const QString key = KeyText(table_.StoredRowRef(p).values[static_cast<size_t>(parentIndex)]);
-            if (!key.isEmpty())
-                parent = indexByKey_.value(key, -1);
-        }
-        if (parent == p)
-            parent = -1;
-        nodes_[static_cast<size_t>(p)].parent = parent;
-        if (parent >= 0)
-            nodes_[static_cast<size_t>(parent)].children.push_back(p);
-        else
-            roots_.push_back(p);
-    }
-    // Levels from the roots; what no root reaches hangs in a cycle of parents. The first
-    // such node in stored order becomes a top-level node, until every node is reached.
-    std::vector<char> seen(static_cast<size_t>(n), 0);
-    std::vector<int> stack;
-    auto walk = [&](int root) {
-        nodes_[static_cast<size_t>(root)].level = 1;
-        stack.assign(1, root);
-        while (!stack.empty()) {
-            const int x = stack.back();
-            stack.pop_back();
-            seen[static_cast<size_t>(x)] = 1;
-            for (int child : nodes_[static_cast<size_t>(x)].children) {
-                if (seen[static_cast<size_t>(child)])
-                    continue;
-                nodes_[static_cast<size_t>(child)].level = nodes_[static_cast<size_t>(x)].level + 1;
-                stack.push_back(child);
-            }
-        }
-    };
-    for (int root : roots_)
-        walk(root);
-    for (int p = 0; p < n; ++p) {
-        if (seen[static_cast<size_t>(p)])
-            continue;
-        Node& node = nodes_[static_cast<size_t>(p)];
-        auto& siblings = nodes_[static_cast<size_t>(node.parent)].children;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), p), siblings.end());
-        node.parent = -1;
-        roots_.insert(std::lower_bound(roots_.begin(), roots_.end(), p), p);
-        walk(p);
-    }
-    for (size_t i = 0; i < roots_.size(); ++i)
-        nodes_[static_cast<size_t>(roots_[i])].childIndex = static_cast<int>(i);
-    for (Node& node : nodes_)
-        for (size_t i = 0; i < node.children.size(); ++i)
-            nodes_[static_cast<size_t>(node.children[i])].childIndex = static_cast<int>(i);
 }
 
 int MemTableTree::NodeIndex(Bookmark node) const
@@ -151,20 +366,8 @@ int MemTableTree::NodeIndex(Bookmark node) const
         return -1;
     if (!valid_)
         Rebuild();
-    return indexById_.value(node, -1);
-}
-
-void MemTableTree::AppendSubtree(int node, std::vector<Bookmark>& out) const
-{
-    std::vector<int> stack(1, node);
-    while (!stack.empty()) {
-        const int x = stack.back();
-        stack.pop_back();
-        out.push_back(nodes_[static_cast<size_t>(x)].id);
-        const auto& children = nodes_[static_cast<size_t>(x)].children;
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            stack.push_back(*it);
-    }
+    const MemTable::Row* row = table_.byId_.value(node, nullptr);
+    return row ? row->treeIndex : -1;
 }
 
 std::vector<Bookmark> MemTableTree::TreeOrder() const
@@ -174,29 +377,37 @@ std::vector<Bookmark> MemTableTree::TreeOrder() const
         return out;
     if (!valid_)
         Rebuild();
-    out.reserve(nodes_.size());
-    for (int root : roots_)
-        AppendSubtree(root, out);
+    out.resize(order_.size());
+    for (size_t i = 0; i < order_.size(); ++i)
+        out[i] = ids_[static_cast<size_t>(order_[i])];
     return out;
 }
 
+std::vector<int> MemTableTree::TreeOrderStoredRows() const
+{
+    if (!active_)
+        return {};
+    if (!valid_)
+        Rebuild();
+    return order_; // a node's index is its stored position
+}
+
+// Tree order, skipping the subtree of a collapsed node and of a node the filter hides;
+// a subtree is one stretch of the tree order.
 void MemTableTree::AppendShownStoredRows(std::vector<int>& out) const
 {
     if (!valid_)
         Rebuild();
-    out.reserve(nodes_.size());
-    std::vector<int> stack(roots_.rbegin(), roots_.rend());
-    while (!stack.empty()) {
-        const int x = stack.back();
-        stack.pop_back();
-        const Node& node = nodes_[static_cast<size_t>(x)];
-        if (!table_.RowPassesFilter(node.stored))
-            continue; // a hidden node hides its subtree
-        out.push_back(node.stored);
-        if (!table_.StoredRowRef(node.stored).expanded)
+    out.reserve(order_.size());
+    for (size_t i = 0; i < order_.size();) {
+        const int x = order_[i];
+        const size_t subtree = static_cast<size_t>(size_[static_cast<size_t>(x)]);
+        if (!table_.RowPassesFilter(x)) {
+            i += subtree;
             continue;
-        for (auto it = node.children.rbegin(); it != node.children.rend(); ++it)
-            stack.push_back(*it);
+        }
+        out.push_back(x);
+        i += table_.StoredRowRef(x).expanded ? 1 : subtree;
     }
 }
 
@@ -225,7 +436,7 @@ int MemTableTree::ShownRowOf(Bookmark node) const
     if (index < 0)
         return 0;
     const std::vector<int>& shown = table_.ShownStoredRows();
-    const int stored = nodes_[static_cast<size_t>(index)].stored;
+    const int stored = index;
     const auto it = std::find(shown.begin(), shown.end(), stored);
     return it == shown.end() ? 0 : static_cast<int>(it - shown.begin()) + 1;
 }
@@ -241,8 +452,8 @@ Bookmark MemTableTree::FindNode(const QVariant& key) const
         return 0;
     if (!valid_)
         Rebuild();
-    const int index = indexByKey_.value(KeyText(key), -1);
-    return index < 0 ? 0 : nodes_[static_cast<size_t>(index)].id;
+    const int index = KeyIndex(key);
+    return index < 0 ? 0 : ids_[static_cast<size_t>(index)];
 }
 
 QVariant MemTableTree::NodeKey(Bookmark node) const
@@ -255,8 +466,8 @@ Bookmark MemTableTree::ParentOf(Bookmark node) const
     const int index = NodeIndex(node);
     if (index < 0)
         return 0;
-    const int parent = nodes_[static_cast<size_t>(index)].parent;
-    return parent < 0 ? 0 : nodes_[static_cast<size_t>(parent)].id;
+    const int parent = parent_[static_cast<size_t>(index)];
+    return parent < 0 ? 0 : ids_[static_cast<size_t>(parent)];
 }
 
 std::vector<Bookmark> MemTableTree::ChildrenOf(Bookmark node) const
@@ -264,37 +475,38 @@ std::vector<Bookmark> MemTableTree::ChildrenOf(Bookmark node) const
     std::vector<Bookmark> out;
     if (!active_)
         return out;
-    if (!valid_)
-        Rebuild();
-    const std::vector<int>* children = &roots_;
+    EnsureChildren();
+    int index = -1;
     if (node != 0) {
-        const int index = NodeIndex(node);
+        index = NodeIndex(node);
         if (index < 0)
             return out;
-        children = &nodes_[static_cast<size_t>(index)].children;
     }
-    out.reserve(children->size());
-    for (int child : *children)
-        out.push_back(nodes_[static_cast<size_t>(child)].id);
+    out.reserve(static_cast<size_t>(ChildEnd(index) - ChildBegin(index)));
+    for (const int* c = ChildBegin(index); c != ChildEnd(index); ++c)
+        out.push_back(ids_[static_cast<size_t>(*c)]);
     return out;
 }
 
 bool MemTableTree::HasChildren(Bookmark node) const
 {
     const int index = NodeIndex(node);
-    return index >= 0 && !nodes_[static_cast<size_t>(index)].children.empty();
+    return index >= 0 && size_[static_cast<size_t>(index)] > 1;
 }
 
 int MemTableTree::ChildIndex(Bookmark node) const
 {
     const int index = NodeIndex(node);
-    return index < 0 ? -1 : nodes_[static_cast<size_t>(index)].childIndex;
+    if (index < 0)
+        return -1;
+    EnsureChildren();
+    return childIndex_[static_cast<size_t>(index)];
 }
 
 int MemTableTree::Level(Bookmark node) const
 {
     const int index = NodeIndex(node);
-    return index < 0 ? 0 : nodes_[static_cast<size_t>(index)].level;
+    return index < 0 ? 0 : level_[static_cast<size_t>(index)];
 }
 
 bool MemTableTree::IsInSubtree(Bookmark node, Bookmark ancestor) const
@@ -306,7 +518,7 @@ bool MemTableTree::IsInSubtree(Bookmark node, Bookmark ancestor) const
     while (index >= 0) {
         if (index == target)
             return true;
-        index = nodes_[static_cast<size_t>(index)].parent;
+        index = parent_[static_cast<size_t>(index)];
     }
     return false;
 }
@@ -314,7 +526,7 @@ bool MemTableTree::IsInSubtree(Bookmark node, Bookmark ancestor) const
 bool MemTableTree::NodePassesFilter(Bookmark node) const
 {
     const int index = NodeIndex(node);
-    return index >= 0 && table_.RowPassesFilter(nodes_[static_cast<size_t>(index)].stored);
+    return index >= 0 && table_.RowPassesFilter(index);
 }
 
 std::vector<Bookmark> MemTableTree::Descendants(Bookmark node) const
@@ -323,8 +535,11 @@ std::vector<Bookmark> MemTableTree::Descendants(Bookmark node) const
     const int index = NodeIndex(node);
     if (index < 0)
         return out;
-    AppendSubtree(index, out);
-    out.erase(out.begin()); // the node itself
+    const size_t first = static_cast<size_t>(position_[static_cast<size_t>(index)]);
+    const size_t end = first + static_cast<size_t>(size_[static_cast<size_t>(index)]);
+    out.reserve(end - first - 1);
+    for (size_t i = first + 1; i < end; ++i) // the node itself stands first
+        out.push_back(ids_[static_cast<size_t>(order_[i])]);
     return out;
 }
 
@@ -402,20 +617,16 @@ bool MemTableTree::MoveRecords(const std::vector<Bookmark>& nodes, int targetRow
         return true;
 
     // Where among the new siblings: after those that stand above the target row.
-    const std::vector<Bookmark> order = TreeOrder();
-    QHash<Bookmark, int> position;
-    position.reserve(static_cast<qsizetype>(order.size()));
-    for (size_t i = 0; i < order.size(); ++i)
-        position.insert(order[i], static_cast<int>(i));
+    auto treePosition = [this](Bookmark node) { return position_[static_cast<size_t>(NodeIndex(node))]; };
     const int targetPosition =
-        targetRow <= count ? position.value(shown[static_cast<size_t>(targetRow - 1)]) : static_cast<int>(order.size());
+        targetRow <= count ? treePosition(shown[static_cast<size_t>(targetRow - 1)]) : static_cast<int>(order_.size());
     const QSet<Bookmark> moving(nodes.begin(), nodes.end());
     Bookmark before = 0;
     Bookmark after = 0;
     for (Bookmark sibling : ChildrenOf(newParent)) {
         if (moving.contains(sibling))
             continue;
-        if (position.value(sibling) < targetPosition) {
+        if (treePosition(sibling) < targetPosition) {
             after = sibling;
         } else {
             before = sibling;

@@ -47,6 +47,9 @@ public:
 
     // --- structure (work while active; empty answers otherwise) ---------------------
     std::vector<Bookmark> TreeOrder() const;
+    // The same walk as stored positions, for reading rows with MemTable::StoredValue
+    // without a bookmark lookup per node.
+    std::vector<int> TreeOrderStoredRows() const;
     std::vector<Bookmark> ShownRows() const;
     // The node of a shown row, 1-based like RecNo; 0 outside.
     Bookmark ShownRowNode(int row) const;
@@ -100,19 +103,18 @@ public:
     void AppendShownStoredRows(std::vector<int>& out) const;
 
 private:
-    struct Node {
-        Bookmark id = 0;
-        int stored = -1;   // stored position
-        int parent = -1;   // index into nodes_, -1 = top level
-        int childIndex = 0;
-        int level = 1;
-        std::vector<int> children; // indexes into nodes_, stored order
-    };
-
     void Rebuild() const;
+    void ReadKeysAndParents() const;
+    void PrefetchRow(int storedRow) const;
+    void BreakParentCycles() const;
+    void BuildChildren() const;
+    void EnsureChildren() const;
+    void BuildOrder(bool parentsFirst) const;
     int NodeIndex(Bookmark node) const; // -1 when unknown
-    QString KeyText(const QVariant& value) const;
-    void AppendSubtree(int node, std::vector<Bookmark>& out) const;
+    int KeyIndex(const QVariant& value) const; // node index of a key value, -1 when none
+    int NumberIndex(qint64 number) const;
+    const int* ChildBegin(int node) const;
+    const int* ChildEnd(int node) const;
     void SetExpanded(Bookmark node, bool expanded, bool subtree);
 
     MemTable& table_;
@@ -121,10 +123,27 @@ private:
     QString keyField_;
     QString parentField_;
     mutable bool valid_ = false;
-    mutable std::vector<Node> nodes_; // in stored order
+    mutable bool childrenValid_ = false; // the child lists are built on first use
+    // The structure, one entry per node in stored order (a node's index is its stored
+    // position). Kept as separate arrays so that walks touch little memory.
+    mutable std::vector<Bookmark> ids_;
+    mutable std::vector<int> parent_;     // -1 = top level
+    mutable std::vector<int> firstChild_; // children: childStore_[firstChild_ .. + childCount_)
+    mutable std::vector<int> childCount_;
+    mutable std::vector<int> childIndex_; // position among the parent's children
+    mutable std::vector<int> level_;      // 1 = top level
+    mutable std::vector<int> size_;       // nodes in the subtree, the node included
+    mutable std::vector<int> position_;   // place in tree order
+    mutable std::vector<int> order_;      // node indexes in tree order
     mutable std::vector<int> roots_;
-    mutable QHash<Bookmark, int> indexById_;
-    mutable QHash<QString, int> indexByKey_;
+    mutable std::vector<int> childStore_;
+    // Keys of integer key fields are numbers, others texts.
+    mutable bool numericKeys_ = true;
+    mutable QHash<qint64, int> indexByNumber_;
+    // Numbers that lie close together are looked up directly: denseIndex_[key - denseBase_].
+    mutable std::vector<int> denseIndex_;
+    mutable qint64 denseBase_ = 0;
+    mutable QHash<QString, int> indexByText_;
 };
 
 } // namespace ds
