@@ -10,7 +10,8 @@
 //     paths like Columns[KUNDENNR].Title.Caption);
 //   - a settings menu on the title row (only with LoadDefs);
 //   - keys for forms that close on Escape: a first Escape on a browsing grid is
-//     only counted, a second one in a row is handed to the form;
+//     only counted, a second one in a row is handed to the form (unless the form
+//     has a true property "KeyPreview": then the form sees the keys itself);
 //   - the colour of StdHighColor for the focused cell, and the grid style's
 //     colours for the cells of a multi-selection (sGridStyle.h);
 //   - events through which a form can veto showing the editor, modifying,
@@ -185,6 +186,8 @@ public:
     // Takes a title filter text into a column and tells OnsFilterValue.
     void SetColumnFilterText(TsGridColumn* column, const QString& text);
     int EscapeCount() const { return escapeCount_; }
+    // The form's zoom scaling: widths (except fitted ones) and own fonts by newZoom / oldZoom.
+    void ChangeScale(int newZoom, int oldZoom);
     TsGridModel* GridModel() const { return model_; }
 
 protected:

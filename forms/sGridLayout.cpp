@@ -151,6 +151,13 @@ bool TsGrid::ApplyLayout(const QString& text)
     return true;
 }
 
+void TsGrid::ChangeScale(int newZoom, int oldZoom)
+{
+    BeginLayoutUpdate();
+    const auto endUpdate = qScopeGuard([this] { EndLayoutUpdate(); });
+    ScaleColumns(newZoom, oldZoom, autoFit_);
+}
+
 void TsGrid::ScaleColumns(int zoom, int layoutZoom, bool gridFitsWidths)
 {
     // A layout made at zoom 0 (or a setting of 0) has no ratio: its sizes stay.

@@ -174,7 +174,9 @@ void TsToolButton::SetStyle(TToolButtonStyle style)
 {
     style_ = style;
     setPopupMode(style == tbsDropDown ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
-    setEnabled(style != tbsDivider && style != tbsSeparator ? isEnabled() : false);
+    // Dividers and separators only take room; they never react to the mouse.
+    if (style == tbsDivider || style == tbsSeparator)
+        setEnabled(false);
     updateGeometry();
 }
 

@@ -221,6 +221,24 @@ TEST(GridLayout, ZoomScalesWidthsAndOwnFontsExceptFittedColumns)
     }
 }
 
+TEST(GridLayout, TheFormsZoomScalingScalesColumnsThatAreNotFitted)
+{
+    GridForm f;
+    f.grid->SetAutoFitColWidths(true);
+    TsGridColumn* fixed = f.grid->Columns()->Add();
+    fixed->SetFieldName(QStringLiteral("KUNDENNR"));
+    fixed->SetWidth(80);
+    fixed->SetAutoFitColWidth(false);
+    TsGridColumn* fitted = f.grid->Columns()->Add();
+    fitted->SetFieldName(QStringLiteral("NAME"));
+    fitted->SetWidth(80);
+    f.grid->ChangeScale(125, 100);
+    EXPECT_EQ(fixed->Width(), 100);
+    EXPECT_EQ(fitted->Width(), 80);
+    f.grid->ChangeScale(125, 0); // no ratio: nothing changes
+    EXPECT_EQ(fixed->Width(), 100);
+}
+
 TEST(GridLayout, ABrokenLayoutFileReachesTheCallerAndLeavesTheGridUsable)
 {
     GridFiles files;
