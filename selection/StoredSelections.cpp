@@ -176,8 +176,12 @@ QString TSelectionModel::DisplayCurrentSelection()
         } catch (...) {
             readFailure = std::current_exception();
         }
-        if (!scratch_->Active())
+        if (!scratch_->Active()) {
+            // Nothing readable at all: an empty tree.
+            scratch_->FieldDefs() = nodes_->FieldDefs();
+            scratch_->CreateTable();
             scratch_->Open();
+        }
         ReplaceNodesBy(*scratch_);
         RefreshTextImage();
         ApplyHostValues();
