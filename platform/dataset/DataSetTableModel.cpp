@@ -1,6 +1,6 @@
 #include "platform/dataset/DataSetTableModel.h"
 
-#include "basis/Exceptions.h"
+#include "platform/dataset/CellEdit.h"
 
 namespace ds {
 
@@ -202,34 +202,17 @@ bool DataSetTableModel::setData(const QModelIndex& index, const QVariant& value,
     if (!dataSet || !field)
         return false;
     const int row = index.row();
-    try {
+    const CellEditResult result = EditCell(*dataSet, *link_, *field, value, autoPost_, [&] {
         const DataSetState state = dataSet->State();
         const bool onEditedRow =
             (state == DataSetState::Edit || state == DataSetState::Insert) && row == dataSet->ActiveRow();
         if (!onEditedRow)
             dataSet->SetRecNo(row + 1);
-        if (!link_->Edit())
-            return false;
-        if (value.typeId() == QMetaType::QString)
-            field->SetAsString(value.toString());
-        else
-            field->SetValue(value);
-        if (autoPost_)
-            dataSet->Post();
-        lastError_.clear();
-        return true;
-    } catch (const Exception& e) {
-        lastError_ = dynamic_cast<const EAbort*>(&e) ? QString() : e.message();
-    } catch (const std::exception& e) {
-        lastError_ = QString::fromLocal8Bit(e.what());
-    }
-    try {
-        dataSet->Cancel();
-    } catch (...) {
-        // A handler refused the cancel; the record stays in edit state for the user.
-    }
-    emit editFailed(lastError_);
-    return false;
+    });
+    lastError_ = result.message;
+    if (result.failed)
+        emit editFailed(lastError_);
+    return result.done;
 }
 
 QVariant DataSetTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -23,7 +23,9 @@
 
 #include <QString>
 
-// The text of an open data set; the data set stays on its last record.
+// The text of an open data set: its rows as First / Next walk them (a MemTable with an
+// active filter or tree view gives the rows it shows). The data set stays on its last
+// record.
 QString DataSetToString(ds::DataSet& dataSet);
 
 // Replaces the table's records - and, when the table is closed, its structure - by the

@@ -1,6 +1,6 @@
 #include "platform/dataset/TreeTableModel.h"
 
-#include "basis/Exceptions.h"
+#include "platform/dataset/CellEdit.h"
 
 namespace ds {
 
@@ -328,31 +328,14 @@ bool TreeTableModel::setData(const QModelIndex& index, const QVariant& value, in
     if (!table_ || !field || node == 0)
         return false;
     MemTable* table = table_.data();
-    try {
+    const CellEditResult result = EditCell(*table, *link_, *field, value, autoPost_, [&] {
         if (!(table->State() == DataSetState::Edit && table->GetBookmark() == node))
             SetCurrent(index);
-        if (!link_->Edit())
-            return false;
-        if (value.typeId() == QMetaType::QString)
-            field->SetAsString(value.toString());
-        else
-            field->SetValue(value);
-        if (autoPost_)
-            table->Post();
-        lastError_.clear();
-        return true;
-    } catch (const Exception& e) {
-        lastError_ = dynamic_cast<const EAbort*>(&e) ? QString() : e.message();
-    } catch (const std::exception& e) {
-        lastError_ = QString::fromLocal8Bit(e.what());
-    }
-    try {
-        table->Cancel();
-    } catch (...) {
-        // A handler refused the cancel; the record stays in edit state for the user.
-    }
-    emit editFailed(lastError_);
-    return false;
+    });
+    lastError_ = result.message;
+    if (result.failed)
+        emit editFailed(lastError_);
+    return result.done;
 }
 
 QVariant TreeTableModel::headerData(int section, Qt::Orientation orientation, int role) const

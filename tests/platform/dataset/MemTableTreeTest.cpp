@@ -118,6 +118,25 @@ TEST(MemTableTree, FilterHidesANodeWithItsSubtree)
     EXPECT_EQ(table->RecordCount(), 9);
 }
 
+TEST(MemTableTree, ChildrenStoredBeforeTheirParents)
+{
+    auto table = NodeTable();
+    AddRow(*table, {5, 4, QStringLiteral("grandchild")});
+    AddRow(*table, {4, 1, QStringLiteral("child")});
+    AddRow(*table, {6, 1, QStringLiteral("second child")});
+    AddRow(*table, {1, 0, QStringLiteral("root")});
+    table->Tree().Activate();
+    const MemTableTree& tree = table->Tree();
+    EXPECT_EQ(Names(*table, tree.TreeOrder()), QStringList({"root", "child", "grandchild", "second child"}));
+    EXPECT_EQ(tree.Level(Node(*table, 5)), 3);
+    EXPECT_EQ(Names(*table, tree.Descendants(Node(*table, 1))), QStringList({"child", "grandchild", "second child"}));
+    EXPECT_EQ(tree.ChildIndex(Node(*table, 6)), 1);
+    EXPECT_TRUE(tree.HasChildren(Node(*table, 4)));
+    EXPECT_FALSE(tree.HasChildren(Node(*table, 6)));
+    std::vector<int> stored = tree.TreeOrderStoredRows();
+    EXPECT_EQ(stored, std::vector<int>({3, 1, 0, 2}));
+}
+
 TEST(MemTableTree, CyclesOfParentsShowEveryNodeOnce)
 {
     auto table = NodeTable();
