@@ -3,7 +3,7 @@
 #include "forms/sForm.h"
 
 #include "basis/BasisDefs.h"
-#include "platform/stream/ClassRegistry.h"
+#include "forms/FormClasses.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -19,7 +19,7 @@ TsFormHook OnMaskChanged;
 TsForm::TsForm(QWidget* owner) : QDialog(owner), formMenu_(std::make_unique<QMenu>())
 {
     // Masks and language files see the widgets through the stream's class traits.
-    stream::RegisterStandardClasses();
+    RegisterFormClasses();
     formMenu_->setObjectName(QStringLiteral("FormMenu"));
     connect(formMenu_.get(), &QMenu::triggered, this, [this](QAction* action) { SysCommand(action->data().toInt()); });
 

@@ -4,6 +4,7 @@
 #include "forms/sForm.h"
 
 #include "basis/BasisDefs.h"
+#include "forms/sGrid.h"
 
 #include <QLayout>
 #include <QList>
@@ -47,6 +48,10 @@ void collectControls(QWidget* widget, std::vector<ScaledControl>& controls)
         return;
     controls.push_back({widget, widget->minimumSize(), widget->maximumSize(), widget->font(),
                         widget->testAttribute(Qt::WA_SetFont)});
+    // A control that keeps its own scale (CanScale false) keeps its inside as it is.
+    const QVariant canScale = widget->property("CanScale");
+    if (canScale.isValid() && !canScale.toBool())
+        return;
     for (QObject* child : widget->children()) {
         auto* childWidget = qobject_cast<QWidget*>(child);
         if (childWidget && !childWidget->isWindow())
@@ -143,6 +148,12 @@ void TsForm::ScaleForm(int newZoom, int oldZoom)
                                        scaledLimit(control.minimum.height(), newZoom, oldZoom));
         control.widget->setMaximumSize(scaledLimit(control.maximum.width(), newZoom, oldZoom),
                                        scaledLimit(control.maximum.height(), newZoom, oldZoom));
+    }
+
+    // Grids scale their column widths themselves.
+    for (const ScaledControl& control : controls) {
+        if (auto* grid = qobject_cast<TsGrid*>(control.widget.data()))
+            grid->ChangeScale(newZoom, oldZoom);
     }
 
     resumeLayouts(suspended);
