@@ -200,18 +200,17 @@ void appendEscaped(QString& out, QStringView text)
 {
     qsizetype runStart = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        const char* entity = nullptr;
-        switch (c) {
-        case '&': entity = "&amp;"; break;
-        case '<': entity = "&lt;"; break;
-        case '>': entity = "&gt;"; break;
-        case '\'': entity = "&apos;"; break;
-        case '"': entity = "&quot;"; break;
+        QStringView entity;
+        switch (text[i].unicode()) {
+        case '&': entity = u"&amp;"; break;
+        case '<': entity = u"&lt;"; break;
+        case '>': entity = u"&gt;"; break;
+        case '\'': entity = u"&apos;"; break;
+        case '"': entity = u"&quot;"; break;
         default: continue;
         }
         out.append(text.mid(runStart, i - runStart));
-        out.append(QLatin1String(entity));
+        out.append(entity);
         runStart = i + 1;
     }
     out.append(text.mid(runStart));
@@ -229,17 +228,14 @@ QString EscapeXml(QStringView text)
 
 QByteArray ToAnsiWithCharRefs(QStringView text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
+    // One byte per character in the common case; a reference grows the buffer.
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    qsizetype w = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text[i];
-        if (ch.unicode() < 0x80) {
-            bytes.append(char(ch.unicode()));
-            continue;
-        }
-        const int byte = AnsiByteOf(ch);
+        const int byte = ch.unicode() < 0x80 ? int(ch.unicode()) : AnsiByteOf(ch);
         if (byte >= 0) {
-            bytes.append(char(byte));
+            bytes[w++] = char(byte);
             continue;
         }
         char32_t code = ch.unicode();
@@ -247,10 +243,12 @@ QByteArray ToAnsiWithCharRefs(QStringView text)
             code = QChar::surrogateToUcs4(ch, text[++i]);
         else if (ch.isSurrogate())
             code = 0xFFFD; // half a pair is no character; keep a visible replacement
-        bytes.append("&#");
-        bytes.append(QByteArray::number(uint(code)));
-        bytes.append(';');
+        const QByteArray reference = "&#" + QByteArray::number(uint(code)) + ';';
+        bytes.resize(bytes.size() + reference.size());
+        for (const char c : reference)
+            bytes[w++] = c;
     }
+    bytes.truncate(w);
     return bytes;
 }
 

@@ -13,23 +13,22 @@ namespace xml {
 
 namespace {
 
-// windows-1252 byte to character, built once from the codec.
-const std::array<char16_t, 256>& ansiTable()
+// windows-1252 byte to character, built once from the codec when the library loads.
+std::array<char16_t, 256> makeAnsiTable()
 {
-    static const std::array<char16_t, 256> table = [] {
-        std::array<char16_t, 256> t{};
-        for (int i = 0; i < 256; ++i) {
-            const char byte = char(i);
-            t[size_t(i)] = AnsiToString(QByteArrayView(&byte, 1)).at(0).unicode();
-        }
-        return t;
-    }();
+    std::array<char16_t, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+        const char byte = char(i);
+        table[size_t(i)] = AnsiToString(QByteArrayView(&byte, 1)).at(0).unicode();
+    }
     return table;
 }
 
+const std::array<char16_t, 256> kAnsiTable = makeAnsiTable();
+
 struct AnsiChars {
     using Ch = unsigned char;
-    static char16_t decode(Ch c) { return ansiTable()[c]; }
+    static char16_t decode(Ch c) { return kAnsiTable[c]; }
 };
 
 struct WideChars {
@@ -147,38 +146,73 @@ private:
         return Decode(start, p_, false);
     }
 
+    // Where `c` (an ASCII character) next occurs in [from, to); `to` when it does not.
+    static const Ch* scanFor(const Ch* from, const Ch* to, char16_t c)
+    {
+        if constexpr (sizeof(Ch) == 1) {
+            const void* hit = std::memchr(from, int(c), size_t(to - from));
+            return hit ? static_cast<const Ch*>(hit) : to;
+        } else {
+            while (from < to && *from != c)
+                ++from;
+            return from;
+        }
+    }
+
     // The characters of [from, to), with entities and character references resolved
     // when `entities` is set. The result is never longer than the input.
     static QString Decode(const Ch* from, const Ch* to, bool entities)
     {
         QString out;
         out.resize(to - from);
-        QChar* w = out.data();
+        char16_t* w = reinterpret_cast<char16_t*>(out.data());
         const Ch* q = from;
         while (q < to) {
-            const char16_t c = Chars::decode(*q);
-            if (c == '&' && entities) {
-                const Ch* after = nullptr;
-                char16_t pair[2];
-                const int n = Entity(q, to, after, pair);
-                if (n > 0) {
-                    for (int i = 0; i < n; ++i)
-                        *w++ = QChar(pair[i]);
-                    q = after;
-                    continue;
-                }
+            const Ch* amp = entities ? scanFor(q, to, '&') : to;
+            for (; q < amp; ++q)
+                *w++ = Chars::decode(*q);
+            if (q >= to)
+                break;
+            const Ch* after = nullptr;
+            char16_t units[2];
+            const int n = Entity(q, to, after, units);
+            if (n > 0) {
+                for (int i = 0; i < n; ++i)
+                    *w++ = units[i];
+                q = after;
+            } else {
+                *w++ = u'&';
+                ++q;
             }
-            *w++ = QChar(c);
-            ++q;
         }
-        out.truncate(w - out.data());
+        out.truncate(w - reinterpret_cast<char16_t*>(out.data()));
         return out;
+    }
+
+    static bool isAt(const Ch* q, const Ch* to, const char* ascii)
+    {
+        for (; *ascii; ++ascii, ++q)
+            if (q >= to || Chars::decode(*q) != char16_t(*ascii))
+                return false;
+        return true;
     }
 
     // Reads the entity at `q` ('&'); returns the number of UTF-16 units it stands for
     // (0 when it is no entity the reader knows: the text then stays as written).
     static int Entity(const Ch* q, const Ch* to, const Ch*& after, char16_t (&units)[2])
     {
+        static const struct { const char* text; qsizetype length; char16_t ch; } named[] = {
+            {"&quot;", 6, '"'}, {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&amp;", 5, '&'}, {"&apos;", 6, '\''},
+        };
+        for (const auto& entry : named) {
+            if (isAt(q, to, entry.text)) {
+                after = q + entry.length;
+                units[0] = entry.ch;
+                return 1;
+            }
+        }
+        if (q + 1 >= to || Chars::decode(q[1]) != '#')
+            return 0;
         constexpr qsizetype maxLength = 12; // "&#x10FFFF;" and the named ones fit
         const Ch* semi = nullptr;
         for (const Ch* r = q + 1; r < to && r - q <= maxLength; ++r) {
@@ -192,21 +226,7 @@ private:
         after = semi + 1;
         const Ch* name = q + 1;
         const qsizetype length = semi - name;
-        static const struct { const char* name; qsizetype length; char16_t ch; } named[] = {
-            {"amp", 3, '&'}, {"lt", 2, '<'}, {"gt", 2, '>'}, {"apos", 4, '\''}, {"quot", 4, '"'},
-        };
-        for (const auto& entry : named) {
-            if (entry.length != length)
-                continue;
-            qsizetype i = 0;
-            while (i < length && Chars::decode(name[i]) == char16_t(entry.name[i]))
-                ++i;
-            if (i == length) {
-                units[0] = entry.ch;
-                return 1;
-            }
-        }
-        if (length < 2 || Chars::decode(name[0]) != '#')
+        if (length < 2)
             return 0;
         const bool hex = Chars::decode(name[1]) == 'x' || Chars::decode(name[1]) == 'X';
         qsizetype i = hex ? 2 : 1;
