@@ -226,6 +226,7 @@ void TsCustomTable::SetDatabase(fb::Database* database)
         query->transaction->SetDefaultDatabase(database);
     }
     database_ = database;
+    indexCacheDb_ = nullptr;
 }
 
 // ---- attaching and preparing ------------------------------------------------------------------
@@ -302,7 +303,18 @@ void TsCustomTable::PrepareStatement()
 void TsCustomTable::ResolveStatement()
 {
     const QString text = SQLText();
-    auto keysOf = [this](const QString& table) { return keyFields_.isEmpty() ? UniqueIndexFields(table) : keyFields_; };
+    auto keysOf = [this](const QString& table) {
+        if (!keyFields_.isEmpty())
+            return keyFields_;
+        // The index structure of a table does not change while a form works with it;
+        // asking the system tables at every open would double the cost of opening.
+        if (indexCacheDb_ != database_ || !SameName(indexCacheTable_, table)) {
+            indexCacheKeys_ = UniqueIndexFields(table);
+            indexCacheDb_ = database_;
+            indexCacheTable_ = table;
+        }
+        return indexCacheKeys_;
+    };
     if (!text.trimmed().isEmpty()) {
         if (fb::SqlStatementKind(text) == fb::StatementKind::Select) {
             const QStringList tables = fb::SqlTables(text);
@@ -458,14 +470,16 @@ void TsCustomTable::InternalClose()
 {
     // Every statement is closed even when one of them fails; the first failure is
     // reported once the table is closed.
+    // The fetch statements stay prepared, so that opening the table again costs no
+    // new preparation while its statement is the same; they are released when the
+    // statement, the connection or the table goes.
     std::exception_ptr failure;
     for (Query* query : {&next_, &prior_, &locate_, &work_}) {
         try {
             CloseQuery(*query->statement);
             query->statement->CancelConditions();
-            if (!query->statement->SQL().isEmpty())
-                query->statement->SetOrderClause(QString());
-            query->statement->Unprepare();
+            if (query == &work_)
+                query->statement->Unprepare();
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
@@ -478,12 +492,6 @@ void TsCustomTable::InternalClose()
     FieldDefs().Clear();
     if (failure)
         std::rethrow_exception(failure);
-}
-
-void TsCustomTable::CloseAllQueries()
-{
-    for (Query* query : AllQueries())
-        CloseQuery(*query->statement);
 }
 
 // ---- changing rows ---------------------------------------------------------------------------

@@ -62,6 +62,7 @@ public:
     struct NavKey {
         QString name;
         bool descending = false;
+        int fieldIndex = -1;
     };
 
     // Fetch modes of FetchWindow.
@@ -245,7 +246,6 @@ private:
     void ParseSqlParams();
     void HideRowIdentity();
     void PositionAfterOpen();
-    void CloseAllQueries();
 
     // sTableWrite.cpp
     void CheckUniqueRow();
@@ -262,7 +262,8 @@ private:
     void EmptyWindow();
     void BindFetchParams(fb::Statement& query, int anchor);
     QString FetchStatementText(fb::Statement& query, int skipCount, bool reversed) const;
-    std::vector<QVariant> FetchedValues(fb::Statement& query);
+    const std::vector<QVariant>& FetchedValues(fb::Statement& query);
+    QVariant BufferedValueAt(int position, int fieldIndex) const;
     bool NextRowStep();
     bool PriorRowStep();
     void FirstRowStep();
@@ -323,10 +324,17 @@ private:
     bool internalRefreshing_ = false;
     QString lockReference_;
 
+    // The unique index found for a table, asked once per connection and table name.
+    fb::Database* indexCacheDb_ = nullptr;
+    QString indexCacheTable_;
+    QString indexCacheKeys_;
+
     // Column of each field in the statement that last delivered a row.
     const fb::Statement* mappedQuery_ = nullptr;
     QString mappedSql_;
     std::vector<int> columnOfField_;
+    std::vector<bool> binaryField_;
+    std::vector<QVariant> fetched_;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TsCustomTable::TsOptions)

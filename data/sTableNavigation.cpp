@@ -87,7 +87,7 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
                 }
                 field = Fields(number - 1);
             }
-            navKeys_.push_back({field->FieldName(), descending});
+            navKeys_.push_back({field->FieldName(), descending, field->Index()});
         }
     }
 
@@ -256,36 +256,40 @@ void TsCustomTable::BindFetchParams(fb::Statement& query, int anchor)
     }
 }
 
-std::vector<QVariant> TsCustomTable::FetchedValues(fb::Statement& query)
+const std::vector<QVariant>& TsCustomTable::FetchedValues(fb::Statement& query)
 {
     const int fieldCount = FieldCount();
-    if (mappedQuery_ != &query || mappedSql_ != query.SQL()) {
+    if (mappedQuery_ != &query || mappedSql_ != query.SQL()
+        || columnOfField_.size() != static_cast<size_t>(fieldCount)) {
         columnOfField_.assign(static_cast<size_t>(fieldCount), -1);
-        for (int i = 0; i < fieldCount; ++i)
+        binaryField_.assign(static_cast<size_t>(fieldCount), false);
+        for (int i = 0; i < fieldCount; ++i) {
             columnOfField_[static_cast<size_t>(i)] = query.ColumnIndex(Fields(i)->FieldName());
+            binaryField_[static_cast<size_t>(i)] = Fields(i)->DataType() == ds::FieldType::Blob;
+        }
         mappedQuery_ = &query;
         mappedSql_ = query.SQL();
     }
-    std::vector<QVariant> values(static_cast<size_t>(fieldCount));
-    for (int i = 0; i < fieldCount; ++i) {
-        const int column = columnOfField_[static_cast<size_t>(i)];
-        if (column < 0 || query.IsNull(column))
+    fetched_.resize(static_cast<size_t>(fieldCount));
+    for (size_t i = 0; i < fetched_.size(); ++i) {
+        const int column = columnOfField_[i];
+        QVariant& value = fetched_[i];
+        if (column < 0) {
+            value.clear();
             continue;
-        const ds::FieldType type = Fields(i)->DataType();
-        QVariant& value = values[static_cast<size_t>(i)];
-        if (type == ds::FieldType::Blob)
+        }
+        // Value() gives a date-time column as its day number and a text blob as its
+        // text; a binary field takes any column's bytes.
+        value = query.Value(column);
+        if (binaryField_[i] && value.isValid() && value.metaType().id() != QMetaType::QByteArray)
             value = query.AsBlob(column);
-        else if (ds::IsDateType(type))
-            value = query.AsDateTime(column);
-        else
-            value = query.Value(column);
     }
-    return values;
+    return fetched_;
 }
 
 void TsCustomTable::AddFetchedRow(fb::Statement& query, bool append)
 {
-    const std::vector<QVariant> values = FetchedValues(query);
+    const std::vector<QVariant>& values = FetchedValues(query);
     if (append) {
         AppendRow(values);
     } else {
@@ -339,7 +343,7 @@ void TsCustomTable::TrimWindow(bool afterForward)
 bool TsCustomTable::KeyChangesAt(int position) const
 {
     for (const NavKey& key : navKeys_)
-        if (BufferedValue(position, key.name) != BufferedValue(position - 1, key.name))
+        if (BufferedValueAt(position, key.fieldIndex) != BufferedValueAt(position - 1, key.fieldIndex))
             return true;
     return false;
 }
@@ -347,7 +351,11 @@ bool TsCustomTable::KeyChangesAt(int position) const
 // A key value of a buffered row as the key conditions compare it.
 QVariant TsCustomTable::BufferedValue(int position, const QString& fieldName) const
 {
-    const int index = FieldIndex(fieldName);
+    return BufferedValueAt(position, FieldIndex(fieldName));
+}
+
+QVariant TsCustomTable::BufferedValueAt(int position, int index) const
+{
     if (position < 0 || position >= StoredRowCount() || index < 0)
         return QString();
     const ds::Field* field = Fields(index);

@@ -234,7 +234,7 @@ void TsCustomTable::ReadAfterWrite()
             BindParamValue(work, param.Name, param.Value, param.DataType);
     ExecuteQuery(work);
     if (work.Next()) {
-        const std::vector<QVariant> values = FetchedValues(work);
+        const std::vector<QVariant>& values = FetchedValues(work);
         std::vector<QVariant>& buffer = EditBuffer();
         for (size_t i = 0; i < values.size() && i < buffer.size(); ++i) {
             if (columnOfField_[i] < 0)

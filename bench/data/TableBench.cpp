@@ -1,0 +1,174 @@
+// The SQL table on the million-row KUNDEN database, to be read beside the raw
+// Firebird figures of bench/fbclient (same database, same statements):
+//
+//   BM_TableOpenFirst  open a table on KUNDEN and stand on its first row
+//                      (goal: at most 1.5 x BM_RawFirstRow)
+//   BM_TableLast       an open table goes to its last row
+//                      (goal: at most 2 x BM_RawLastReversed, 100 x faster than BM_RawLastForward)
+//   BM_TableWalkAll    every row forward (goal: at most 2 x BM_RawFetchAll); the counter
+//                      max_buffered_rows must stay at or below Bufferchunks + 6
+//   BM_QtModelLast     a QSqlQueryModel fetching to its last row, where Qt's Firebird
+//                      driver is installed
+
+#include "bench/fbclient/BigKundenDatabase.h"
+
+#include "basis/BasisDefs.h"
+#include "basis/Exceptions.h"
+#include "data/sTable.h"
+#include "platform/fbclient/Database.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#ifdef ZADU_WITH_QT_SQL
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#endif
+
+namespace {
+
+fb::Database& BenchDb()
+{
+    static fb::Database db;
+    if (!db.Connected()) {
+        db.SetDatabaseName(EnsureBigKundenDatabase());
+        db.SetUserName(QStringLiteral("SYSDBA"));
+        db.Connect();
+    }
+    return db;
+}
+
+std::unique_ptr<TsTable> KundenTable()
+{
+    auto table = std::make_unique<TsTable>();
+    table->SetDatabase(&BenchDb());
+    table->SetTablename(QStringLiteral("KUNDEN"));
+    return table;
+}
+
+int Kdnr(TsTable& table)
+{
+    return table.FieldByName(QStringLiteral("KDNR"))->AsInteger();
+}
+
+void BM_TableOpenFirst(benchmark::State& state)
+{
+    try {
+        auto table = KundenTable();
+        for (auto _ : state) {
+            table->Open();
+            if (Kdnr(*table) != 1)
+                state.SkipWithError("not on the first row");
+            table->Close();
+        }
+    } catch (const Exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+void BM_TableLast(benchmark::State& state)
+{
+    try {
+        auto table = KundenTable();
+        table->Open();
+        for (auto _ : state) {
+            state.PauseTiming();
+            table->First();
+            state.ResumeTiming();
+            table->Last();
+            if (Kdnr(*table) != BigKundenRows)
+                state.SkipWithError("not on the last row");
+        }
+    } catch (const Exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+void BM_TableWalkAll(benchmark::State& state)
+{
+    try {
+        auto table = KundenTable();
+        table->Open();
+        int maxBuffered = 0;
+        long rows = 0;
+        for (auto _ : state) {
+            rows = 0;
+            table->First();
+            while (!table->Eof()) {
+                ++rows;
+                maxBuffered = std::max(maxBuffered, table->StoredRowCount());
+                table->Next();
+            }
+            if (rows != BigKundenRows)
+                state.SkipWithError("rows missing");
+        }
+        state.counters["max_buffered_rows"] = maxBuffered;
+        state.counters["bufferchunks"] = table->Bufferchunks();
+        state.counters["rows"] = double(rows);
+    } catch (const Exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+#ifdef ZADU_WITH_QT_SQL
+void BM_QtModelLast(benchmark::State& state)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE"))) {
+        state.SkipWithError("Qt's Firebird driver (libqt6sql6-ibase) is not installed");
+        return;
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench"));
+        db.setDatabaseName(EnsureBigKundenDatabase());
+        db.setUserName(QStringLiteral("SYSDBA"));
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=WIN1252;ISC_DPB_SQL_DIALECT=1"));
+        if (!db.open()) {
+            state.SkipWithError(qPrintable(db.lastError().text()));
+        } else {
+            for (auto _ : state) {
+                QSqlQueryModel model;
+                model.setQuery(QSqlQuery(QStringLiteral("select * from KUNDEN order by KDNR"), db));
+                while (model.canFetchMore())
+                    model.fetchMore();
+                if (model.rowCount() != BigKundenRows)
+                    state.SkipWithError("rows missing");
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+}
+BENCHMARK(BM_QtModelLast)->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
+
+} // namespace
+
+BENCHMARK(BM_TableOpenFirst)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TableLast)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TableWalkAll)->Unit(benchmark::kMillisecond);
+
+// The database is built (or found) before any timing starts.
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    BasisInitialize();
+    benchmark::Initialize(&argc, argv);
+    try {
+        std::fprintf(stderr, "database: %s\n", qPrintable(EnsureBigKundenDatabase()));
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "cannot build the benchmark database: %s\n", e.what());
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    BenchDb().Disconnect();
+    BasisFinalize();
+    return 0;
+}
