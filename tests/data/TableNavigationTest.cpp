@@ -238,11 +238,14 @@ TEST(TableNavigation, TheWindowSizeFollowsBufferchunks)
     // A negative size keeps every row, and the first row needs no new read then.
     auto keepAll = MakeTable(Db(), QStringLiteral("KUNDEN"));
     keepAll->SetBufferchunks(-1);
+    int calculated = 0;
+    keepAll->OnCalcRecord = [&calculated](TsCustomTable&) { ++calculated; };
     keepAll->Open();
     EXPECT_EQ(keepAll->MoveBy(120), 120);
     EXPECT_EQ(keepAll->StoredRowCount(), 121);
     keepAll->First();
     EXPECT_EQ(keepAll->StoredRowCount(), 121);
+    EXPECT_EQ(calculated, 121); // once per row taken from the database
     EXPECT_EQ(keepAll->FieldByName(QStringLiteral("KDNR"))->AsInteger(), 1);
     // After the last row the kept window no longer starts at the first row.
     keepAll->Last();
