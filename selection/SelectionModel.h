@@ -136,6 +136,9 @@ private:
     ds::MemTableTree& Tree() { return nodes_->Tree(); }
     const ds::MemTableTree& Tree() const { return nodes_->Tree(); }
     void InstallPostingRule();
+    // Finds the sort group, moves the cursor onto it and returns its entries; a group
+    // with a button style holds a single field in its own value.
+    std::vector<ds::Bookmark> EnterSortGroup(ds::Bookmark& group, bool& singleField);
     void NumberNewNode();
     ds::Bookmark SettingsGroupNode() const;
     // The nodes from after the settings group up to the condition group, tree order.

@@ -94,16 +94,24 @@ QString TSelectionModel::BuildWhereText()
     });
 }
 
+std::vector<Bookmark> TSelectionModel::EnterSortGroup(Bookmark& group, bool& singleField)
+{
+    group = FindNodeById(SortGroupId);
+    if (group == 0)
+        return {};
+    GotoNode(group);
+    singleField = TextToInt(NodeText(group, NodeFields::Button)) != 0;
+    return Tree().ChildrenOf(group);
+}
+
 QString TSelectionModel::BuildOrder()
 {
-    const Bookmark group = FindNodeById(SortGroupId);
-    if (group == 0)
-        return QString();
-    GotoNode(group);
-    const std::vector<Bookmark> children = Tree().ChildrenOf(group);
+    Bookmark group = 0;
+    bool singleField = false;
+    const std::vector<Bookmark> children = EnterSortGroup(group, singleField);
     if (children.empty())
         return QString();
-    if (TextToInt(NodeText(group, NodeFields::Button)) != 0)
+    if (singleField)
         return SqlText::FieldReference(FieldList.FieldReference(NodeText(group, NodeFields::Wert).trimmed())).str();
 
     SqlText order;
@@ -122,14 +130,12 @@ QString TSelectionModel::BuildOrder()
 
 QString TSelectionModel::BuildOrderText()
 {
-    const Bookmark group = FindNodeById(SortGroupId);
-    if (group == 0)
-        return QString();
-    GotoNode(group);
-    const std::vector<Bookmark> children = Tree().ChildrenOf(group);
+    Bookmark group = 0;
+    bool singleField = false;
+    const std::vector<Bookmark> children = EnterSortGroup(group, singleField);
     if (children.empty())
         return QString();
-    if (TextToInt(NodeText(group, NodeFields::Button)) != 0)
+    if (singleField)
         return NodeText(group, NodeFields::Wert).trimmed();
     QStringList entries;
     for (const Bookmark child : children)

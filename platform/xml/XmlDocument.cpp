@@ -254,22 +254,28 @@ QByteArray ToAnsiWithCharRefs(QStringView text)
 
 void Document::WriteElement(QString& out, int index, int depth) const
 {
-    // Iterative, so that the depth of a document never reaches the call stack.
+    // Iterative, so that the depth of a document never reaches the call stack. An
+    // element with text and children is written compact, without line breaks or
+    // indentation inside it, because those would become part of its text.
     struct Frame {
         int node;
         int depth;
         bool closing;
+        bool compact; // the element lies inside a compact element
+        bool inner;   // closing frame: the element's own content was written compact
     };
-    std::vector<Frame> stack{{index, depth, false}};
+    std::vector<Frame> stack{{index, depth, false, false, false}};
     while (!stack.empty()) {
         const Frame frame = stack.back();
         stack.pop_back();
         const Node& node = nodes_[size_t(frame.node)];
         // Indentation stops growing at some depth, so output stays linear in the input.
-        const QString indent(qMin(frame.depth, 32) * 2, QLatin1Char(' '));
+        const QString indent(frame.compact ? 0 : qMin(frame.depth, 32) * 2, QLatin1Char(' '));
+        const QLatin1String lineEnd(frame.compact ? "" : "\r\n");
         if (frame.closing) {
-            out += indent;
-            out += QLatin1String("</") + node.name + QLatin1String(">\r\n");
+            if (!frame.inner)
+                out += indent;
+            out += QLatin1String("</") + node.name + QLatin1Char('>') + lineEnd;
             continue;
         }
         out += indent;
@@ -283,28 +289,27 @@ void Document::WriteElement(QString& out, int index, int depth) const
             out += QLatin1Char('"');
         }
         if (node.firstChild < 0 && node.text.isEmpty()) {
-            out += QLatin1String("/>\r\n");
+            out += QLatin1String("/>") + lineEnd;
             continue;
         }
         out += QLatin1Char('>');
         if (node.firstChild < 0) {
             appendEscaped(out, node.text);
-            out += QLatin1String("</") + node.name + QLatin1String(">\r\n");
+            out += QLatin1String("</") + node.name + QLatin1Char('>') + lineEnd;
             continue;
         }
-        out += QLatin1String("\r\n");
-        if (!node.text.isEmpty()) {
-            out += indent + QLatin1String("  ");
+        const bool compactInside = frame.compact || !node.text.isEmpty();
+        if (compactInside)
             appendEscaped(out, node.text);
+        else
             out += QLatin1String("\r\n");
-        }
-        stack.push_back({frame.node, frame.depth, true});
+        stack.push_back({frame.node, frame.depth, true, frame.compact, compactInside});
         // Children pushed in reverse so that the first is written first.
         std::vector<int> children;
         for (int child = node.firstChild; child >= 0; child = nodes_[size_t(child)].nextSibling)
             children.push_back(child);
         for (auto it = children.rbegin(); it != children.rend(); ++it)
-            stack.push_back({*it, frame.depth + 1, false});
+            stack.push_back({*it, frame.depth + 1, false, compactInside, false});
     }
 }
 

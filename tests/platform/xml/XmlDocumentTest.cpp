@@ -205,6 +205,20 @@ TEST(XmlWriter, ValuesSurviveWritingAndReading)
     }
 }
 
+TEST(XmlWriter, ElementTextSurvivesBesideChildren)
+{
+    xml::Document doc;
+    ASSERT_TRUE(doc.Parse("<R><a>x <b>y<c/></b> z</a><d>\r\n w</d></R>"));
+    const QString text = doc.ToText();
+    xml::Document back;
+    ASSERT_TRUE(back.ParseText(text));
+    EXPECT_EQ(back.FindElement(u"a").Text(), u("x  z"));
+    EXPECT_EQ(back.FindElement(u"b").Text(), u("y"));
+    EXPECT_EQ(back.FindElement(u"d").Text(), u("\r\n w"));
+    EXPECT_TRUE(back.FindElement(u"c"));
+    EXPECT_EQ(back.ToText(), text);
+}
+
 TEST(XmlWriter, EncodesWhatWindows1252CannotHoldAsCharacterReferences)
 {
     xml::Document doc;
