@@ -191,6 +191,10 @@ public:
     bool Ready() const { return ready_; }
     int LastFetchDescending() const { return lastFetchDescending_; }
 
+    // ---- lookups ----------------------------------------------------------------------------
+    // resultFields "kxFindEdit" is the key search of the edit fields and the navigator.
+    QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) override;
+
     // ---- record locking -----------------------------------------------------------------
     // Granted until the locking unit takes over these two; false stops the edit.
     virtual bool LockRecord(const QString& file, const QString& reference);

@@ -292,3 +292,19 @@ TEST(TableSearch, SplitListKeepsQuotedItemsWhole)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TableSearch, TheKeySearchFindsNothingUntilLookupsArrive)
+{
+    auto table = MakeTable(Db(), QStringLiteral("KUNDEN"));
+    table->Open();
+    ASSERT_TRUE(table->Locate(QStringLiteral("KDNR"), QStringLiteral("17")));
+    EXPECT_EQ(table->Lookup(QStringLiteral("KDNR"), QString(), QStringLiteral("kxFindEdit")), QVariant(false));
+    EXPECT_EQ(table->State(), ds::DataSetState::Browse);
+    EXPECT_EQ(Kdnr(*table), 17);
+    EXPECT_EQ(table->Lookup(QStringLiteral("KDNR"), 17, QStringLiteral("NAME")),
+              Value(QStringLiteral("select NAME from KUNDEN where KDNR = 17")));
+}
+
+} // namespace
