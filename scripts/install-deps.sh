@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6widgets6 libqt6printsupport6 libgl-dev
   firebird3.0-server-core libfbclient2 firebird-dev firebird3.0-utils
   libgtest-dev libgmock-dev googletest
-  libbenchmark-dev libpugixml-dev
+  libbenchmark-dev libpugixml-dev libqt6sql6-ibase
   clang libclang-rt-14-dev
   xvfb xauth
 )
