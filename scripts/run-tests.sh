@@ -7,7 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 
 dir="$root/build"
-opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+# The benchmarks are built too, so that they keep compiling; they run only by hand.
+opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZADU_BENCH=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   dir="$root/build-asan"
   opts=(-DCMAKE_BUILD_TYPE=Debug -DZADU_SANITIZE=ON)
