@@ -4,6 +4,7 @@
 
 #include "platform/xml/XmlDocument.h"
 
+#include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
 
 #include <QCoreApplication>
@@ -130,8 +131,17 @@ void appendRecords(xml::Element table, ds::DataSet& data)
         data.Append();
         for (int i = 0; i < data.FieldCount(); ++i) {
             ds::Field* field = data.Fields(i);
-            if (const QString* value = row.FindAttribute(field->FieldName()))
+            const QString* value = row.FindAttribute(field->FieldName());
+            if (!value)
+                continue;
+            // A value the field cannot hold (a number out of its range) leaves the
+            // field empty rather than losing the rest of the file.
+            try {
                 SetFieldText(*field, *value);
+            } catch (const EAbort&) {
+                throw;
+            } catch (const Exception&) {
+            }
         }
         data.Post();
     }

@@ -11,6 +11,7 @@
 
 #include "basis/BasisDefs.h"
 #include "basis/DateTime.h"
+#include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
 
@@ -59,6 +60,36 @@ QVariant asImageReadsIt(FieldType type, const QVariant& value)
     default: return value;
     }
 }
+
+// A value in the type of a field of the node table; null when it cannot be held
+// there (an old definition may have kept the ID as text).
+QVariant convertedOrNull(const ds::Field& field, const QVariant& value)
+{
+    try {
+        return ds::NormalizeValue(field.DataType(), field.Size(), value);
+    } catch (const Exception&) {
+        return QVariant();
+    }
+}
+
+// Switches the tree view of the node table on again on every path out.
+class TreeReactivation {
+public:
+    explicit TreeReactivation(ds::MemTable& table) : table_(table) {}
+    ~TreeReactivation()
+    {
+        try {
+            table_.Tree().Activate(NodeFields::ID, NodeFields::Parent);
+        } catch (const Exception&) {
+            // The fields are defined before anything can fail; nothing is left to do.
+        }
+    }
+    TreeReactivation(const TreeReactivation&) = delete;
+    TreeReactivation& operator=(const TreeReactivation&) = delete;
+
+private:
+    ds::MemTable& table_;
+};
 
 // Sets a flag for a scope.
 class FlagScope {
@@ -125,6 +156,7 @@ void TSelectionModel::ReplaceNodesBy(ds::MemTable& source)
 
     ds::ControlsDisabler suspended(*nodes_);
     nodes_->Tree().Deactivate();
+    TreeReactivation reactivate(*nodes_);
     nodes_->Close();
     nodes_->FieldDefs() = defs;
     nodes_->CreateTable();
@@ -138,11 +170,11 @@ void TSelectionModel::ReplaceNodesBy(ds::MemTable& source)
     for (int row = 0; row < source.RecordCount(); ++row) {
         for (size_t i = 0; i < sourceIndex.size(); ++i) {
             const QVariant value = sourceIndex[i] >= 0 ? source.RowValue(row, sourceIndex[i]) : QVariant();
-            values[i] = asImageReadsIt(nodes_->Fields(int(i))->DataType(), value);
+            const ds::Field& field = *nodes_->Fields(int(i));
+            values[i] = asImageReadsIt(field.DataType(), convertedOrNull(field, value));
         }
         nodes_->AppendRow(values);
     }
-    nodes_->Tree().Activate(NodeFields::ID, NodeFields::Parent);
 }
 
 void TSelectionModel::CollapseSettings()

@@ -236,6 +236,15 @@ TEST_F(SelectionFiles, ValuesAreConvertedAndCutByTheirFields)
     EXPECT_EQ(list.FieldByName(SelectionFields::AendDatum)->AsDateTime(), EncodeDate(2024, 2, 1) + EncodeTime(10, 30, 0));
     EXPECT_EQ(list.FieldByName(SelectionFields::Nr)->AsInteger(), 41);
 
+    // A number the field cannot hold leaves that field empty; the rest still loads.
+    writeBytes(file, "<KVRDATEN><DATEN><Table><ROW BEZEICHNUNG=\"A\" NR=\"99999999999\"/><ROW BEZEICHNUNG=\"B\" "
+                     "AENDDATUM=\"kein Datum\"/></Table></DATEN></KVRDATEN>");
+    TSelectionModel other;
+    ASSERT_TRUE(other.LoadSelectionsXml(file, QString(), other.SelectionList()));
+    ASSERT_EQ(other.SelectionList().RecordCount(), 2);
+    other.SelectionList().Last();
+    EXPECT_EQ(other.SelectionList().FieldByName(SelectionFields::Bezeichnung)->AsString(), u("B"));
+
     // A field list in a definition text replaces the list too.
     ASSERT_TRUE(model.LoadSelectionsXml(
         QString(), u("<KVRDATEN><DATEN><Table/><Stringliste><ROW 0=\"A=T.A Char\" 1=\"B=T.B Date\"/></Stringliste></DATEN></KVRDATEN>"),

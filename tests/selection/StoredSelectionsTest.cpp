@@ -120,6 +120,32 @@ TEST_F(StoredSelections, UnreadableDefinitionsGiveAnEmptyTreeAndChangeNothingSto
     }
 }
 
+TEST_F(StoredSelections, DefinitionValuesOutOfRangeKeepTheRestOfTheTree)
+{
+    struct Case {
+        const char* name;
+        QString definition;
+    };
+    const Case cases[] = {
+        {"xml", u("<?xml version=\"1.0\"?><KVRDATEN><DATEN><Table><ROW ID=\"1\" Parent=\"0\" Bezeichnung=\"Einstellungen\"/>"
+                  "<ROW ID=\"2\" Parent=\"40000\" Bezeichnung=\"Weit weg\"/><ROW ID=\"99999999999\" Bezeichnung=\"Zu gross\"/>"
+                  "</Table></DATEN></KVRDATEN>")},
+        {"dataset text with the ID as text",
+         u("ID=C12¦Parent=S¦Bezeichnung=C51¦ÿ\r\n1¦0¦Einstellungen¦ÿ\r\n2¦0¦Weit weg¦ÿ\r\n99999999999¦0¦Zu gross¦ÿ\r\n")},
+    };
+    for (const Case& c : cases) {
+        TSelectionModel model;
+        appendSelection(model, u("Alt"), c.definition);
+        model.UseStoredTreeNumbers();
+        model.DisplayCurrentSelection();
+        // Every node is still there; where a lost ID puts it in the tree does not matter.
+        QStringList labels = labelsInTreeOrder(model);
+        labels.sort();
+        EXPECT_EQ(labels, (QStringList{u("Einstellungen"), u("Weit weg"), u("Zu gross")})) << c.name;
+        EXPECT_TRUE(model.NodeTable().Tree().Active()) << c.name;
+    }
+}
+
 TEST_F(StoredSelections, HostValuesFillSettingsWithoutMarkingAChange)
 {
     TSelectionModel model;
