@@ -82,6 +82,9 @@ public:
     // built or displayed.
     const QString& Fielddefs() const { return fielddefs_; }
     void RefreshTextImage();
+    // Replaces the nodes by a text image (the grid's designer hands one back). The
+    // image keeps its IDs: the posting rule does not number rows read from it.
+    void SetFielddefs(const QString& image);
 
     // --- SQL and readable texts ----------------------------------------------------------
     // The condition after WHERE, and its description; empty without conditions. They

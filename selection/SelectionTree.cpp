@@ -4,6 +4,7 @@
 #include "selection/SelectionModel.h"
 
 #include "selection/ConditionLabels.h"
+#include "selection/ModelScopes.h"
 #include "selection/NodeTable.h"
 #include "selection/SelectionFiles.h"
 
@@ -212,6 +213,18 @@ void TSelectionModel::RefreshTextImage()
         image.AppendRow(values);
     }
     fielddefs_ = DataSetToString(image);
+}
+
+void TSelectionModel::SetFielddefs(const QString& image)
+{
+    FlagScope loading(loadingImage_);
+    {
+        ds::ControlsDisabler suspended(*nodes_);
+        nodes_->Tree().Deactivate();
+        TreeReactivation reactivate(*nodes_);
+        StringToMemTable(*nodes_, image);
+    }
+    fielddefs_ = image;
 }
 
 // ------------------------------------------------------------------ files

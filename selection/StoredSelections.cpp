@@ -4,6 +4,7 @@
 
 #include "selection/SelectionModel.h"
 
+#include "selection/ModelScopes.h"
 #include "selection/NodeTable.h"
 #include "selection/SelectionFiles.h"
 
@@ -71,38 +72,6 @@ QVariant convertedOrNull(const ds::Field& field, const QVariant& value)
         return QVariant();
     }
 }
-
-// Switches the tree view of the node table on again on every path out.
-class TreeReactivation {
-public:
-    explicit TreeReactivation(ds::MemTable& table) : table_(table) {}
-    ~TreeReactivation()
-    {
-        try {
-            table_.Tree().Activate(NodeFields::ID, NodeFields::Parent);
-        } catch (const Exception&) {
-            // The fields are defined before anything can fail; nothing is left to do.
-        }
-    }
-    TreeReactivation(const TreeReactivation&) = delete;
-    TreeReactivation& operator=(const TreeReactivation&) = delete;
-
-private:
-    ds::MemTable& table_;
-};
-
-// Sets a flag for a scope.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = old_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool old_;
-};
 
 } // namespace
 

@@ -96,6 +96,27 @@ TEST(SelectionTree, PrefixesUseTheTranslatedWords)
     EXPECT_EQ(nodeText(model, c, NodeFields::Bezeichnung), u("OR Nr ="));
 }
 
+TEST(SelectionTree, TextImageKeepsItsIdsWhenLoaded)
+{
+    TSelectionModel source;
+    startTree(source);
+    const int a = addCondition(source, source.ConditionGroupId, u("Ort ="), u("a"));
+    addCondition(source, a, u("UND Name ="), u("b\r\nzwei Zeilen"));
+    ASSERT_TRUE(source.GotoNode(source.FindNodeById(4)));
+    source.NodeTable().Delete(); // leaves a gap: IDs 1, 2, 3, 5
+    source.RefreshTextImage();
+
+    TSelectionModel model;
+    model.SetFielddefs(source.Fielddefs());
+    EXPECT_EQ(model.Fielddefs(), source.Fielddefs());
+    EXPECT_EQ(labelsInTreeOrder(model), labelsInTreeOrder(source));
+    EXPECT_NE(model.FindNodeById(5), 0u);
+    EXPECT_EQ(nodeText(model, 5, NodeFields::Wert), u("b\r\nzwei Zeilen"));
+    // Rows posted afterwards are numbered again.
+    model.AddNode(0, 0, u("Neu"), u("x"), QString(), u("NEIN"));
+    EXPECT_EQ(model.NodeTable().FieldByName(NodeFields::ID)->AsInteger(), 6);
+}
+
 TEST(SelectionTree, MembershipOfShownRows)
 {
     TSelectionModel model;
