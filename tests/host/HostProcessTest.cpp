@@ -109,3 +109,71 @@ TEST(Selhost, ClearMessagesForWhatItCannotRead)
 }
 
 } // namespace
+
+#include "selection/SelectionModel.h"
+#include "tests/selection/SelectionTestUtil.h"
+
+namespace {
+
+using namespace seltest;
+
+// A selection file with two stored selections, written by the model itself.
+QString WriteSelectionFile(QTemporaryDir& dir)
+{
+    TSelectionModel first;
+    startTree(first);
+    addCondition(first, first.ConditionGroupId, u("Ort ="), u("Köln"));
+    TSelectionModel second;
+    startTree(second);
+    addCondition(second, second.ConditionGroupId, u("Nr >"), u("10"));
+    TSelectionModel writer;
+    writer.FieldList.SetLines(kundenFields());
+    appendSelection(writer, u("Kunden"), definitionOf(first));
+    appendSelection(writer, u("Große Nummern"), definitionOf(second));
+    const QString file = dir.filePath("kunden.sel");
+    writer.SaveSelectionsXml(file, u("Selektion"), writer.SelectionList());
+    return file;
+}
+
+TEST(Selhost, ResultWritesWhatOkWouldReturn)
+{
+    QTemporaryDir dir;
+    const QString file = WriteSelectionFile(dir);
+    const QString params = WriteFile(dir, "params.txt", "Filter=Alle\r\n");
+    struct Case {
+        QStringList args;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {{"result", "--selection", file},
+         "ModalResult=True\r\nSelektion_Bezeichnung=Kunden\r\nSQLWhere=KUNDEN.ORT = \"K\xF6ln\"\r\n"
+         "TextWhere=Ort = \"K\xF6ln\"\r\n"},
+        {{"result", "--selection", file, "--name", "große nummern", "--params", params},
+         "ModalResult=True\r\nSelektion_Bezeichnung=Gro\xDF" "e Nummern\r\nSQLWhere=KUNDEN.NR > 10\r\nTextWhere=Nr > 10\r\n"},
+    };
+    for (const Case& c : cases) {
+        const ProcessRun run = Execute(ZADU_SELHOST_FILE, c.args, NoWindowSystem());
+        EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+        EXPECT_EQ(run.out, c.expected) << c.args.join(' ').toStdString();
+    }
+}
+
+TEST(Selhost, ResultFailsWithOneLineAndExitTwo)
+{
+    QTemporaryDir dir;
+    const QString file = WriteSelectionFile(dir);
+    const QStringList cases[] = {
+        {"result", "--selection", dir.filePath("fehlt.sel")},
+        {"result", "--selection", file, "--name", "Unbekannt"},
+        {"result", "--selection", file, "--params", dir.filePath("fehlt.txt")},
+    };
+    for (const QStringList& args : cases) {
+        const ProcessRun run = Execute(ZADU_SELHOST_FILE, args, NoWindowSystem());
+        EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_EQ(run.err.count('\n'), 1) << run.err.constData();
+        EXPECT_TRUE(run.err.startsWith("selhost: ")) << run.err.constData();
+    }
+}
+
+} // namespace
