@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TForm1::TForm1(QWidget* parent) : QDialog(parent)
+TForm1::TForm1(QWidget* parent) : QDialog(parent), model_(std::make_unique<TSelectionModel>())
 {
     setObjectName(QStringLiteral("Form1"));
     auto* layout = new QVBoxLayout(this);
@@ -29,10 +29,14 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent)
 
 void TForm1::BT_OKClick()
 {
-    NameValueList result;
-    result.lines().append(QStringLiteral("ModalResult=True"));
-    ReturnValue = result.text();
-    accept();
+    try {
+        model_->HostParams = HostParams;
+        ReturnValue = model_->ConfirmedResult();
+        accept();
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        MsgBox(QStringLiteral("!O"), QString(), e.message());
+    }
 }
 
 void TForm1::BT_CancelClick()
