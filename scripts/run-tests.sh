@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds and runs every test.
 #   run-tests.sh             release build with -Wall -Wextra, all tests
-#   run-tests.sh --sanitize  debug build with ASan and UBSan, all tests
+#   run-tests.sh --sanitize  debug build with ASan and UBSan, all tests; then the
+#                            fuzzers (clang), each for 60 seconds from its seeds
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -19,3 +20,10 @@ fi
 "$root/scripts/build.sh" "$dir" "${opts[@]}"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)"
+
+if [ "${1:-}" = "--sanitize" ]; then
+  fuzz="$root/build-fuzz"
+  CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZADU_FUZZ=ON -DZADU_TESTS=OFF
+  cmake --build "$fuzz" --target fuzz_all --parallel "$(nproc)"
+  ctest --test-dir "$fuzz" --output-on-failure --parallel 3
+fi
