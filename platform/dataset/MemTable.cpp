@@ -119,8 +119,7 @@ void MemTable::EmptyTable()
     if (!Active())
         return;
     DiscardEdit();
-    rows_.clear();
-    byId_.clear();
+    ResetStore();
     cursor_ = -1;
     std::fill(autoIncLast_.begin(), autoIncLast_.end(), 0);
     InvalidateShownRows();
@@ -230,30 +229,77 @@ bool MemTable::RowPassesFilter(int storedRow) const
 
 // --- stored rows ------------------------------------------------------------------------------
 
-std::unique_ptr<MemTable::Row> MemTable::MakeRow(const std::vector<QVariant>& values, bool normalize)
+std::vector<QVariant> MemTable::RowValues(const std::vector<QVariant>& values, bool normalize) const
 {
-    auto row = std::make_unique<Row>();
-    row->id = ++lastId_;
-    row->expanded = tree_->DefaultExpanded();
     const size_t count = static_cast<size_t>(FieldCount());
-    row->values.resize(count);
+    std::vector<QVariant> out(count);
     const size_t given = std::min(count, values.size());
     for (size_t i = 0; i < given; ++i) {
         if (normalize) {
             const Field* field = Fields(static_cast<int>(i));
-            row->values[i] = NormalizeValue(field->DataType(), field->Size(), values[i]);
+            out[i] = NormalizeValue(field->DataType(), field->Size(), values[i]);
         } else {
-            row->values[i] = values[i];
+            out[i] = values[i];
         }
     }
-    return row;
+    return out;
 }
 
-void MemTable::InsertStoredRow(int position, std::unique_ptr<Row> row)
+void MemTable::ResetStore()
 {
-    NoteAutoIncrements(row->values);
+    rows_.clear();
+    byId_.clear();
+    columns_.assign(static_cast<size_t>(FieldCount()), ValueColumn());
+    slotBase_ = 0;
+}
+
+void MemTable::Renumber(int from, int to)
+{
+    for (int i = from; i < to; ++i)
+        rows_[static_cast<size_t>(i)]->slot = slotBase_ + i;
+}
+
+void MemTable::InsertStoredRow(int position, std::vector<QVariant> values)
+{
+    NoteAutoIncrements(values);
+    auto row = std::make_unique<Row>();
+    row->id = ++lastId_;
+    row->expanded = tree_->DefaultExpanded();
+    if (columns_.size() != static_cast<size_t>(FieldCount()))
+        columns_.resize(static_cast<size_t>(FieldCount()), ValueColumn(rows_.size()));
+    for (size_t f = 0; f < columns_.size(); ++f) {
+        ValueColumn& column = columns_[f];
+        QVariant value = f < values.size() ? std::move(values[f]) : QVariant();
+        if (position == StoredRowCount())
+            column.push_back(std::move(value));
+        else
+            column.insert(static_cast<size_t>(position), std::move(value));
+    }
     byId_.insert(row->id, row.get());
+    const bool front = position == 0 && !rows_.empty();
     rows_.insert(rows_.begin() + position, std::move(row));
+    if (front) {
+        --slotBase_;
+        rows_.front()->slot = slotBase_;
+    } else {
+        Renumber(position, StoredRowCount());
+    }
+    InvalidateShownRows();
+}
+
+void MemTable::EraseStoredRows(int position, int count)
+{
+    const auto first = rows_.begin() + position;
+    const auto last = first + count;
+    for (auto it = first; it != last; ++it)
+        byId_.remove((*it)->id);
+    rows_.erase(first, last);
+    for (ValueColumn& column : columns_)
+        column.erase(static_cast<size_t>(position), static_cast<size_t>(count));
+    if (position == 0)
+        slotBase_ += count;
+    else
+        Renumber(position, StoredRowCount());
     InvalidateShownRows();
 }
 
@@ -275,16 +321,30 @@ void MemTable::PrependRow(const std::vector<QVariant>& values)
     InsertRowAt(0, values);
 }
 
+void MemTable::AppendNormalizedRow(const std::vector<QVariant>& values)
+{
+    InsertRowValues(StoredRowCount(), values, false);
+}
+
+void MemTable::PrependNormalizedRow(const std::vector<QVariant>& values)
+{
+    InsertRowValues(0, values, false);
+}
+
 void MemTable::InsertRowAt(int position, const std::vector<QVariant>& values)
+{
+    InsertRowValues(position, values, true);
+}
+
+void MemTable::InsertRowValues(int position, const std::vector<QVariant>& values, bool normalize)
 {
     CheckNotEditing();
     if (position < 0 || position > StoredRowCount())
         RaiseDataSetError(QStringLiteral("Zeile %1 liegt außerhalb der Tabelle"), QStringLiteral("dataset_32"),
                           QString::number(position));
     const Bookmark current = CurrentBookmarkRaw();
-    auto row = MakeRow(values);
     const bool shownIndex = UsesShownIndex();
-    InsertStoredRow(position, std::move(row));
+    InsertStoredRow(position, RowValues(values, normalize));
     if (shownIndex)
         StructureChanged(current);
     else if (cursor_ >= position && cursor_ >= 0)
@@ -309,15 +369,10 @@ void MemTable::DeleteRows(int position, int count)
         return;
     const bool shownIndex = UsesShownIndex();
     Bookmark current = CurrentBookmarkRaw();
-    const auto first = rows_.begin() + position;
-    const auto last = first + count;
-    for (auto it = first; it != last; ++it) {
-        if ((*it)->id == current)
-            current = 0;
-        byId_.remove((*it)->id);
-    }
-    rows_.erase(first, last);
-    InvalidateShownRows();
+    const int currentStored = current != 0 ? StoredPosition(current) : -1;
+    if (currentStored >= position && currentStored < position + count)
+        current = 0;
+    EraseStoredRows(position, count);
     const int size = StoredRowCount();
     if (shownIndex) {
         StructureChanged(current);
@@ -339,13 +394,20 @@ void MemTable::RemoveRows(const QSet<Bookmark>& bookmarks)
     if (bookmarks.contains(current))
         current = 0;
     std::deque<std::unique_ptr<Row>> kept;
-    for (auto& row : rows_) {
-        if (bookmarks.contains(row->id))
+    std::vector<ValueColumn> keptColumns(columns_.size());
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        std::unique_ptr<Row>& row = rows_[i];
+        if (bookmarks.contains(row->id)) {
             byId_.remove(row->id);
-        else
-            kept.push_back(std::move(row));
+            continue;
+        }
+        kept.push_back(std::move(row));
+        for (size_t f = 0; f < columns_.size(); ++f)
+            keptColumns[f].push_back(std::move(columns_[f][i]));
     }
     rows_.swap(kept);
+    columns_.swap(keptColumns);
+    Renumber(0, StoredRowCount());
     StructureChanged(current);
     if (RecordCount() == 0)
         SetBofEof(true, true);
@@ -354,22 +416,22 @@ void MemTable::RemoveRows(const QSet<Bookmark>& bookmarks)
 
 QVariant MemTable::StoredValue(int position, int fieldIndex) const
 {
-    if (position < 0 || position >= StoredRowCount() || fieldIndex < 0 || fieldIndex >= FieldCount())
+    if (position < 0 || position >= StoredRowCount() || !HasColumn(fieldIndex))
         return QVariant();
-    return StoredRowRef(position).values[static_cast<size_t>(fieldIndex)];
+    return Cell(position, fieldIndex);
 }
 
 void MemTable::SetStoredValue(int position, int fieldIndex, const QVariant& value)
 {
     CheckActive();
-    if (position < 0 || position >= StoredRowCount() || fieldIndex < 0 || fieldIndex >= FieldCount())
+    if (position < 0 || position >= StoredRowCount() || !HasColumn(fieldIndex))
         RaiseDataSetError(QStringLiteral("Zeile %1 liegt außerhalb der Tabelle"), QStringLiteral("dataset_32"),
                           QString::number(position));
     const Field* field = Fields(fieldIndex);
     const Bookmark current = CurrentBookmarkRaw();
-    Row& row = StoredRowRef(position);
-    row.values[static_cast<size_t>(fieldIndex)] = NormalizeValue(field->DataType(), field->Size(), value);
-    NoteAutoIncrements(row.values);
+    QVariant& cell = Cell(position, fieldIndex);
+    cell = NormalizeValue(field->DataType(), field->Size(), value);
+    NoteAutoIncrement(fieldIndex, cell);
     if (UsesShownIndex())
         StructureChanged(current);
     NotifyDataEvent(DataEvent::DataSetChange);
@@ -385,12 +447,7 @@ Bookmark MemTable::StoredBookmark(int position) const
 int MemTable::StoredPosition(Bookmark bookmark) const
 {
     const Row* row = byId_.value(bookmark, nullptr);
-    if (!row)
-        return -1;
-    for (size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].get() == row)
-            return static_cast<int>(i);
-    return -1;
+    return row ? PositionOf(*row) : -1;
 }
 
 int MemTable::CurrentStoredRow() const
@@ -416,9 +473,9 @@ void MemTable::SetCurrentStoredRow(int position)
 QVariant MemTable::BookmarkValue(Bookmark bookmark, int fieldIndex) const
 {
     const Row* row = byId_.value(bookmark, nullptr);
-    if (!row || fieldIndex < 0 || fieldIndex >= static_cast<int>(row->values.size()))
+    if (!row || !HasColumn(fieldIndex))
         return QVariant();
-    return row->values[static_cast<size_t>(fieldIndex)];
+    return Cell(PositionOf(*row), fieldIndex);
 }
 
 // --- order ------------------------------------------------------------------------------------------
@@ -430,6 +487,12 @@ void MemTable::MoveStoredRow(int from, int to)
     std::unique_ptr<Row> row = std::move(rows_[static_cast<size_t>(from)]);
     rows_.erase(rows_.begin() + from);
     rows_.insert(rows_.begin() + to, std::move(row));
+    for (ValueColumn& column : columns_) {
+        QVariant value = std::move(column[static_cast<size_t>(from)]);
+        column.erase(static_cast<size_t>(from), 1);
+        column.insert(static_cast<size_t>(to), std::move(value));
+    }
+    Renumber(std::min(from, to), std::max(from, to) + 1);
     InvalidateShownRows();
 }
 
@@ -474,12 +537,27 @@ void MemTable::SortOn(const QString& fieldName, bool descending)
     CheckActive();
     CheckBrowseMode();
     const Field* field = FieldByName(fieldName);
-    const size_t index = static_cast<size_t>(field->Index());
+    const int index = field->Index();
     const FieldType type = field->DataType();
-    std::stable_sort(rows_.begin(), rows_.end(), [&](const std::unique_ptr<Row>& a, const std::unique_ptr<Row>& b) {
-        const int c = CompareValues(type, a->values[index], b->values[index]);
+    // Sorts the stored positions, then lays out the rows and every column in that order.
+    std::vector<int> order(rows_.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const int c = CompareValues(type, Cell(a, index), Cell(b, index));
         return descending ? c > 0 : c < 0;
     });
+    std::deque<std::unique_ptr<Row>> sorted;
+    for (int from : order)
+        sorted.push_back(std::move(rows_[static_cast<size_t>(from)]));
+    rows_.swap(sorted);
+    for (ValueColumn& column : columns_) {
+        ValueColumn sortedColumn;
+        for (int from : order)
+            sortedColumn.push_back(std::move(column[static_cast<size_t>(from)]));
+        column.swap(sortedColumn);
+    }
+    Renumber(0, StoredRowCount());
     InvalidateShownRows();
     First();
 }
@@ -557,12 +635,17 @@ void MemTable::AssignAutoIncrements(std::vector<QVariant>& values)
 
 void MemTable::NoteAutoIncrements(const std::vector<QVariant>& values)
 {
-    for (int index : autoIncFields_) {
-        const QVariant& value = values[static_cast<size_t>(index)];
-        if (value.isValid())
-            autoIncLast_[static_cast<size_t>(index)] =
-                std::max(autoIncLast_[static_cast<size_t>(index)], qint64(value.toLongLong()));
-    }
+    for (int index : autoIncFields_)
+        if (static_cast<size_t>(index) < values.size())
+            NoteAutoIncrement(index, values[static_cast<size_t>(index)]);
+}
+
+void MemTable::NoteAutoIncrement(int fieldIndex, const QVariant& value)
+{
+    if (!value.isValid() || std::find(autoIncFields_.begin(), autoIncFields_.end(), fieldIndex) == autoIncFields_.end())
+        return;
+    qint64& last = autoIncLast_[static_cast<size_t>(fieldIndex)];
+    last = std::max(last, qint64(value.toLongLong()));
 }
 
 // --- DataSet ---------------------------------------------------------------------------------------------------
@@ -585,9 +668,9 @@ int MemTable::ActiveRow() const
 
 QVariant MemTable::RowValue(int row, int fieldIndex) const
 {
-    if (row < 0 || row >= RecordCount() || fieldIndex < 0 || fieldIndex >= FieldCount())
+    if (row < 0 || row >= RecordCount() || !HasColumn(fieldIndex))
         return QVariant();
-    return StoredRowRef(ShownToStored(row)).values[static_cast<size_t>(fieldIndex)];
+    return Cell(ShownToStored(row), fieldIndex);
 }
 
 Bookmark MemTable::RowBookmark(int row) const
@@ -609,8 +692,7 @@ bool MemTable::Locate(const QString& keyFields, const QVariant& keyValues, Locat
 
 void MemTable::InternalOpen()
 {
-    rows_.clear();
-    byId_.clear();
+    ResetStore();
     cursor_ = -1;
     insertAt_ = -1;
     autoIncFields_.clear();
@@ -623,8 +705,7 @@ void MemTable::InternalOpen()
 
 void MemTable::InternalClose()
 {
-    rows_.clear();
-    byId_.clear();
+    ResetStore();
     cursor_ = -1;
     insertAt_ = -1;
     InvalidateShownRows();
@@ -694,7 +775,7 @@ void MemTable::InternalPost()
         const int count = RecordCount();
         const int stored = (insertAppend_ || insertAt_ >= count) ? StoredRowCount() : ShownToStored(insertAt_);
         const bool shownIndex = UsesShownIndex();
-        InsertStoredRow(stored, MakeRow(values, false));
+        InsertStoredRow(stored, std::move(values));
         if (shownIndex) {
             const int shown = StoredToShown(stored);
             cursor_ = shown >= 0 ? shown : std::min(insertAt_, RecordCount() - 1);
@@ -707,11 +788,11 @@ void MemTable::InternalPost()
     const int stored = CurrentStoredRow();
     if (stored < 0)
         RaiseDataSetError(QStringLiteral("Datensatz nicht gefunden"), QStringLiteral("dataset_14"));
-    Row& row = StoredRowRef(stored);
     NoteAutoIncrements(values);
-    row.values = std::move(values);
+    for (size_t f = 0; f < columns_.size(); ++f)
+        Cell(stored, static_cast<int>(f)) = f < values.size() ? std::move(values[f]) : QVariant();
     if (UsesShownIndex())
-        StructureChanged(row.id);
+        StructureChanged(StoredRowRef(stored).id);
 }
 
 void MemTable::InternalDelete()
@@ -720,9 +801,7 @@ void MemTable::InternalDelete()
     if (stored < 0)
         RaiseDataSetError(QStringLiteral("Datensatz nicht gefunden"), QStringLiteral("dataset_14"));
     const int shownBefore = cursor_;
-    byId_.remove(StoredRowRef(stored).id);
-    rows_.erase(rows_.begin() + stored);
-    InvalidateShownRows();
+    EraseStoredRows(stored, 1);
     const int count = RecordCount();
     cursor_ = count == 0 ? -1 : std::min(shownBefore, count - 1);
 }

@@ -4,6 +4,8 @@
 // Rows are kept in stored order in a double-ended store: appending, prepending and
 // deleting at either end cost O(1) amortised, so that a subclass can keep a moving
 // window of rows (the SQL table fetches into it). Positions below are 0-based.
+// Values are stored field by field (one column per field), so that a walk reading one
+// field of many rows touches only that field's values.
 //
 // The rows the cursor walks (RecordCount, RecNo, First/Next ...) are the stored rows,
 // in stored order - except while a filter predicate is switched on (only the rows it
@@ -14,6 +16,7 @@
 // gets the highest number handed out (or found in the table) plus one, starting at 1.
 
 #include "platform/dataset/DataSet.h"
+#include "platform/dataset/ValueColumn.h"
 
 #include <QHash>
 #include <QSet>
@@ -65,6 +68,11 @@ public:
     // normalised to its field's type. They throw Exception in edit or insert state.
     int StoredRowCount() const { return static_cast<int>(rows_.size()); }
     void AppendRow(const std::vector<QVariant>& values);
+    // The same for values that already hold their field's stored type (as
+    // NormalizeValue gives them, e.g. a fetch that reads each column as its field's
+    // type): they are taken over without another normalisation.
+    void AppendNormalizedRow(const std::vector<QVariant>& values);
+    void PrependNormalizedRow(const std::vector<QVariant>& values);
     void PrependRow(const std::vector<QVariant>& values);
     void InsertRowAt(int position, const std::vector<QVariant>& values);
     void DeleteRowAt(int position);
@@ -73,7 +81,7 @@ public:
     QVariant StoredValue(int position, int fieldIndex) const;
     void SetStoredValue(int position, int fieldIndex, const QVariant& value);
     Bookmark StoredBookmark(int position) const;
-    // Stored position of a bookmark; -1 when the row is gone. O(n).
+    // Stored position of a bookmark; -1 when the row is gone. O(1).
     int StoredPosition(Bookmark bookmark) const;
     // Stored position of the current row; -1 when there is none.
     int CurrentStoredRow() const;
@@ -140,9 +148,11 @@ private:
     friend class RowView;
     friend class MemTableTree;
 
+    // A row's own data; its values live in the columns. `slot` minus slotBase_ is
+    // the row's stored position (prepending and trimming the front only move the base).
     struct Row {
         Bookmark id = 0;
-        std::vector<QVariant> values;
+        qint64 slot = 0;
         bool expanded = true; // tree view state of the node
         int treeIndex = -1;   // the node's place in the tree view's last build
     };
@@ -151,12 +161,30 @@ private:
     void RebuildShownRows() const;
     int ShownToStored(int shown) const;
     int StoredToShown(int stored) const; // -1 when the row is not shown
-    std::unique_ptr<Row> MakeRow(const std::vector<QVariant>& values, bool normalize = true);
+    // One value per field, normalised to the field's type unless told otherwise.
+    std::vector<QVariant> RowValues(const std::vector<QVariant>& values, bool normalize) const;
     Bookmark CurrentBookmarkRaw() const;
     void FilterChanged(Bookmark keep);
-    void InsertStoredRow(int position, std::unique_ptr<Row> row);
+    void InsertRowValues(int position, const std::vector<QVariant>& values, bool normalize);
+    void InsertStoredRow(int position, std::vector<QVariant> values);
+    // Removes stored rows [position, position + count) from the rows and columns.
+    void EraseStoredRows(int position, int count);
+    void ResetStore();
+    // Slots of the stored rows [from, to) after rows moved.
+    void Renumber(int from, int to);
+    int PositionOf(const Row& row) const { return static_cast<int>(row.slot - slotBase_); }
+    const QVariant& Cell(int position, int fieldIndex) const
+    {
+        return columns_[static_cast<size_t>(fieldIndex)][static_cast<size_t>(position)];
+    }
+    QVariant& Cell(int position, int fieldIndex)
+    {
+        return columns_[static_cast<size_t>(fieldIndex)][static_cast<size_t>(position)];
+    }
+    bool HasColumn(int fieldIndex) const { return fieldIndex >= 0 && fieldIndex < static_cast<int>(columns_.size()); }
     void AssignAutoIncrements(std::vector<QVariant>& values);
     void NoteAutoIncrements(const std::vector<QVariant>& values);
+    void NoteAutoIncrement(int fieldIndex, const QVariant& value);
     void CheckNotEditing() const;
     void StructureChanged(Bookmark keepCurrent);
     void MoveStoredRow(int from, int to);
@@ -169,6 +197,8 @@ private:
     const Row& StoredRowRef(int position) const { return *rows_[static_cast<size_t>(position)]; }
 
     std::deque<std::unique_ptr<Row>> rows_;
+    std::vector<ValueColumn> columns_; // one per field, in stored order
+    qint64 slotBase_ = 0;
     QHash<Bookmark, Row*> byId_;
     Bookmark lastId_ = 0;
     // Cursor: a position among the shown rows; -1 = before the first, RecordCount()

@@ -115,15 +115,12 @@ const int* MemTableTree::ChildEnd(int node) const
     return childStore_.data() + firstChild_[i] + childCount_[i];
 }
 
-// Rows live apart on the heap, their values apart again; asking for them ahead keeps a
-// long table from waiting on memory at every row.
+// Rows live apart on the heap; asking for them ahead keeps a long table from waiting on
+// memory at every row (the value columns are read in order and need no help).
 void MemTableTree::PrefetchRow(int p) const
 {
-    const int n = table_.StoredRowCount();
-    if (p + 16 < n)
+    if (p + 16 < table_.StoredRowCount())
         __builtin_prefetch(&table_.StoredRowRef(p + 16));
-    if (p + 8 < n)
-        __builtin_prefetch(table_.StoredRowRef(p + 8).values.data());
 }
 
 // Node ids, the key index and every node's parent, in one pass over the rows.
@@ -166,8 +163,8 @@ void MemTableTree::ReadKeysAndParents() const
         const size_t i = static_cast<size_t>(p);
         ids_[i] = row.id;
         row.treeIndex = p;
-        const QVariant& key = row.values[static_cast<size_t>(keyIndex)];
-        const QVariant& parent = row.values[static_cast<size_t>(parentIndex)];
+        const QVariant& key = table_.Cell(p, keyIndex);
+        const QVariant& parent = table_.Cell(p, parentIndex);
         if (numericKeys_) {
             if (NumericKey(key, keys[i])) {
                 flags[i] |= 1;
@@ -641,7 +638,7 @@ bool MemTableTree::MoveRecords(const std::vector<Bookmark>& nodes, int targetRow
     const QVariant parentValue = NormalizeValue(parentField->DataType(), parentField->Size(), parentKey);
     Bookmark anchor = after;
     for (Bookmark node : nodes) {
-        table_.byId_.value(node)->values[static_cast<size_t>(parentIndex)] = parentValue;
+        table_.Cell(table_.StoredPosition(node), parentIndex) = parentValue;
         const int from = table_.StoredPosition(node);
         if (before != 0) {
             int to = table_.StoredPosition(before);
