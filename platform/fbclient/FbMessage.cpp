@@ -256,14 +256,18 @@ QByteArray ReadBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* t
     QByteArray bytes;
     Firebird::IBlob* blob = attachment->openBlob(&status, transaction, &id, 0, nullptr);
     try {
-        std::vector<char> buffer(BlobSegmentBytes);
+        // Segments go straight into the result: a short memo costs one small allocation,
+        // not a zeroed segment buffer per value.
         for (;;) {
+            const qsizetype used = bytes.size();
+            bytes.resize(used + BlobSegmentBytes);
             unsigned got = 0;
-            const int result = blob->getSegment(&status, BlobSegmentBytes, buffer.data(), &got);
+            const int result = blob->getSegment(&status, BlobSegmentBytes, bytes.data() + used, &got);
+            bytes.resize(used + (result == Firebird::IStatus::RESULT_OK || result == Firebird::IStatus::RESULT_SEGMENT ? got : 0));
             if (result != Firebird::IStatus::RESULT_OK && result != Firebird::IStatus::RESULT_SEGMENT)
                 break;
-            bytes.append(buffer.data(), got);
         }
+        bytes.squeeze();
         blob->close(&status);
     } catch (...) {
         blob->release();
