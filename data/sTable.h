@@ -266,7 +266,8 @@ private:
     void EmptyWindow();
     void BindFetchParams(fb::Statement& query, int anchor);
     QString FetchStatementText(fb::Statement& query, int skipCount, bool reversed) const;
-    const std::vector<QVariant>& FetchedValues(fb::Statement& query);
+    std::vector<QVariant>& FetchedValues(fb::Statement& query);
+    void MapFetchedColumns(fb::Statement& query);
     QVariant BufferedValueAt(int position, int fieldIndex) const;
     bool NextRowStep();
     bool PriorRowStep();
@@ -333,11 +334,13 @@ private:
     QString indexCacheTable_;
     QString indexCacheKeys_;
 
-    // Column of each field in the statement that last delivered a row.
+    // Column of each field in the statement that last delivered a row, and how its
+    // value becomes the field's stored value.
+    enum class FetchConversion : unsigned char { AsRead, Bytes, Normalize };
     const fb::Statement* mappedQuery_ = nullptr;
     QString mappedSql_;
     std::vector<int> columnOfField_;
-    std::vector<bool> binaryField_;
+    std::vector<FetchConversion> conversionOfField_;
     std::vector<QVariant> fetched_;
 };
 

@@ -256,21 +256,75 @@ void TsCustomTable::BindFetchParams(fb::Statement& query, int anchor)
     }
 }
 
-const std::vector<QVariant>& TsCustomTable::FetchedValues(fb::Statement& query)
+namespace {
+
+// Whether Statement::Value gives a column's value exactly as the field stores it
+// (as NormalizeValue would make it), so that the row goes into the window as read.
+bool ReadAsStored(const ds::Field& field, const fb::ColumnInfo& column)
+{
+    using fb::ColumnType;
+    using ds::FieldType;
+    const bool exact = column.scale == 0;
+    switch (field.DataType()) {
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::FmtMemo:
+        return column.type == ColumnType::Char || column.type == ColumnType::VarChar
+            || (column.type == ColumnType::Blob && column.subType == 1);
+    case FieldType::SmallInt:
+        return column.type == ColumnType::SmallInt && exact;
+    case FieldType::Integer:
+        return (column.type == ColumnType::SmallInt || column.type == ColumnType::Integer) && exact;
+    case FieldType::LargeInt:
+        return column.type == ColumnType::BigInt && exact;
+    case FieldType::Float:
+        return column.type == ColumnType::Float || column.type == ColumnType::Double
+            || (!exact && column.scale < -4);
+    case FieldType::BCD:
+        // value / 10^k rounded to at least k digits is the value again.
+        return !exact && (column.type == ColumnType::SmallInt || column.type == ColumnType::Integer
+                          || column.type == ColumnType::BigInt)
+            && -column.scale <= std::clamp(field.Size(), 0, 18);
+    case FieldType::DateTime:
+        return column.type == ColumnType::Timestamp || column.type == ColumnType::Date
+            || column.type == ColumnType::Time;
+    case FieldType::Date:
+        return column.type == ColumnType::Date;
+    case FieldType::Time:
+        return column.type == ColumnType::Time;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void TsCustomTable::MapFetchedColumns(fb::Statement& query)
 {
     const int fieldCount = FieldCount();
-    if (mappedQuery_ != &query || mappedSql_ != query.SQL()
-        || columnOfField_.size() != static_cast<size_t>(fieldCount)) {
-        columnOfField_.assign(static_cast<size_t>(fieldCount), -1);
-        binaryField_.assign(static_cast<size_t>(fieldCount), false);
-        for (int i = 0; i < fieldCount; ++i) {
-            columnOfField_[static_cast<size_t>(i)] = query.ColumnIndex(Fields(i)->FieldName());
-            binaryField_[static_cast<size_t>(i)] = Fields(i)->DataType() == ds::FieldType::Blob;
-        }
-        mappedQuery_ = &query;
-        mappedSql_ = query.SQL();
+    columnOfField_.assign(static_cast<size_t>(fieldCount), -1);
+    conversionOfField_.assign(static_cast<size_t>(fieldCount), FetchConversion::Normalize);
+    for (int i = 0; i < fieldCount; ++i) {
+        const ds::Field& field = *Fields(i);
+        const int column = query.ColumnIndex(field.FieldName());
+        columnOfField_[static_cast<size_t>(i)] = column;
+        FetchConversion& conversion = conversionOfField_[static_cast<size_t>(i)];
+        if (field.DataType() == ds::FieldType::Blob)
+            conversion = FetchConversion::Bytes;
+        else if (column >= 0 && ReadAsStored(field, query.Column(column)))
+            conversion = FetchConversion::AsRead;
     }
-    fetched_.resize(static_cast<size_t>(fieldCount));
+    mappedQuery_ = &query;
+    mappedSql_ = query.SQL();
+}
+
+// The current row of the query as the fields store it.
+std::vector<QVariant>& TsCustomTable::FetchedValues(fb::Statement& query)
+{
+    if (mappedQuery_ != &query || mappedSql_ != query.SQL()
+        || columnOfField_.size() != static_cast<size_t>(FieldCount()))
+        MapFetchedColumns(query);
+    fetched_.resize(columnOfField_.size());
     for (size_t i = 0; i < fetched_.size(); ++i) {
         const int column = columnOfField_[i];
         QVariant& value = fetched_[i];
@@ -281,19 +335,30 @@ const std::vector<QVariant>& TsCustomTable::FetchedValues(fb::Statement& query)
         // Value() gives a date-time column as its day number and a text blob as its
         // text; a binary field takes any column's bytes.
         value = query.Value(column);
-        if (binaryField_[i] && value.isValid() && value.metaType().id() != QMetaType::QByteArray)
-            value = query.AsBlob(column);
+        switch (conversionOfField_[i]) {
+        case FetchConversion::AsRead:
+            break;
+        case FetchConversion::Bytes:
+            if (value.isValid() && value.typeId() != QMetaType::QByteArray)
+                value = query.AsBlob(column);
+            break;
+        case FetchConversion::Normalize: {
+            const ds::Field* field = Fields(static_cast<int>(i));
+            value = ds::NormalizeValue(field->DataType(), field->Size(), value);
+            break;
+        }
+        }
     }
     return fetched_;
 }
 
 void TsCustomTable::AddFetchedRow(fb::Statement& query, bool append)
 {
-    const std::vector<QVariant>& values = FetchedValues(query);
+    std::vector<QVariant>& values = FetchedValues(query);
     if (append) {
-        AppendRow(values);
+        AppendNormalizedRow(std::move(values));
     } else {
-        PrependRow(values);
+        PrependNormalizedRow(std::move(values));
         SetCurrentStoredRow(0);
     }
     if (OnCalcRecord)

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace ds {
 
@@ -259,7 +260,7 @@ void MemTable::Renumber(int from, int to)
         rows_[static_cast<size_t>(i)]->slot = slotBase_ + i;
 }
 
-void MemTable::InsertStoredRow(int position, std::vector<QVariant> values)
+void MemTable::InsertStoredRow(int position, std::vector<QVariant>& values)
 {
     NoteAutoIncrements(values);
     auto row = std::make_unique<Row>();
@@ -269,7 +270,7 @@ void MemTable::InsertStoredRow(int position, std::vector<QVariant> values)
         columns_.resize(static_cast<size_t>(FieldCount()), ValueColumn(rows_.size()));
     for (size_t f = 0; f < columns_.size(); ++f) {
         ValueColumn& column = columns_[f];
-        QVariant value = f < values.size() ? std::move(values[f]) : QVariant();
+        QVariant value = f < values.size() ? std::exchange(values[f], QVariant()) : QVariant();
         if (position == StoredRowCount())
             column.push_back(std::move(value));
         else
@@ -331,25 +332,54 @@ void MemTable::PrependNormalizedRow(const std::vector<QVariant>& values)
     InsertRowValues(0, values, false);
 }
 
+void MemTable::AppendNormalizedRow(std::vector<QVariant>&& values)
+{
+    InsertMovedRowValues(StoredRowCount(), values);
+}
+
+void MemTable::PrependNormalizedRow(std::vector<QVariant>&& values)
+{
+    InsertMovedRowValues(0, values);
+}
+
 void MemTable::InsertRowAt(int position, const std::vector<QVariant>& values)
 {
     InsertRowValues(position, values, true);
 }
 
-void MemTable::InsertRowValues(int position, const std::vector<QVariant>& values, bool normalize)
+void MemTable::CheckInsertPosition(int position) const
 {
     CheckNotEditing();
     if (position < 0 || position > StoredRowCount())
         RaiseDataSetError(QStringLiteral("Zeile %1 liegt außerhalb der Tabelle"), QStringLiteral("dataset_32"),
                           QString::number(position));
-    const Bookmark current = CurrentBookmarkRaw();
-    const bool shownIndex = UsesShownIndex();
-    InsertStoredRow(position, RowValues(values, normalize));
+}
+
+void MemTable::RowInsertedAt(int position, Bookmark current, bool shownIndex)
+{
     if (shownIndex)
         StructureChanged(current);
     else if (cursor_ >= position && cursor_ >= 0)
         ++cursor_;
     NotifyDataEvent(DataEvent::DataSetChange);
+}
+
+void MemTable::InsertRowValues(int position, const std::vector<QVariant>& values, bool normalize)
+{
+    CheckInsertPosition(position);
+    const Bookmark current = CurrentBookmarkRaw();
+    const bool shownIndex = UsesShownIndex();
+    InsertStoredRow(position, RowValues(values, normalize));
+    RowInsertedAt(position, current, shownIndex);
+}
+
+void MemTable::InsertMovedRowValues(int position, std::vector<QVariant>& values)
+{
+    CheckInsertPosition(position);
+    const Bookmark current = CurrentBookmarkRaw();
+    const bool shownIndex = UsesShownIndex();
+    InsertStoredRow(position, values);
+    RowInsertedAt(position, current, shownIndex);
 }
 
 void MemTable::DeleteRowAt(int position)

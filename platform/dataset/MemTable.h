@@ -73,6 +73,11 @@ public:
     // type): they are taken over without another normalisation.
     void AppendNormalizedRow(const std::vector<QVariant>& values);
     void PrependNormalizedRow(const std::vector<QVariant>& values);
+    // The same, the values moved into the store: `values` keeps its size, each entry
+    // left null, so that a caller can fill it again for the next row without a new
+    // allocation.
+    void AppendNormalizedRow(std::vector<QVariant>&& values);
+    void PrependNormalizedRow(std::vector<QVariant>&& values);
     void PrependRow(const std::vector<QVariant>& values);
     void InsertRowAt(int position, const std::vector<QVariant>& values);
     void DeleteRowAt(int position);
@@ -166,7 +171,13 @@ private:
     Bookmark CurrentBookmarkRaw() const;
     void FilterChanged(Bookmark keep);
     void InsertRowValues(int position, const std::vector<QVariant>& values, bool normalize);
-    void InsertStoredRow(int position, std::vector<QVariant> values);
+    void InsertMovedRowValues(int position, std::vector<QVariant>& values);
+    // Moves the values (one per field at most) into the columns; `values` keeps its size.
+    void InsertStoredRow(int position, std::vector<QVariant>& values);
+    void InsertStoredRow(int position, std::vector<QVariant>&& values) { InsertStoredRow(position, values); }
+    // What every insert does around the stored row: the checks before, the cursor after.
+    void CheckInsertPosition(int position) const;
+    void RowInsertedAt(int position, Bookmark current, bool shownIndex);
     // Removes stored rows [position, position + count) from the rows and columns.
     void EraseStoredRows(int position, int count);
     void ResetStore();

@@ -6,6 +6,7 @@
 
 #include "platform/fbclient/SqlText.h"
 #include "platform/fbclient/Statement.h"
+#include "platform/fbclient/Transaction.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -310,3 +311,74 @@ TEST(TableNavigation, TheFilterAppliesWhileFilteredIsOn)
 }
 
 } // namespace
+
+namespace {
+
+// The stored values of the current row against the same row read by a statement of
+// its own and normalised: type and value alike.
+void ExpectStoredAsNormalized(TsTable& table, fb::Statement& reference, QSet<int>& seen)
+{
+    const int row = table.CurrentStoredRow();
+    for (int i = 0; i < table.FieldCount(); ++i) {
+        const ds::Field* field = table.Fields(i);
+        SCOPED_TRACE(field->FieldName().toStdString());
+        const int column = reference.ColumnIndex(field->FieldName());
+        ASSERT_GE(column, 0);
+        const QVariant expected = ds::NormalizeValue(field->DataType(), field->Size(), reference.Value(column));
+        const QVariant stored = table.StoredValue(row, i);
+        EXPECT_EQ(stored.typeId(), expected.typeId());
+        EXPECT_EQ(stored, expected);
+        if (stored.isValid())
+            seen.insert(i);
+    }
+}
+
+} // namespace
+
+TEST(TableNavigation, FetchedRowsHoldTheNormalizedValueOfEveryColumn)
+{
+    struct Case {
+        const char* what;
+        const char* sql; // ordered by KDNR, as the table reads it
+    };
+    const Case cases[] = {
+        {"every column of KUNDEN", "select * from KUNDEN order by KDNR"},
+        {"padded text, scaled and exact numbers",
+         "select KDNR, cast(LAND as char(8)) as LANDLANG, cast(RABATT as numeric(9,4)) as RABATT4,"
+         " cast(UMSATZ as numeric(15,2)) as UMSATZ2, cast(BONITAET as integer) as STUFE,"
+         " cast(BEMERKUNG as varchar(200)) as NOTIZ from KUNDEN order by KDNR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString sql = QString::fromUtf8(c.sql);
+        auto table = MakeTable(Db(), QStringLiteral("KUNDEN"), sql);
+        table->SetBufferchunks(5);
+        fb::Transaction transaction(&Db(), {QStringLiteral("read_committed"), QStringLiteral("rec_version")});
+        transaction.StartTransaction();
+        for (const bool forward : {true, false}) {
+            SCOPED_TRACE(forward ? "forward" : "backward");
+            table->Close();
+            table->Open();
+            fb::Statement reference(&Db(), &transaction);
+            reference.SetSQL(forward ? sql : sql + QStringLiteral(" desc"));
+            reference.ExecQuery();
+            if (forward)
+                table->First();
+            else
+                table->Last();
+            QSet<int> seen;
+            for (int n = 0; n < 60 && !(forward ? table->Eof() : table->Bof()); ++n) {
+                ASSERT_TRUE(reference.Next());
+                ExpectStoredAsNormalized(*table, reference, seen);
+                if (forward)
+                    table->Next();
+                else
+                    table->Prior();
+            }
+            // Every field met a value: each column type was read at least once.
+            EXPECT_EQ(seen.size(), table->FieldCount());
+            reference.Close();
+        }
+        transaction.Commit();
+    }
+}
