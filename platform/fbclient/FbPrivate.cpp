@@ -37,7 +37,15 @@ QByteArray TextCodec::Encode(QStringView text) const
 
 QString TextCodec::Decode(const char* data, int length) const
 {
-    return kind == Kind::Utf8 ? QString::fromUtf8(data, length) : AnsiToString(QByteArrayView(data, length));
+    if (kind == Kind::Utf8)
+        return QString::fromUtf8(data, length);
+    // Plain ASCII, by far the most common text, is the same in 1252 and Latin-1, and
+    // Qt turns Latin-1 into a string in one vectorised pass.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    bool ascii = length > 0;
+    for (int i = 0; i < length && ascii; ++i)
+        ascii = bytes[i] < 0x80;
+    return ascii ? QString::fromLatin1(data, length) : AnsiToString(QByteArrayView(data, length));
 }
 
 TextCodec TextCodec::ForCharset(const QString& name)
