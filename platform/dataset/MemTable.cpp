@@ -270,7 +270,8 @@ void MemTable::InsertStoredRow(int position, std::vector<QVariant>& values)
         columns_.resize(static_cast<size_t>(FieldCount()), ValueColumn(rows_.size()));
     for (size_t f = 0; f < columns_.size(); ++f) {
         ValueColumn& column = columns_[f];
-        QVariant value = f < values.size() ? std::exchange(values[f], QVariant()) : QVariant();
+        QVariant none;
+        QVariant& value = f < values.size() ? values[f] : none;
         if (position == StoredRowCount())
             column.push_back(std::move(value));
         else

@@ -23,21 +23,23 @@ public:
     QVariant& operator[](std::size_t i) { return values_[head_ + i]; }
     const QVariant& operator[](std::size_t i) const { return values_[head_ + i]; }
 
-    void push_back(QVariant value) { values_.push_back(std::move(value)); }
+    // The rvalue forms leave the source null (a moved-from QVariant is invalid).
+    void push_back(QVariant&& value) { values_.push_back(std::move(value)); }
+    void push_back(const QVariant& value) { values_.push_back(value); }
     void swap(ValueColumn& other) noexcept
     {
         values_.swap(other.values_);
         std::swap(head_, other.head_);
     }
 
-    void push_front(QVariant value)
+    void push_front(QVariant&& value)
     {
         if (head_ == 0)
             MakeRoomInFront();
         values_[--head_] = std::move(value);
     }
 
-    void insert(std::size_t position, QVariant value)
+    void insert(std::size_t position, QVariant&& value)
     {
         if (position == 0)
             push_front(std::move(value));
@@ -53,7 +55,7 @@ public:
             return;
         }
         for (std::size_t i = head_; i < head_ + count; ++i)
-            values_[i] = QVariant();
+            values_[i].clear();
         head_ += count;
         // A window moving forward must not leave an ever longer empty front behind.
         if (head_ > 64 && head_ > 2 * size())
