@@ -41,6 +41,30 @@ private:
     Firebird::ThrowStatusWrapper wrapper_;
 };
 
+// A status kept for the many calls of one kind (the fetches of a statement), so that
+// not every call asks the client library for a new one. Each Use() starts it afresh.
+class ReusedStatus {
+public:
+    ReusedStatus() = default;
+    ~ReusedStatus()
+    {
+        if (status_)
+            status_->dispose();
+    }
+    ReusedStatus(const ReusedStatus&) = delete;
+    ReusedStatus& operator=(const ReusedStatus&) = delete;
+    Firebird::ThrowStatusWrapper Use()
+    {
+        if (!status_)
+            status_ = Master()->getStatus();
+        status_->init();
+        return Firebird::ThrowStatusWrapper(status_);
+    }
+
+private:
+    Firebird::IStatus* status_ = nullptr;
+};
+
 // The server's message text (every line of the status) and its SQL code.
 EDatabaseError ToDatabaseError(const Firebird::FbException& e);
 
@@ -172,6 +196,7 @@ struct StatementData {
     bool hasRow = false;
     int rowsAffected = 0;
     std::vector<unsigned char> row;
+    ReusedStatus fetchStatus;
 };
 
 // The one door from the layer's code to the public classes' data.

@@ -377,7 +377,7 @@ bool Statement::Next()
     if (d->eof)
         return false;
     return Guarded([&] {
-        StatusScope status;
+        Firebird::ThrowStatusWrapper status = d->fetchStatus.Use();
         const bool got = d->cursor->fetchNext(&status, d->row.data()) == Firebird::IStatus::RESULT_OK;
         d->hasRow = got;
         d->eof = !got;
