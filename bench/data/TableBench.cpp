@@ -11,6 +11,7 @@
 //                      driver is installed
 
 #include "bench/fbclient/BigKundenDatabase.h"
+#include "bench/support/BenchMain.h"
 
 #include "basis/BasisDefs.h"
 #include "basis/Exceptions.h"
@@ -157,18 +158,5 @@ BENCHMARK(BM_TableWalkAll)->Unit(benchmark::kMillisecond);
 // The database is built (or found) before any timing starts.
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    BasisInitialize();
-    benchmark::Initialize(&argc, argv);
-    try {
-        std::fprintf(stderr, "database: %s\n", qPrintable(EnsureBigKundenDatabase()));
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "cannot build the benchmark database: %s\n", e.what());
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    BenchDb().Disconnect();
-    BasisFinalize();
-    return 0;
+    return RunBenchmarks(argc, argv, PrepareBigKundenDatabase, [] { BenchDb().Disconnect(); });
 }

@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -185,15 +187,4 @@ BENCHMARK(BM_TreeRebuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_DataSetToString)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_StringToMemTable)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    BasisInitialize();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    BasisFinalize();
-    return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

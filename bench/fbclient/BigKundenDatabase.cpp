@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -73,4 +74,15 @@ QString EnsureBigKundenDatabase(int rows)
     if (!QFile::rename(building, path))
         throw Exception(QStringLiteral("Cannot rename %1 to %2").arg(building, path));
     return path;
+}
+
+bool PrepareBigKundenDatabase()
+{
+    try {
+        std::fprintf(stderr, "database: %s\n", qPrintable(EnsureBigKundenDatabase()));
+        return true;
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "cannot build the benchmark database: %s\n", e.what());
+        return false;
+    }
 }

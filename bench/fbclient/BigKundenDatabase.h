@@ -19,3 +19,5 @@ QString BigKundenDatabasePath(int rows = BigKundenRows);
 // complete, so an interrupted build is never taken for a finished one) and returns
 // its path. Throws EDatabaseError.
 QString EnsureBigKundenDatabase(int rows = BigKundenRows);
+// The same before the benchmarks run: prints the path, or the error and false.
+bool PrepareBigKundenDatabase();

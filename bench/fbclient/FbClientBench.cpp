@@ -8,6 +8,7 @@
 //   BM_Layer...         the same through our layer
 
 #include "bench/fbclient/BigKundenDatabase.h"
+#include "bench/support/BenchMain.h"
 
 #include "basis/Exceptions.h"
 #include "platform/fbclient/Database.h"
@@ -171,16 +172,4 @@ BENCHMARK(BM_LayerLastReversed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayerFetchAll)->Unit(benchmark::kMillisecond);
 
 // The database is built (or found) before any timing starts.
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    try {
-        std::fprintf(stderr, "database: %s\n", qPrintable(EnsureBigKundenDatabase()));
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "cannot build the benchmark database: %s\n", e.what());
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv, PrepareBigKundenDatabase); }

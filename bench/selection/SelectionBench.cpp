@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
@@ -169,15 +171,4 @@ BENCHMARK(BM_PugixmlParse)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMill
 BENCHMARK(BM_SaveSelections)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_BuildWhere)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    BasisInitialize();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    BasisFinalize();
-    return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }
