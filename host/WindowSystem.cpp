@@ -3,8 +3,12 @@
 #include <QByteArray>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -30,18 +34,50 @@ bool connectUnixSocket(const QByteArray& path, bool abstract)
     return ok;
 }
 
-// A local X display (":0", "unix:0.0") answers on its socket; a remote one is left to Xlib.
+// A connection attempt that gives up after timeoutMs, so a dead host cannot hang the caller.
+bool connectTcp(const QByteArray& host, int port, int timeoutMs)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.constData(), QByteArray::number(port).constData(), &hints, &found) != 0)
+        return false;
+    bool ok = false;
+    for (addrinfo* a = found; a && !ok; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+            ok = true;
+        } else if (errno == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            int error = 0;
+            socklen_t len = sizeof(error);
+            ok = ::poll(&p, 1, timeoutMs) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+        }
+        ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    return ok;
+}
+
+// An X display answers on its socket: ":0" and "unix:0.0" on the local one, "host:0"
+// on TCP port 6000 + the display number.
 bool x11DisplayReachable(const QByteArray& display)
 {
     const int colon = display.lastIndexOf(':');
     if (colon < 0)
         return false;
     const QByteArray host = display.left(colon);
-    if (!host.isEmpty() && host != "unix" && !host.startsWith('/'))
-        return true;
     QByteArray number = display.mid(colon + 1);
     if (const int dot = number.indexOf('.'); dot >= 0)
         number.truncate(dot);
+    if (!host.isEmpty() && host != "unix" && !host.startsWith('/')) {
+        bool isNumber = false;
+        const int n = number.toInt(&isNumber);
+        return isNumber && connectTcp(host, 6000 + n, 2000);
+    }
     if (host.startsWith('/'))
         return QFileInfo::exists(QString::fromLocal8Bit(host));
     const QByteArray path = "/tmp/.X11-unix/X" + number;

@@ -177,3 +177,20 @@ TEST(Selhost, ResultFailsWithOneLineAndExitTwo)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Selhost, AnUnreachableRemoteDisplayIsNoWindowSystemEither)
+{
+    QTemporaryDir dir;
+    const QString params = WriteFile(dir, "params.txt", "Sprache=DEU\r\n");
+    QProcessEnvironment env = NoWindowSystem();
+    env.insert("DISPLAY", "127.0.0.1:59"); // port 6059: nothing listens there
+    const ProcessRun run = Execute(ZADU_SELHOST_FILE, {"--lib", ZADU_LIBRARY_FILE, "--params", params}, env);
+    EXPECT_EQ(run.status, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "False");
+    EXPECT_TRUE(run.err.contains("cannot be reached")) << run.err.constData();
+}
+
+} // namespace
