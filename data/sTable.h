@@ -59,10 +59,13 @@ public:
     Q_FLAG(TsOptions)
 
     // One navigation key: a field name and whether the order runs descending on it.
+    // Keys added behind the requested order make it total (tiebreak); searches
+    // compare the requested keys only.
     struct NavKey {
         QString name;
         bool descending = false;
         int fieldIndex = -1;
+        bool tiebreak = false;
     };
 
     // Fetch modes of FetchWindow.
@@ -258,12 +261,22 @@ private:
     QString ChooseWriteStatement() const;
     void RunWriteStatement(const QString& sql);
     void ReadAfterWrite();
-    void BindWriteParam(const QString& name);
+    QString ReadBackCondition() const;
+    // Key parameters (P$W$) from the values before the edit, or from the row as it
+    // is now (reading a written row back).
+    enum class KeyValues { Old, Current };
+    void BindWriteParams(KeyValues keys);
+    void BindWriteParam(const QString& name, KeyValues keys);
     void BindOldValue(const QString& name, const ds::Field& field);
     void BindCurrentValue(const QString& name, const ds::Field& field);
 
     // sTableNavigation.cpp
     void EmptyWindow();
+    void AddTiebreakKeys();
+    void RefreshWithoutKeys();
+    // Fills the window from the first row at or after the values (or the last rows).
+    void RefillAt(const QString& keyText, const QString& fields, const QVariant& values);
+    void ShowRowAfterDeleted(const QVariant& keyValues);
     void BindFetchParams(fb::Statement& query, int anchor);
     QString FetchStatementText(fb::Statement& query, int skipCount, bool reversed) const;
     std::vector<QVariant>& FetchedValues(fb::Statement& query);
@@ -275,6 +288,7 @@ private:
     void LastRowStep();
     void ReadThroughToEnd();
     QString NavKeyText() const;
+    QString NavKeyNames() const;
 
     QStringList sql_;
     QString tablename_;

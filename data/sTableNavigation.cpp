@@ -13,7 +13,7 @@
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 using namespace table_detail;
 
@@ -89,6 +89,7 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
             }
             navKeys_.push_back({field->FieldName(), descending, field->Index()});
         }
+        AddTiebreakKeys();
     }
 
     // One alternative per key position: that key beyond the anchor, every key before
@@ -96,15 +97,20 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
     // inclusive on the last key only, so that the alternatives stay in key order.
     QStringList next, prior, locate, skip;
     const int count = static_cast<int>(navKeys_.size());
+    const auto requested = static_cast<int>(
+        std::count_if(navKeys_.begin(), navKeys_.end(), [](const NavKey& key) { return !key.tiebreak; }));
     for (int i = 0; i < count; ++i) {
         const QString& f = navKeys_[static_cast<size_t>(i)].name;
         const bool descending = navKeys_[static_cast<size_t>(i)].descending;
         const bool inclusive = i == count - 1;
+        const bool locateInclusive = i == requested - 1;
         QString nextPart = f + (descending ? QStringLiteral(" <  :P$O$") : QStringLiteral(" >  :P$O$")) + f;
         QString priorPart = f + (descending ? QStringLiteral(" >  :P$O$") : QStringLiteral(" <  :P$O$")) + f;
         const QString atOrAfter = descending ? (inclusive ? QStringLiteral(" <=  ") : QStringLiteral(" <  "))
                                              : (inclusive ? QStringLiteral(" >=  ") : QStringLiteral(" >  "));
-        QString locatePart = f + atOrAfter + QStringLiteral(":L$O$") + f;
+        const QString locateAtOrAfter = descending ? (locateInclusive ? QStringLiteral(" <=  ") : QStringLiteral(" <  "))
+                                                   : (locateInclusive ? QStringLiteral(" >=  ") : QStringLiteral(" >  "));
+        QString locatePart = f + locateAtOrAfter + QStringLiteral(":L$O$") + f;
         QString skipPart = f + atOrAfter + QStringLiteral(":P$O$") + f;
         for (int j = i - 1; j >= 0; --j) {
             const QString& g = navKeys_[static_cast<size_t>(j)].name;
@@ -116,13 +122,15 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
         }
         next.append(nextPart);
         prior.append(priorPart);
-        locate.append(locatePart);
+        if (i < requested)
+            locate.append(locatePart);
         skip.append(skipPart);
     }
 
     QStringList equalities;
     for (const NavKey& key : navKeys_)
-        equalities.append(LocateEquality(key.name, options));
+        if (!key.tiebreak)
+            equalities.append(LocateEquality(key.name, options));
     QStringList kinds;
     for (const TsParam& param : satzarten_)
         if (!param.IsResult)
@@ -143,6 +151,30 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
     add(CondFilter, Filter(), Filtered());
 }
 
+// Rows equal in the requested keys come in an order the server chooses, and may
+// come in another order next time; the table's unique key (or the row key) behind
+// them makes every fetch agree on one order.
+void TsCustomTable::AddTiebreakKeys()
+{
+    if (navKeys_.empty())
+        return;
+    QStringList unique = SplitNames(effectiveKeys_);
+    if (unique.isEmpty() && FindField(QStringLiteral("DB_KEY")))
+        unique.append(QStringLiteral("DB_KEY"));
+    for (const QString& name : unique) {
+        const ds::Field* field = FindField(name);
+        if (!field) // the unique key is not in the result: no order to rely on
+            return;
+    }
+    for (const QString& name : unique) {
+        const ds::Field* field = FindField(name);
+        const bool present = std::any_of(navKeys_.begin(), navKeys_.end(),
+                                         [&](const NavKey& key) { return key.fieldIndex == field->Index(); });
+        if (!present)
+            navKeys_.push_back({field->FieldName(), false, field->Index(), true});
+    }
+}
+
 QString TsCustomTable::BuildOrderBy(bool reversed) const
 {
     QStringList items;
@@ -160,6 +192,14 @@ QString TsCustomTable::NavKeyText() const
     return items.join(QLatin1Char(';'));
 }
 
+QString TsCustomTable::NavKeyNames() const
+{
+    QStringList names;
+    for (const NavKey& key : navKeys_)
+        names.append(key.name);
+    return names.join(QLatin1Char(';'));
+}
+
 // ---- window fetches ---------------------------------------------------------------------------
 
 bool TsCustomTable::FetchWindow(fb::Statement& query, bool forward, int mode, bool relative, bool reversed)
@@ -174,6 +214,9 @@ bool TsCustomTable::FetchWindow(fb::Statement& query, bool forward, int mode, bo
 
     int anchor = 0;
     int skipCount = 0;
+    // Without keys a closed cursor cannot be continued; there is nothing to read by.
+    if (mode == fmPlain && relative && navKeys_.empty())
+        return false;
     if (mode == fmLocate)
         conditions.ByName(CondLocate).enabled = true;
     else if (mode == fmLocateEqual)
@@ -216,14 +259,8 @@ bool TsCustomTable::FetchWindow(fb::Statement& query, bool forward, int mode, bo
 QString TsCustomTable::FetchStatementText(fb::Statement& query, int skipCount, bool reversed) const
 {
     QString text = selectText_;
-    if (skipCount > 0) {
-        static const QRegularExpression leadingSelect(QStringLiteral("^(\\s*)select\\s"),
-                                                      QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch match = leadingSelect.match(text);
-        if (match.hasMatch())
-            text.replace(0, match.capturedLength(), match.captured(1) + QStringLiteral("Select skip ")
-                                                        + QString::number(skipCount) + QLatin1Char(' '));
-    }
+    if (skipCount > 0)
+        text = fb::SqlWithSkip(text, skipCount);
     if (!navKeys_.empty())
         text = fb::SetSqlOrderClause(text, BuildOrderBy(reversed));
     return query.Conditions().ApplyTo(text);

@@ -98,14 +98,21 @@ void TsCustomTable::PositionAt(const QString& fields, const QVariant& values)
     CheckBrowseMode();
     ds::ControlsDisabler quiet(*this);
     DoBeforeScroll();
+    RefillAt(fields, fields, values);
+    RefreshBuffers();
+    DoAfterScroll();
+}
+
+void TsCustomTable::RefillAt(const QString& keyText, const QString& fields, const QVariant& values)
+{
     CloseQuery(LocateQuery());
     CloseQuery(PriorQuery());
     CloseQuery(NextQuery());
     EmptyWindow();
     locateValues_ = ConvertKeyValues(fields, values);
     locateFields_ = fields;
-    BuildConditions(NextQuery(), fields, {});
-    BuildConditions(PriorQuery(), fields, {});
+    BuildConditions(NextQuery(), keyText, {});
+    BuildConditions(PriorQuery(), keyText, {});
     atStart_ = false;
     atEnd_ = false;
     if (FetchWindow(NextQuery(), false, fmLocate, true, false)) {
@@ -116,8 +123,18 @@ void TsCustomTable::PositionAt(const QString& fields, const QVariant& values)
         ds::MemTable::InternalPriorRow();
     }
     SetBofEof(RecordCount() == 0, RecordCount() == 0);
-    RefreshBuffers();
-    DoAfterScroll();
+}
+
+// The deleted row was the last one of the window: the row after it is read, so
+// that it becomes current. A window left empty is read again from the deleted
+// row's keys (or else the last row becomes current).
+void TsCustomTable::ShowRowAfterDeleted(const QVariant& keyValues)
+{
+    ds::ControlsDisabler quiet(*this);
+    if (StoredRowCount() == 0 && !navKeys_.empty())
+        RefillAt(NavKeyText(), NavKeyNames(), keyValues);
+    else
+        NextRowStep();
 }
 
 // ---- refresh -----------------------------------------------------------------------------------------
@@ -136,12 +153,13 @@ void TsCustomTable::InternalRefresh()
         ds::MemTable::InternalRefresh();
         return;
     }
+    if (navKeys_.empty()) {
+        RefreshWithoutKeys();
+        return;
+    }
     ds::ControlsDisabler quiet(*this);
     savedActiveRow_ = std::clamp(ActiveRow(), 0, visibleRows_ - 1);
-    QStringList names;
-    for (const NavKey& key : navKeys_)
-        names.append(key.name);
-    locateFields_ = names.isEmpty() ? effectiveKeys_ : names.join(QLatin1Char(';'));
+    locateFields_ = navKeys_.empty() ? effectiveKeys_ : NavKeyNames();
     locateValues_ = CurrentKeyValues(locateFields_);
     const QString keyText = navKeys_.empty() ? locateFields_ : NavKeyText();
     CloseQuery(PriorQuery());
@@ -166,6 +184,28 @@ void TsCustomTable::InternalRefresh()
         ds::MemTable::InternalLast();
         ds::MemTable::InternalPriorRow();
     }
+    SetBofEof(RecordCount() == 0, RecordCount() == 0);
+}
+
+// Without keys no row can be found again by its values: the result is read anew
+// from its start up to the row's old place, which becomes current (clamped).
+void TsCustomTable::RefreshWithoutKeys()
+{
+    ds::ControlsDisabler quiet(*this);
+    const int place = std::max(0, CurrentStoredRow());
+    CloseQuery(PriorQuery());
+    CloseQuery(NextQuery());
+    CloseQuery(LocateQuery());
+    EmptyWindow();
+    atStart_ = true;
+    atEnd_ = false;
+    if (!FetchWindow(NextQuery(), true, fmPlain, false, false))
+        atEnd_ = true;
+    while (StoredRowCount() <= place && !atEnd_)
+        if (!NextRowStep())
+            atEnd_ = true;
+    if (StoredRowCount() > 0)
+        SetCurrentStoredRow(std::min(place, StoredRowCount() - 1));
     SetBofEof(RecordCount() == 0, RecordCount() == 0);
 }
 

@@ -225,10 +225,12 @@ void TsCustomTable::ReadAfterWrite()
     work.CancelConditions();
     work.Conditions().Clear();
     work.SetSQL(selectText_);
-    work.Conditions().Add(QStringLiteral("WHERE"), keyCondition_, true);
+    work.Conditions().Add(QStringLiteral("WHERE"), ReadBackCondition(), true);
     work.ApplyConditions();
     work.ClearParams();
-    BindWriteParams();
+    // The row is found by what it holds now: a new row has no old values, an edit
+    // may have changed its key.
+    BindWriteParams(KeyValues::Current);
     for (const TsParam& param : sqlParams_)
         if (work.HasParam(param.Name) && !work.ParamIsSet(param.Name))
             BindParamValue(work, param.Name, param.Value, param.DataType);
@@ -248,10 +250,27 @@ void TsCustomTable::ReadAfterWrite()
     work.Conditions().Clear();
 }
 
+// A new row has no row key yet; it is found by its key fields (or all its values).
+QString TsCustomTable::ReadBackCondition() const
+{
+    if (State() != ds::DataSetState::Insert || !FindField(RowKeyName))
+        return keyCondition_;
+    QStringList parts;
+    for (const QString& key : SplitNames(effectiveKeys_))
+        parts.append(key + QStringLiteral("= :P$W$") + key);
+    if (parts.isEmpty())
+        for (const ds::FieldDef& def : FieldDefs().Items())
+            if (!ds::IsBlobType(def.type) && !IsRowKey(def.name))
+                parts.append(def.name + QStringLiteral("= :P$W$") + def.name);
+    return parts.join(QStringLiteral(" and "));
+}
+
 // ---- deleting -------------------------------------------------------------------------------------
 
 void TsCustomTable::InternalDelete()
 {
+    const bool lastBuffered = CurrentStoredRow() == StoredRowCount() - 1;
+    const QVariant keyValues = lastBuffered && !navKeys_.empty() ? CurrentKeyValues(NavKeyNames()) : QVariant();
     if (writeOption_) {
         fb::Statement& work = WorkQuery();
         fb::Transaction& transaction = WriteTransaction();
@@ -272,18 +291,25 @@ void TsCustomTable::InternalDelete()
         }
     }
     ds::MemTable::InternalDelete();
+    if (lastBuffered && writeOption_ && !atEnd_)
+        ShowRowAfterDeleted(keyValues);
 }
 
 // ---- parameters of the write statements --------------------------------------------------------
 
 void TsCustomTable::BindWriteParams()
 {
-    const QStringList names = WorkQuery().ParamNames();
-    for (const QString& name : names)
-        BindWriteParam(name);
+    BindWriteParams(KeyValues::Old);
 }
 
-void TsCustomTable::BindWriteParam(const QString& name)
+void TsCustomTable::BindWriteParams(KeyValues keys)
+{
+    const QStringList names = WorkQuery().ParamNames();
+    for (const QString& name : names)
+        BindWriteParam(name, keys);
+}
+
+void TsCustomTable::BindWriteParam(const QString& name, KeyValues keys)
 {
     fb::Statement& work = WorkQuery();
     if (const TsParam* param = satzarten_.FindParam(name)) {
@@ -291,8 +317,12 @@ void TsCustomTable::BindWriteParam(const QString& name)
         return;
     }
     if (StartsWithCi(name, QLatin1StringView("P$W$"))) {
-        if (const ds::Field* field = FindField(name.mid(4)))
-            BindOldValue(name, *field);
+        if (const ds::Field* field = FindField(name.mid(4))) {
+            if (keys == KeyValues::Old)
+                BindOldValue(name, *field);
+            else
+                BindCurrentValue(name, *field);
+        }
         return;
     }
     if (const ds::Field* field = FindField(name))

@@ -64,6 +64,13 @@ public:
         }
         return -1;
     }
+    // Where the text of the tokens [from, to) ends: after the last of them, so that a
+    // comment before the next clause stays out of this one.
+    int CharEnd(int from, int to) const
+    {
+        const int end = to < 0 ? Count() : to;
+        return end > from ? At(end - 1).end : CharBegin(from);
+    }
     int CharBegin(int tokenIndex) const
     {
         return tokenIndex < 0 || tokenIndex >= Count() ? static_cast<int>(sql_.size())
@@ -107,7 +114,7 @@ int TrimmedEnd(const QString& sql, int end)
     return end;
 }
 
-ClauseSpan FindWhere(const QString& sql, const TokenView& v)
+ClauseSpan FindWhere(const TokenView& v)
 {
     ClauseSpan span;
     const int unionAt = v.FindTopWord("UNION", v.BodyStart());
@@ -116,7 +123,7 @@ ClauseSpan FindWhere(const QString& sql, const TokenView& v)
         span.found = true;
         span.keywordBegin = v.At(where).begin;
         span.bodyBegin = v.At(where).end;
-        span.bodyEnd = TrimmedEnd(sql, v.CharBegin(v.FindTerminator(where + 1, WhereEnders)));
+        span.bodyEnd = std::max(span.bodyBegin, v.CharEnd(where + 1, v.FindTerminator(where + 1, WhereEnders)));
         return span;
     }
     const int from = v.FindTopWord("FROM", v.BodyStart(), unionAt);
@@ -125,7 +132,7 @@ ClauseSpan FindWhere(const QString& sql, const TokenView& v)
     return span;
 }
 
-ClauseSpan FindOrder(const QString& sql, const TokenView& v)
+ClauseSpan FindOrder(const TokenView& v)
 {
     ClauseSpan span;
     for (int i = v.BodyStart(); i < v.Count(); ++i) {
@@ -133,7 +140,7 @@ ClauseSpan FindOrder(const QString& sql, const TokenView& v)
             span.found = true;
             span.keywordBegin = v.At(i).begin;
             span.bodyBegin = v.At(i + 1).end;
-            span.bodyEnd = TrimmedEnd(sql, v.CharBegin(v.FindTerminator(i + 2, OrderEnders)));
+            span.bodyEnd = std::max(span.bodyBegin, v.CharEnd(i + 2, v.FindTerminator(i + 2, OrderEnders)));
             return span;
         }
     }
@@ -146,6 +153,17 @@ QString ClauseText(const QString& sql, const ClauseSpan& span)
     if (!span.found)
         return {};
     return sql.mid(span.bodyBegin, span.bodyEnd - span.bodyBegin).trimmed();
+}
+
+// Joins two pieces of a statement; a line comment at the end of the first keeps
+// its line to itself, so that it never swallows what follows.
+QString JoinSql(const QString& first, const QString& second)
+{
+    if (first.isEmpty())
+        return second;
+    if (second.isEmpty())
+        return first;
+    return first + (EndsInLineComment(first) ? QLatin1Char('\n') : QLatin1Char(' ')) + second;
 }
 
 // Puts "keyword body" where the clause was (or belongs), keeping the text around it.
@@ -161,13 +179,29 @@ QString ReplaceClause(const QString& sql, const ClauseSpan& span, const QString&
         after.remove(0, 1);
     QString result = before;
     if (!trimmedBody.isEmpty())
-        result += QLatin1Char(' ') + keyword + QLatin1Char(' ') + trimmedBody;
-    if (!after.isEmpty())
-        result += QLatin1Char(' ') + after;
-    return result;
+        result = JoinSql(result, keyword + QLatin1Char(' ') + trimmedBody);
+    return JoinSql(result, after);
 }
 
 } // namespace
+
+bool EndsInLineComment(const QString& sql)
+{
+    const std::vector<Token> tokens = detail::Tokenize(sql);
+    if (tokens.empty() || tokens.back().kind != TokenKind::Comment)
+        return false;
+    const Token& last = tokens.back();
+    return sql.mid(last.begin, 2) == QLatin1String("--") && sql.indexOf(QLatin1Char('\n'), last.begin) < 0;
+}
+
+QString SqlWithSkip(const QString& select, int rows)
+{
+    const TokenView v(select);
+    if (!v.IsTopWord(v.BodyStart(), "SELECT"))
+        return select;
+    const int at = v.At(v.BodyStart()).end;
+    return select.left(at) + QStringLiteral(" skip ") + QString::number(rows) + select.mid(at);
+}
 
 StatementKind SqlStatementKind(const QString& sql)
 {
@@ -278,25 +312,25 @@ QStringList SqlTables(const QString& select)
 QString SqlWhereClause(const QString& sql)
 {
     const TokenView v(sql);
-    return ClauseText(sql, FindWhere(sql, v));
+    return ClauseText(sql, FindWhere(v));
 }
 
 QString SetSqlWhereClause(const QString& sql, const QString& condition)
 {
     const TokenView v(sql);
-    return ReplaceClause(sql, FindWhere(sql, v), QStringLiteral("where"), condition);
+    return ReplaceClause(sql, FindWhere(v), QStringLiteral("where"), condition);
 }
 
 QString SqlOrderClause(const QString& sql)
 {
     const TokenView v(sql);
-    return ClauseText(sql, FindOrder(sql, v));
+    return ClauseText(sql, FindOrder(v));
 }
 
 QString SetSqlOrderClause(const QString& sql, const QString& orderList)
 {
     const TokenView v(sql);
-    return ReplaceClause(sql, FindOrder(sql, v), QStringLiteral("order by"), orderList);
+    return ReplaceClause(sql, FindOrder(v), QStringLiteral("order by"), orderList);
 }
 
 // ---- named conditions ----
@@ -348,17 +382,26 @@ void SqlConditions::SetEnabled(const QString& name, bool enabled)
     ByName(name).enabled = enabled;
 }
 
+namespace {
+
+QString Bracketed(const QString& condition)
+{
+    return QLatin1Char('(') + condition + (EndsInLineComment(condition) ? QStringLiteral("\n)") : QStringLiteral(")"));
+}
+
+} // namespace
+
 QString SqlConditions::ApplyTo(const QString& sql) const
 {
     QStringList parts;
     for (const SqlCondition& c : items_)
         if (c.enabled && !c.text.trimmed().isEmpty())
-            parts << QLatin1Char('(') + c.text.trimmed() + QLatin1Char(')');
+            parts << Bracketed(c.text.trimmed());
     if (parts.isEmpty())
         return sql;
     const QString existing = SqlWhereClause(sql);
     if (!existing.isEmpty())
-        parts.prepend(QLatin1Char('(') + existing + QLatin1Char(')'));
+        parts.prepend(Bracketed(existing));
     return SetSqlWhereClause(sql, parts.join(QLatin1String(" and ")));
 }
 

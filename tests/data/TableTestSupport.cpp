@@ -30,6 +30,21 @@ QVariant QueryValue(fb::Database& db, const QString& sql)
     return value;
 }
 
+QStringList QueryTexts(fb::Database& db, const QString& sql)
+{
+    fb::Transaction transaction(&db, {QStringLiteral("read_committed"), QStringLiteral("rec_version")});
+    transaction.StartTransaction();
+    fb::Statement statement(&db, &transaction);
+    statement.SetSQL(sql);
+    statement.ExecQuery();
+    QStringList texts;
+    while (statement.Next())
+        texts.append(statement.AsString(0));
+    statement.Close();
+    transaction.Commit();
+    return texts;
+}
+
 void RunStatement(fb::Database& db, const QString& sql)
 {
     fb::Transaction transaction(&db, {QStringLiteral("read_committed"), QStringLiteral("write")});

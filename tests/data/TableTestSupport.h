@@ -17,6 +17,8 @@ std::unique_ptr<TsTable> MakeTable(fb::Database& db, const QString& tableName = 
 // The first column of the first row of a SELECT run in a transaction of its own;
 // null when there is no row.
 QVariant QueryValue(fb::Database& db, const QString& sql);
+// The texts of the first column of every row of a SELECT, in the server's order.
+QStringList QueryTexts(fb::Database& db, const QString& sql);
 // Runs a statement in a committed transaction of its own.
 void RunStatement(fb::Database& db, const QString& sql);
 
