@@ -113,9 +113,10 @@ QString QuotedLiteral(const QString& text)
 
 // ---- construction -------------------------------------------------------------------------
 
-TsCustomTable::Query TsCustomTable::MakeQuery(const QStringList& transactionParams)
+TsCustomTable::Query TsCustomTable::MakeQuery(const QStringList& transactionParams, quint32 id)
 {
     Query query;
+    query.id = id;
     query.transaction = std::make_unique<fb::Transaction>(nullptr, transactionParams);
     query.statement = std::make_unique<fb::Statement>(nullptr, query.transaction.get());
     query.statement->SetTrimChars(true);
@@ -125,10 +126,10 @@ TsCustomTable::Query TsCustomTable::MakeQuery(const QStringList& transactionPara
 TsCustomTable::TsCustomTable(QObject* parent)
     : ds::MemTable(parent),
       masterLink_(std::make_unique<MasterLink>(*this)),
-      next_(MakeQuery(ReadParams())),
-      prior_(MakeQuery(ReadParams())),
-      locate_(MakeQuery(ReadParams())),
-      work_(MakeQuery(WriteParams()))
+      next_(MakeQuery(ReadParams(), 1)),
+      prior_(MakeQuery(ReadParams(), 2)),
+      locate_(MakeQuery(ReadParams(), 3)),
+      work_(MakeQuery(WriteParams(), 0))
 {
 }
 
@@ -144,6 +145,24 @@ TsCustomTable::~TsCustomTable()
 std::vector<TsCustomTable::Query*> TsCustomTable::AllQueries()
 {
     return {&next_, &locate_, &prior_, &work_};
+}
+
+TsCustomTable::Query* TsCustomTable::QueryOf(const fb::Statement& statement)
+{
+    for (Query* query : AllQueries())
+        if (query->statement.get() == &statement)
+            return query;
+    return nullptr;
+}
+
+const TsCustomTable::Query* TsCustomTable::QueryOfTag(quint32 tag) const
+{
+    switch (tag & 3) {
+    case 1: return &next_;
+    case 2: return &prior_;
+    case 3: return &locate_;
+    default: return nullptr;
+    }
 }
 
 // ---- properties ---------------------------------------------------------------------------
@@ -247,9 +266,16 @@ void TsCustomTable::CheckDatabase()
 
 void TsCustomTable::CloseQuery(fb::Statement& query)
 {
+    Query* owner = QueryOf(query);
     fb::Transaction* transaction = query.GetTransaction();
-    if (transaction && transaction->Active())
+    if (transaction && transaction->Active()) {
+        // A blob id is good only in the transaction that read it.
+        if (owner && owner->id != 0 && !closing_)
+            ReadPendingBlobs(*owner);
+        if (owner)
+            ++owner->epoch;
         transaction->Commit();
+    }
     if (query.Open())
         query.Close();
 }
@@ -415,6 +441,7 @@ void TsCustomTable::GetFieldNames(QStringList& list)
 void TsCustomTable::DoBeforeOpen()
 {
     PrepareStatement();
+    SetUpRawRows();
     BuildConditions(NextQuery(), orderText_, {});
     BuildConditions(PriorQuery(), orderText_, {});
     locateFields_ = effectiveKeys_;
@@ -474,6 +501,7 @@ void TsCustomTable::InternalClose()
     // new preparation while its statement is the same; they are released when the
     // statement, the connection or the table goes.
     std::exception_ptr failure;
+    FlagScope closing(closing_); // the rows go with the table: no blob is worth reading now
     for (Query* query : {&next_, &prior_, &locate_, &work_}) {
         try {
             CloseQuery(*query->statement);

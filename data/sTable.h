@@ -26,6 +26,7 @@
 #include "data/sTableParams.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/MemTable.h"
+#include "platform/fbclient/RowFormat.h"
 
 #include <QFlags>
 #include <QPointer>
@@ -231,6 +232,11 @@ protected:
     void InternalDelete() override;
     void InternalRefresh() override;
 
+    // Fetched rows stay as the server sent them; fields are decoded when read.
+    QVariant DecodeRawValue(const unsigned char* row, quint32 tag, int fieldIndex) const override;
+    bool RawValuesEqual(const unsigned char* a, quint32 tagA, const unsigned char* b, quint32 tagB,
+                        int fieldIndex) const override;
+
     // The master row changed: copy the master values into Satzarten and refetch.
     void MasterChanged();
     // Builds the lock reference of the current record (Satzarten and key values).
@@ -239,13 +245,21 @@ protected:
 private:
     class MasterLink;
 
-    // A statement component: a statement with a transaction of its own.
+    // A statement component: a statement with a transaction of its own. The rows a
+    // fetch statement delivers carry its id and the epoch of its transaction (counted
+    // up at every end of the transaction), so that their blobs are read in it.
     struct Query {
         std::unique_ptr<fb::Transaction> transaction;
         std::unique_ptr<fb::Statement> statement;
+        quint32 id = 0;
+        quint32 epoch = 0;
+        bool rawRows = false; // its rows lie as the window keeps them
     };
-    static Query MakeQuery(const QStringList& transactionParams);
+    static Query MakeQuery(const QStringList& transactionParams, quint32 id);
     std::vector<Query*> AllQueries();
+    Query* QueryOf(const fb::Statement& statement);
+    const Query* QueryOfTag(quint32 tag) const;
+    static quint32 TagOf(const Query& query) { return query.epoch << 2 | query.id; }
 
     // sTable.cpp
     void ResolveStatement();
@@ -272,6 +286,12 @@ private:
 
     // sTableNavigation.cpp
     void EmptyWindow();
+    void SetUpRawRows();
+    // Fetches the query's next row into the window; false at the end of its result.
+    bool FetchRow(fb::Statement& query, bool append);
+    // Reads the blobs the window's rows of the query have not shown yet, while its
+    // transaction still lives.
+    void ReadPendingBlobs(const Query& query);
     void AddTiebreakKeys();
     void RefreshWithoutKeys();
     // Fills the window from the first row at or after the values (or the last rows).
@@ -356,6 +376,14 @@ private:
     std::vector<int> columnOfField_;
     std::vector<FetchConversion> conversionOfField_;
     std::vector<QVariant> fetched_;
+
+    // The rows kept raw: their format, where each field's value is in them.
+    fb::RowFormat rowFormat_;
+    std::vector<int> rawColumnOfField_;
+    std::vector<FetchConversion> rawConversionOfField_;
+    std::vector<char> rawBlobField_;
+    std::vector<int> blobFields_;
+    bool closing_ = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TsCustomTable::TsOptions)

@@ -14,6 +14,7 @@
 #include "platform/fbclient/Transaction.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace table_detail;
 
@@ -243,12 +244,12 @@ bool TsCustomTable::FetchWindow(fb::Statement& query, bool forward, int mode, bo
     BindFetchParams(query, anchor);
 
     ExecuteQuery(query);
+    if (Query* owner = QueryOf(query))
+        owner->rawRows = KeepsRawRows() && rowFormat_.SameLayout(fb::RowFormat(query));
     lastFetchDescending_ = reversed ? 1 : 0;
-    if (query.Next()) {
-        if (mode != fmLocateEqual)
-            AddFetchedRow(query, !reversed);
+    // A located row waits in the query until the window is emptied for it.
+    if (mode == fmLocateEqual ? query.Next() : FetchRow(query, !reversed))
         return true;
-    }
     lastFetchDescending_ = -1;
     CloseQuery(query);
     return false;
@@ -391,15 +392,116 @@ std::vector<QVariant>& TsCustomTable::FetchedValues(fb::Statement& query)
 
 void TsCustomTable::AddFetchedRow(fb::Statement& query, bool append)
 {
-    std::vector<QVariant>& values = FetchedValues(query);
-    if (append) {
-        AppendNormalizedRow(std::move(values));
+    const Query* owner = QueryOf(query);
+    const unsigned char* row = query.CurrentRowData();
+    if (owner && owner->rawRows && row) {
+        std::memcpy(RawRowBuffer(!append), row, rowFormat_.RowBytes());
+        if (append)
+            AppendRawRow(TagOf(*owner));
+        else
+            PrependRawRow(TagOf(*owner));
     } else {
-        PrependNormalizedRow(std::move(values));
+        std::vector<QVariant>& values = FetchedValues(query);
+        if (append)
+            AppendNormalizedRow(std::move(values));
+        else
+            PrependNormalizedRow(std::move(values));
+    }
+    if (!append)
+        SetCurrentStoredRow(0);
+    if (OnCalcRecord)
+        OnCalcRecord(*this);
+}
+
+bool TsCustomTable::FetchRow(fb::Statement& query, bool append)
+{
+    const Query* owner = QueryOf(query);
+    if (!owner || !owner->rawRows) {
+        if (!query.Next())
+            return false;
+        AddFetchedRow(query, append);
+        return true;
+    }
+    // The server writes the row straight into the window's next slot.
+    if (!query.NextInto(RawRowBuffer(!append)))
+        return false;
+    if (append) {
+        AppendRawRow(TagOf(*owner));
+    } else {
+        PrependRawRow(TagOf(*owner));
         SetCurrentStoredRow(0);
     }
     if (OnCalcRecord)
         OnCalcRecord(*this);
+    return true;
+}
+
+// Rows stay raw when every field reads straight from its column.
+void TsCustomTable::SetUpRawRows()
+{
+    rowFormat_ = fb::RowFormat();
+    SetRawRowBytes(0);
+    fb::Statement& next = NextQuery();
+    if (!next.Prepared())
+        return;
+    MapFetchedColumns(next);
+    const fb::RowFormat format(next);
+    rawColumnOfField_ = columnOfField_;
+    rawConversionOfField_ = conversionOfField_;
+    rawBlobField_.assign(columnOfField_.size(), 0);
+    blobFields_.clear();
+    for (size_t i = 0; i < columnOfField_.size(); ++i) {
+        const int column = columnOfField_[i];
+        if (column < 0)
+            continue;
+        const bool blob = format.IsBlob(column);
+        if (conversionOfField_[i] == FetchConversion::Bytes && !blob)
+            return; // text read as bytes: the value path does that
+        rawBlobField_[i] = blob;
+        if (blob)
+            blobFields_.push_back(static_cast<int>(i));
+    }
+    rowFormat_ = format;
+    SetRawRowBytes(format.RowBytes());
+}
+
+QVariant TsCustomTable::DecodeRawValue(const unsigned char* row, quint32 tag, int fieldIndex) const
+{
+    const auto i = static_cast<size_t>(fieldIndex);
+    const int column = i < rawColumnOfField_.size() ? rawColumnOfField_[i] : -1;
+    if (column < 0)
+        return {};
+    fb::Transaction* transaction = nullptr;
+    if (rawBlobField_[i]) {
+        const Query* owner = QueryOfTag(tag);
+        if (owner && owner->epoch == tag >> 2)
+            transaction = owner->transaction.get();
+    }
+    QVariant value = rowFormat_.Value(row, column, transaction);
+    if (rawConversionOfField_[i] == FetchConversion::Normalize) {
+        const ds::Field* field = Fields(fieldIndex);
+        value = ds::NormalizeValue(field->DataType(), field->Size(), value);
+    }
+    return value;
+}
+
+bool TsCustomTable::RawValuesEqual(const unsigned char* a, quint32, const unsigned char* b, quint32,
+                                   int fieldIndex) const
+{
+    const auto i = static_cast<size_t>(fieldIndex);
+    const int column = i < rawColumnOfField_.size() ? rawColumnOfField_[i] : -1;
+    return column < 0 || rowFormat_.SameValue(a, b, column);
+}
+
+void TsCustomTable::ReadPendingBlobs(const Query& query)
+{
+    if (blobFields_.empty() || !KeepsRawRows())
+        return;
+    const quint32 tag = TagOf(query);
+    for (int position = 0; position < StoredRowCount(); ++position)
+        if (StoredRawTag(position) == tag && StoredRawRow(position))
+            for (int field : blobFields_)
+                StoredValue(position, field);
 }
 
 void TsCustomTable::EmptyWindow()
@@ -422,8 +524,8 @@ void TsCustomTable::TrimWindow(bool afterForward)
         const int e = n - bufferChunks_;
         for (int c = e; c >= std::max(1, e - 5); --c) {
             if (uniDirectional_ || KeyChangesAt(c)) {
-                CloseQuery(PriorQuery());
                 DeleteRows(0, c);
+                CloseQuery(PriorQuery());
                 atStart_ = false;
                 return;
             }
@@ -432,10 +534,10 @@ void TsCustomTable::TrimWindow(bool afterForward)
     }
     for (int c = bufferChunks_ + 1; c <= std::min(bufferChunks_ + 6, n - 1); ++c) {
         if (uniDirectional_ || KeyChangesAt(c)) {
+            DeleteRows(c, n - c);
             CloseQuery(NextQuery());
             // A pending skip after a located row belongs to the rows just cut off.
             CloseQuery(LocateQuery());
-            DeleteRows(c, n - c);
             atEnd_ = false;
             return;
         }
@@ -444,9 +546,13 @@ void TsCustomTable::TrimWindow(bool afterForward)
 
 bool TsCustomTable::KeyChangesAt(int position) const
 {
-    for (const NavKey& key : navKeys_)
-        if (BufferedValueAt(position, key.fieldIndex) != BufferedValueAt(position - 1, key.fieldIndex))
+    const bool raw = StoredRawRow(position) && StoredRawRow(position - 1);
+    for (const NavKey& key : navKeys_) {
+        const bool equal = raw ? StoredValuesEqual(position, position - 1, key.fieldIndex)
+                               : BufferedValueAt(position, key.fieldIndex) == BufferedValueAt(position - 1, key.fieldIndex);
+        if (!equal)
             return true;
+    }
     return false;
 }
 
@@ -570,11 +676,10 @@ bool TsCustomTable::NextRowStep()
         SetCurrentStoredRow(StoredRowCount() - 1);
     fb::Statement& next = NextQuery();
     if (next.Open()) {
-        if (!next.Next()) {
+        if (!FetchRow(next, true)) {
             atEnd_ = true;
             return false;
         }
-        AddFetchedRow(next, true);
         TrimWindow(true);
         return ds::MemTable::InternalNextRow();
     }
@@ -593,11 +698,10 @@ bool TsCustomTable::PriorRowStep()
     ds::ControlsDisabler quiet(*this);
     fb::Statement& prior = PriorQuery();
     if (prior.Open()) {
-        if (!prior.Next()) {
+        if (!FetchRow(prior, false)) {
             atStart_ = true;
             return false;
         }
-        AddFetchedRow(prior, false);
         TrimWindow(false);
         return true;
     }

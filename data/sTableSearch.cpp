@@ -62,9 +62,9 @@ bool TsCustomTable::Locate(const QString& keyFields, const QVariant& keyValues, 
         return false;
     }
     DoBeforeScroll();
+    EmptyWindow();
     CloseQuery(PriorQuery());
     CloseQuery(NextQuery());
-    EmptyWindow();
     locateOptions_ = options;
     BuildConditions(NextQuery(), keyFields, {});
     BuildConditions(PriorQuery(), keyFields, {});
@@ -105,10 +105,10 @@ void TsCustomTable::PositionAt(const QString& fields, const QVariant& values)
 
 void TsCustomTable::RefillAt(const QString& keyText, const QString& fields, const QVariant& values)
 {
+    EmptyWindow();
     CloseQuery(LocateQuery());
     CloseQuery(PriorQuery());
     CloseQuery(NextQuery());
-    EmptyWindow();
     locateValues_ = ConvertKeyValues(fields, values);
     locateFields_ = fields;
     BuildConditions(NextQuery(), keyText, {});
@@ -162,10 +162,10 @@ void TsCustomTable::InternalRefresh()
     locateFields_ = navKeys_.empty() ? effectiveKeys_ : NavKeyNames();
     locateValues_ = CurrentKeyValues(locateFields_);
     const QString keyText = navKeys_.empty() ? locateFields_ : NavKeyText();
+    EmptyWindow();
     CloseQuery(PriorQuery());
     CloseQuery(NextQuery());
     CloseQuery(LocateQuery());
-    EmptyWindow();
     atStart_ = false;
     atEnd_ = false;
     BuildConditions(NextQuery(), keyText, {});
@@ -193,10 +193,10 @@ void TsCustomTable::RefreshWithoutKeys()
 {
     ds::ControlsDisabler quiet(*this);
     const int place = std::max(0, CurrentStoredRow());
+    EmptyWindow();
     CloseQuery(PriorQuery());
     CloseQuery(NextQuery());
     CloseQuery(LocateQuery());
-    EmptyWindow();
     atStart_ = true;
     atEnd_ = false;
     if (!FetchWindow(NextQuery(), true, fmPlain, false, false))

@@ -385,6 +385,25 @@ bool Statement::Next()
     });
 }
 
+bool Statement::NextInto(unsigned char* row)
+{
+    if (!d->cursor)
+        throw EDatabaseError(QStringLiteral("The statement has no open cursor"));
+    if (d->eof)
+        return false;
+    return Guarded([&] {
+        Firebird::ThrowStatusWrapper status = d->fetchStatus.Use();
+        const bool got = d->cursor->fetchNext(&status, row) == Firebird::IStatus::RESULT_OK;
+        d->eof = !got;
+        return got;
+    });
+}
+
+const unsigned char* Statement::CurrentRowData() const
+{
+    return d->hasRow ? d->row.data() : nullptr;
+}
+
 bool Statement::Open() const { return d->open; }
 bool Statement::Eof() const { return d->eof; }
 int Statement::RowsAffected() const { return d->rowsAffected; }

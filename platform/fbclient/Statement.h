@@ -127,6 +127,11 @@ public:
     void ExecQuery();
     // Fetches the next row; false at the end of the result (and then Eof is true).
     bool Next();
+    // The same, the row written into the caller's buffer of RowFormat(*this).RowBytes()
+    // bytes instead of becoming the current row (which stays as it was).
+    bool NextInto(unsigned char* row);
+    // The current row as RowFormat reads it; nullptr when there is none.
+    const unsigned char* CurrentRowData() const;
     bool Open() const; // the cursor is open (from ExecQuery to Close or transaction end)
     bool Eof() const;
     // Rows changed by the last INSERT, UPDATE or DELETE.
