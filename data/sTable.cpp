@@ -149,7 +149,7 @@ std::vector<TsCustomTable::Query*> TsCustomTable::AllQueries()
 
 TsCustomTable::Query* TsCustomTable::QueryOf(const fb::Statement& statement)
 {
-    for (Query* query : AllQueries())
+    for (Query* query : {&next_, &prior_, &locate_, &work_})
         if (query->statement.get() == &statement)
             return query;
     return nullptr;

@@ -305,9 +305,14 @@ void MemTable::EraseStoredRows(int position, int count)
 {
     const auto first = rows_.begin() + position;
     const auto last = first + count;
-    for (auto it = first; it != last; ++it)
+    for (auto it = first; it != last; ++it) {
         byId_.remove((*it)->id);
-    rows_.erase(first, last);
+        RecycleRow(std::move(*it));
+    }
+    if (position == 0 && count == 1)
+        rows_.pop_front(); // the window moving on
+    else
+        rows_.erase(first, last);
     for (ValueColumn& column : columns_)
         column.erase(static_cast<size_t>(position), static_cast<size_t>(count));
     if (position == 0)
@@ -320,6 +325,25 @@ void MemTable::EraseStoredRows(int position, int count)
 }
 
 // --- raw rows ----------------------------------------------------------------------------
+
+// A window moving on removes and adds rows all the time; their objects are kept
+// for the next rows.
+std::unique_ptr<MemTable::Row> MemTable::NewRow()
+{
+    if (spareRows_.empty())
+        return std::make_unique<Row>();
+    std::unique_ptr<Row> row = std::move(spareRows_.back());
+    spareRows_.pop_back();
+    return row;
+}
+
+void MemTable::RecycleRow(std::unique_ptr<Row> row)
+{
+    if (!row || spareRows_.size() >= 64 || !row->values.empty())
+        return;
+    *row = Row();
+    spareRows_.push_back(std::move(row));
+}
 
 void MemTable::SetRawRowBytes(unsigned rowBytes)
 {
@@ -348,7 +372,7 @@ void MemTable::InsertRawRow(bool front, quint32 tag)
     CheckInsertPosition(position);
     const Bookmark current = CurrentBookmarkRaw();
     const bool shownIndex = UsesShownIndex();
-    auto row = std::make_unique<Row>();
+    std::unique_ptr<Row> row = NewRow();
     row->raw = front ? ring_.CommitFront(tag) : ring_.CommitBack(tag);
     row->isRaw = true;
     for (int index : autoIncFields_)

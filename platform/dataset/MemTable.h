@@ -211,6 +211,8 @@ private:
     void InsertStoredRow(int position, std::vector<QVariant>&& values) { InsertStoredRow(position, values); }
     // Gives the row its bookmark and puts it into the store at the position.
     void AddRow(int position, std::unique_ptr<Row> row);
+    std::unique_ptr<Row> NewRow();
+    void RecycleRow(std::unique_ptr<Row> row);
     // What every insert does around the stored row: the checks before, the cursor after.
     void CheckInsertPosition(int position) const;
     void RowInsertedAt(int position, Bookmark current, bool shownIndex);
@@ -259,6 +261,7 @@ private:
     const Row& StoredRowRef(int position) const { return *rows_[static_cast<size_t>(position)]; }
 
     std::deque<std::unique_ptr<Row>> rows_;
+    std::vector<std::unique_ptr<Row>> spareRows_;
     std::vector<ValueColumn> columns_; // one per field, in stored order (no raw rows)
     unsigned rawRowBytes_ = 0;
     mutable RawRowRing ring_;
