@@ -546,10 +546,13 @@ void TsCustomTable::TrimWindow(bool afterForward)
 
 bool TsCustomTable::KeyChangesAt(int position) const
 {
-    const bool raw = StoredRawRow(position) && StoredRawRow(position - 1);
+    // Rows as fetched compare their key columns as the server sent them.
+    const unsigned char* row = StoredRawRow(position);
+    const unsigned char* before = StoredRawRow(position - 1);
     for (const NavKey& key : navKeys_) {
-        const bool equal = raw ? StoredValuesEqual(position, position - 1, key.fieldIndex)
-                               : BufferedValueAt(position, key.fieldIndex) == BufferedValueAt(position - 1, key.fieldIndex);
+        const bool equal = row && before
+            ? RawValuesEqual(row, 0, before, 0, key.fieldIndex)
+            : BufferedValueAt(position, key.fieldIndex) == BufferedValueAt(position - 1, key.fieldIndex);
         if (!equal)
             return true;
     }

@@ -291,7 +291,12 @@ void MemTable::AddRow(int position, std::unique_ptr<Row> row)
     row->expanded = tree_->DefaultExpanded();
     byId_.insert(row->id, row.get());
     const bool front = position == 0 && !rows_.empty();
-    rows_.insert(rows_.begin() + position, std::move(row));
+    if (position == StoredRowCount())
+        rows_.push_back(std::move(row));
+    else if (position == 0)
+        rows_.push_front(std::move(row));
+    else
+        rows_.insert(rows_.begin() + position, std::move(row));
     if (front) {
         --slotBase_;
         rows_.front()->slot = slotBase_;
@@ -370,8 +375,8 @@ void MemTable::InsertRawRow(bool front, quint32 tag)
 {
     const int position = front ? 0 : StoredRowCount();
     CheckInsertPosition(position);
-    const Bookmark current = CurrentBookmarkRaw();
     const bool shownIndex = UsesShownIndex();
+    const Bookmark current = shownIndex ? CurrentBookmarkRaw() : 0;
     std::unique_ptr<Row> row = NewRow();
     row->raw = front ? ring_.CommitFront(tag) : ring_.CommitBack(tag);
     row->isRaw = true;
@@ -556,7 +561,7 @@ void MemTable::DeleteRows(int position, int count)
     if (count == 0)
         return;
     const bool shownIndex = UsesShownIndex();
-    Bookmark current = CurrentBookmarkRaw();
+    Bookmark current = shownIndex ? CurrentBookmarkRaw() : 0;
     const int currentStored = current != 0 ? StoredPosition(current) : -1;
     if (currentStored >= position && currentStored < position + count)
         current = 0;

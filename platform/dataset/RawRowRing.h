@@ -19,17 +19,18 @@ public:
     // Empties the ring; rows of `rowBytes` bytes with `fieldCount` cached values each.
     void Reset(unsigned rowBytes, int fieldCount)
     {
+        if (capacity_ > 0 && rowBytes == rowBytes_ && fieldCount == fieldCount_) {
+            // Only the live slots can hold values; the ring keeps its size.
+            Keep(tail_, tail_);
+            head_ = tail_ = 0;
+            return;
+        }
         rowBytes_ = rowBytes;
         fieldCount_ = fieldCount;
         words_ = (static_cast<std::size_t>(fieldCount) + 63) / 64;
         head_ = tail_ = 0;
-        if (capacity_ == 0 || bytes_.size() != capacity_ * rowBytes_ || cache_.size() != capacity_ * Fields()) {
-            capacity_ = 0;
-            Grow(16);
-        } else {
-            std::fill(cache_.begin(), cache_.end(), QVariant());
-            std::fill(decoded_.begin(), decoded_.end(), 0);
-        }
+        capacity_ = 0;
+        Grow(16);
     }
     bool Active() const { return rowBytes_ > 0; }
     unsigned RowBytes() const { return rowBytes_; }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -164,6 +165,8 @@ struct ParamValue {
     QByteArray bytes;
 };
 
+struct RowFormatData;
+
 // Where one column sits in a row buffer and how it is stored there.
 struct ColumnSlot {
     unsigned type = 0;
@@ -194,6 +197,7 @@ struct StatementData {
     std::vector<ColumnInfo> columns;
     using Slot = ColumnSlot;
     std::vector<Slot> layout; // where each column sits in the row buffer
+    std::shared_ptr<const RowFormatData> rowFormat; // made when first asked for
 
     Firebird::IResultSet* cursor = nullptr;
     bool open = false;

@@ -38,12 +38,16 @@ RowFormat::RowFormat(const Statement& statement)
     StatementData& s = Access::Of(const_cast<Statement&>(statement));
     if (!s.statement || !s.database)
         throw EDatabaseError(QStringLiteral("The statement is not prepared"));
-    auto data = std::make_shared<RowFormatData>();
-    data->layout = s.layout;
-    data->rowBytes = static_cast<unsigned>(s.row.size());
-    data->codec = Access::Of(*s.database).codec;
-    data->trimChars = s.trimChars;
-    d = std::move(data);
+    // One format per preparation, shared by everyone who asks.
+    if (!s.rowFormat || s.rowFormat->trimChars != s.trimChars) {
+        auto data = std::make_shared<RowFormatData>();
+        data->layout = s.layout;
+        data->rowBytes = static_cast<unsigned>(s.row.size());
+        data->codec = Access::Of(*s.database).codec;
+        data->trimChars = s.trimChars;
+        s.rowFormat = std::move(data);
+    }
+    d = s.rowFormat;
 }
 
 unsigned RowFormat::RowBytes() const { return d ? d->rowBytes : 0; }

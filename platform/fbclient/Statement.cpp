@@ -85,6 +85,7 @@ void ReleasePreparedQuietly(Statement& statement)
     }
     s.columns.clear();
     s.layout.clear();
+    s.rowFormat.reset();
     s.row.clear();
     s.flags = 0;
     s.kind = StatementKind::Unknown;
