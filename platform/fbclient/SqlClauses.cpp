@@ -1,4 +1,4 @@
-#include "platform/fbclient/SqlText.h"
+#include "platform/fbclient/SqlClauses.h"
 
 #include "basis/Exceptions.h"
 #include "platform/fbclient/SqlLexer.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The SQL text tool: reads a statement's text the way the server will, so that
+// The SQL clause tool: reads a statement's text the way the server will, so that
 // named parameters, the main WHERE and ORDER BY clauses and the tables of a SELECT
 // can be found and replaced while the rest of the text stays exactly as written.
 //

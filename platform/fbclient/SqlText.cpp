@@ -1,4 +1,4 @@
-#include "selection/SqlText.h"
+#include "platform/fbclient/SqlText.h"
 
 #include "basis/Exceptions.h"
 
