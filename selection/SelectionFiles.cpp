@@ -6,6 +6,7 @@
 
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
+#include "basis/Names.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -42,7 +43,7 @@ void addRows(xml::Element daten, const QString& tableName, const ds::DataSet& da
 {
     xml::Element table = daten.AddChild(QStringLiteral("Table"));
     table.AddAttribute(QStringLiteral("TableName"), tableName);
-    const bool definition = tableName.compare(QLatin1String("Definition"), Qt::CaseInsensitive) == 0;
+    const bool definition = SameName(tableName, QLatin1String("Definition"));
     const int feldname = definition ? data.FieldIndex(NodeFields::Feldname) : -1;
     const int rows = data.RecordCount();
     for (int row = 0; row < rows; ++row) {

@@ -1,6 +1,7 @@
 #include "platform/fbclient/SqlClauses.h"
 
 #include "basis/Exceptions.h"
+#include "basis/Names.h"
 #include "platform/fbclient/SqlLexer.h"
 
 #include <algorithm>
@@ -314,7 +315,7 @@ void SqlConditions::Add(const QString& name, const QString& text, bool enabled)
 void SqlConditions::Remove(const QString& name)
 {
     items_.erase(std::remove_if(items_.begin(), items_.end(),
-                                [&](const SqlCondition& c) { return c.name.compare(name, Qt::CaseInsensitive) == 0; }),
+                                [&](const SqlCondition& c) { return SameName(c.name, name); }),
                  items_.end());
 }
 
@@ -326,7 +327,7 @@ void SqlConditions::Clear()
 SqlCondition* SqlConditions::Find(const QString& name)
 {
     for (SqlCondition& c : items_)
-        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(c.name, name))
             return &c;
     return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "basis/Codec.h"
 #include "basis/Exceptions.h"
+#include "basis/Names.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -33,7 +34,7 @@ const QString& Element::Name() const
 
 bool Element::IsNamed(QStringView name) const
 {
-    return doc_ && QStringView(Name()).compare(name, Qt::CaseInsensitive) == 0;
+    return doc_ && SameName(Name(), name);
 }
 
 const std::vector<Attribute>& Element::Attributes() const
@@ -44,7 +45,7 @@ const std::vector<Attribute>& Element::Attributes() const
 const QString* Element::FindAttribute(QStringView name) const
 {
     for (const Attribute& attribute : Attributes())
-        if (QStringView(attribute.name).compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(attribute.name, name))
             return &attribute.value;
     return nullptr;
 }
@@ -103,7 +104,7 @@ Element Element::FindDescendant(QStringView name) const
     const auto& nodes = doc_->nodes_;
     int current = nodes[size_t(index_)].firstChild;
     while (current >= 0) {
-        if (QStringView(nodes[size_t(current)].name).compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(QStringView(nodes[size_t(current)].name), name))
             return Element(doc_, current);
         if (nodes[size_t(current)].firstChild >= 0) {
             current = nodes[size_t(current)].firstChild;
