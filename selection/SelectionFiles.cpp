@@ -7,6 +7,7 @@
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
 #include "basis/Names.h"
+#include "basis/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -113,7 +114,7 @@ QString SaveSelectionsXml(const QString& fileName, const QString& tableName, ds:
 
     const QString text = doc.ToText();
     if (!fileName.isEmpty())
-        xml::WriteFileAtomically(fileName, xml::ToAnsiWithCharRefs(text));
+        WriteWholeFile(fileName, xml::ToAnsiWithCharRefs(text));
     return text;
 }
 

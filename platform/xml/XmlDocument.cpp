@@ -3,9 +3,8 @@
 #include "basis/Codec.h"
 #include "basis/Exceptions.h"
 #include "basis/Names.h"
+#include "basis/WholeFile.h"
 
-#include <QFile>
-#include <QSaveFile>
 
 namespace xml {
 
@@ -177,16 +176,12 @@ int Document::AddNode(int parent, QString name)
 bool Document::LoadFromFile(const QString& path, QString* error)
 {
     Clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    try {
+        bytes = ReadWholeFile(path);
+    } catch (const Exception& e) {
         if (error)
-            *error = QStringLiteral("Datei '%1' kann nicht gelesen werden: %2").arg(path, file.errorString());
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = QStringLiteral("Datei '%1' kann nicht gelesen werden: %2").arg(path, file.errorString());
+            *error = e.message();
         return false;
     }
     return Parse(bytes, error);
@@ -330,16 +325,7 @@ QByteArray Document::ToBytes() const
 
 void Document::SaveToFile(const QString& path) const
 {
-    WriteFileAtomically(path, ToBytes());
-}
-
-void WriteFileAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Datei '%1' kann nicht erstellt werden: %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(QStringLiteral("Datei '%1' kann nicht geschrieben werden: %2").arg(path, file.errorString()));
+    WriteWholeFile(path, ToBytes());
 }
 
 } // namespace xml
