@@ -4,6 +4,7 @@
 
 #include "basis/Codec.h"
 #include "basis/Color.h"
+#include "basis/widgets/QtColor.h"
 #include "basis/MsgBox.h"
 #include "basis/Names.h"
 
