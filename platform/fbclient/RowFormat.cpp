@@ -1,6 +1,7 @@
 #include "platform/fbclient/RowFormat.h"
 
 #include "platform/fbclient/FbMessage.h"
+#include "platform/fbclient/FbTexts.h"
 
 namespace fb {
 
@@ -22,7 +23,7 @@ namespace {
 const ColumnSlot& SlotOf(const RowFormatData& d, int column)
 {
     if (column < 0 || column >= static_cast<int>(d.layout.size()))
-        throw EDatabaseError(QStringLiteral("Column index %1 out of range").arg(column));
+        throw OwnError(texts::ColumnOutOfRange, {QString::number(column)});
     return d.layout[static_cast<size_t>(column)];
 }
 
@@ -37,7 +38,7 @@ RowFormat::RowFormat(const Statement& statement)
 {
     StatementData& s = Access::Of(const_cast<Statement&>(statement));
     if (!s.statement || !s.database)
-        throw EDatabaseError(QStringLiteral("The statement is not prepared"));
+        return; // no format: Valid() is false
     // One format per preparation, shared by everyone who asks.
     if (!s.rowFormat || s.rowFormat->trimChars != s.trimChars) {
         auto data = std::make_shared<RowFormatData>();
@@ -74,16 +75,22 @@ bool RowFormat::SameLayout(const RowFormat& other) const
 
 bool RowFormat::IsBlob(int column) const
 {
+    if (!d)
+        return false;
     return SlotOf(*d, column).type == SQL_BLOB;
 }
 
 bool RowFormat::IsNull(const unsigned char* row, int column) const
 {
+    if (!d)
+        return true;
     return CellIsNull(SlotOf(*d, column), row);
 }
 
 QVariant RowFormat::Value(const unsigned char* row, int column, Transaction* transaction) const
 {
+    if (!d)
+        return {};
     const ColumnSlot& slot = SlotOf(*d, column);
     if (slot.type != SQL_BLOB)
         return CellValue(slot, row, d->codec, d->trimChars);
@@ -91,11 +98,13 @@ QVariant RowFormat::Value(const unsigned char* row, int column, Transaction* tra
         return {};
     Firebird::ITransaction* handle = RequireActive(transaction);
     Firebird::IAttachment* attachment = RequireAttachment(Access::Of(*transaction).database);
-    return Guarded([&] { return BlobCellValue(slot, row, d->codec, attachment, handle); });
+    return Guarded(texts::ReadingValue, [&] { return BlobCellValue(slot, row, d->codec, attachment, handle); });
 }
 
 bool RowFormat::SameValue(const unsigned char* a, const unsigned char* b, int column) const
 {
+    if (!d)
+        return true;
     return SameCell(SlotOf(*d, column), a, b);
 }
 

@@ -20,7 +20,7 @@ class Transaction;
 class RowFormat {
 public:
     RowFormat();
-    // The statement must be prepared.
+    // The format of a prepared statement; of any other an invalid one.
     explicit RowFormat(const Statement& statement);
     ~RowFormat();
     RowFormat(const RowFormat&);

@@ -19,7 +19,7 @@
 // column, a missing or closed connection, an inactive transaction.
 
 #include "basis/DateTime.h"
-#include "platform/fbclient/SqlText.h"
+#include "platform/fbclient/SqlClauses.h"
 
 #include <QByteArray>
 #include <QString>
@@ -172,7 +172,7 @@ public:
     // Restores the text from before ApplyConditions; nothing when none is applied.
     void CancelConditions();
     bool ConditionsApplied() const;
-    // Read and replace the main WHERE and ORDER BY of SQL() (see SqlText.h); replacing
+    // Read and replace the main WHERE and ORDER BY of SQL() (see SqlClauses.h); replacing
     // sets a new text. While conditions are applied, the replacement goes into the
     // remembered text too and the conditions are applied again, so Cancel keeps it.
     QString WhereClause() const;

@@ -1,4 +1,5 @@
 #include "basis/BasisDefs.h"
+#include "basis/widgets/QtColor.h"
 #include "basis/Exceptions.h"
 #include "basis/widgets/FocusColouring.h"
 #include "basis/widgets/KeyState.h"

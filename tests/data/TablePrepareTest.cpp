@@ -5,12 +5,15 @@
 #include "tests/dbsupport/TestDatabase.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/BusyIndicator.h"
 #include "basis/Exceptions.h"
 #include "platform/fbclient/Statement.h"
 
 #include <QMetaProperty>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -318,7 +321,7 @@ TEST(TablePrepare, DatabaseErrorsCarryTheServersText)
         invalid->Open();
         FAIL() << "opened";
     } catch (const EDatabaseError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("NO_SUCH_COLUMN"))) << e.what();
+        EXPECT_TRUE(e.serverMessage().contains(QStringLiteral("NO_SUCH_COLUMN"))) << e.what();
         EXPECT_NE(e.sqlCode(), 0);
     }
     EXPECT_FALSE(invalid->Active());
@@ -334,6 +337,39 @@ TEST(TablePrepare, DatabaseErrorsCarryTheServersText)
     missing.SetUserName(QStringLiteral("SYSDBA"));
     auto orphan = MakeTable(missing, QStringLiteral("KUNDEN"));
     EXPECT_THROW(orphan->Open(), EDatabaseError);
+}
+
+// Counts the busy marks of the table; the table has no widgets of its own to show them.
+class CountingBusy : public BusyIndicator {
+public:
+    int begun = 0;
+    int depth = 0;
+    int deepest = 0;
+    void begin() override
+    {
+        ++begun;
+        deepest = std::max(deepest, ++depth);
+    }
+    void end() override { --depth; }
+};
+
+TEST(TablePrepare, StatementsRunMarkedBusyAndTheMarkEndsOnFailureToo)
+{
+    CountingBusy busy;
+    SetBusyIndicator(&busy);
+    auto table = MakeTable(Db(), QStringLiteral("KUNDEN"));
+    table->Open();
+    EXPECT_GT(busy.begun, 0);
+    EXPECT_EQ(busy.depth, 0);
+    const int afterOpen = busy.begun;
+    table->Last();
+    EXPECT_GT(busy.begun, afterOpen);
+    EXPECT_EQ(busy.depth, 0);
+
+    auto invalid = MakeTable(Db(), {}, QStringLiteral("select NO_SUCH_COLUMN from KUNDEN"));
+    EXPECT_THROW(invalid->Open(), EDatabaseError);
+    EXPECT_EQ(busy.depth, 0);
+    SetBusyIndicator(nullptr);
 }
 
 } // namespace
