@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace fb::detail {
 
@@ -264,18 +265,16 @@ QByteArray ReadBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* t
     QByteArray bytes;
     Firebird::IBlob* blob = attachment->openBlob(&status, transaction, &id, 0, nullptr);
     try {
-        // Segments go straight into the result: a short memo costs one small allocation,
-        // not a zeroed segment buffer per value.
+        // Segments come through one buffer kept by the thread: a short memo costs one
+        // allocation of its own size.
+        thread_local std::vector<char> segment(BlobSegmentBytes);
         for (;;) {
-            const qsizetype used = bytes.size();
-            bytes.resize(used + BlobSegmentBytes);
             unsigned got = 0;
-            const int result = blob->getSegment(&status, BlobSegmentBytes, bytes.data() + used, &got);
-            bytes.resize(used + (result == Firebird::IStatus::RESULT_OK || result == Firebird::IStatus::RESULT_SEGMENT ? got : 0));
+            const int result = blob->getSegment(&status, BlobSegmentBytes, segment.data(), &got);
             if (result != Firebird::IStatus::RESULT_OK && result != Firebird::IStatus::RESULT_SEGMENT)
                 break;
+            bytes.append(segment.data(), static_cast<qsizetype>(got));
         }
-        bytes.squeeze();
         blob->close(&status);
     } catch (...) {
         blob->release();
