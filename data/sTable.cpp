@@ -12,6 +12,7 @@
 #include "data/sTableSupport.h"
 #include "platform/fbclient/Database.h"
 #include "platform/fbclient/SqlClauses.h"
+#include "platform/fbclient/SqlText.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 
@@ -90,12 +91,13 @@ ds::FieldDef FieldDefOf(const fb::ColumnInfo& column)
     return def;
 }
 
-// A text literal in double quotes, as the host's dialect reads it; inner quotes doubled.
-QString QuotedLiteral(const QString& text)
+// Names separated by ";" as an SQL list "A,B"; each must be a plain name.
+SqlText NameList(const QString& names)
 {
-    QString doubled = text;
-    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + doubled + QLatin1Char('"');
+    SqlText list;
+    for (const QString& name : SplitNames(names))
+        list += (list.isEmpty() ? SqlText() : SqlText::Keyword(",")) + SqlText::FieldReference(name);
+    return list;
 }
 
 } // namespace
@@ -347,16 +349,18 @@ void TsCustomTable::ResolveStatement()
     } else {
         if (tablename_.isEmpty())
             throw Exception(TextById(QStringLiteral("Kein SQL-Statement vorhanden"), QStringLiteral("sTable_1295")));
-        resolvedTable_ = tablename_;
+        // The table name comes from a form's properties: only a plain name may stand there.
+        resolvedTable_ = SqlText::FieldReference(tablename_).str();
         effectiveKeys_ = keysOf(resolvedTable_);
-        selectText_ = QStringLiteral("Select * from ") + resolvedTable_;
+        SqlText select = SqlText::Keyword("Select * from ") + SqlText::FieldReference(resolvedTable_);
         if (!effectiveKeys_.isEmpty())
-            selectText_ += QStringLiteral(" order by ") + QString(effectiveKeys_).replace(QLatin1Char(';'), QLatin1Char(','));
+            select += SqlText::Keyword(" order by ") + NameList(effectiveKeys_);
+        selectText_ = select.str();
     }
     // Without an order of its own the statement reads in key order, so that keyed
     // navigation has keys. A key list with ";" would end the statement early.
     if (fb::SqlOrderClause(selectText_).isEmpty() && !resolvedTable_.isEmpty() && !effectiveKeys_.isEmpty())
-        selectText_ = fb::SetSqlOrderClause(selectText_, QString(effectiveKeys_).replace(QLatin1Char(';'), QLatin1Char(',')));
+        selectText_ = fb::SetSqlOrderClause(selectText_, NameList(effectiveKeys_).str());
     orderText_ = fb::SqlOrderClause(selectText_);
 }
 
@@ -380,12 +384,13 @@ QString TsCustomTable::UniqueIndexFields(const QString& tableName)
     std::vector<IndexLine> lines;
     try {
         work.CancelConditions();
-        work.SetSQL(QStringLiteral(
-                        "select a.RDB$Index_Name Indexname, a.RDB$Unique_Flag Flag,  b.RDB$Field_Name Fieldname, "
-                        "b.RDB$Field_Position, a.RDB$Index_Type Typ1 from RDB$Indices a  left join RDB$Index_Segments b "
-                        "on (a.RDB$Index_Name = b.RDB$Index_Name) where RDB$Relation_Name = ")
-                    + QuotedLiteral(tableName.toUpper())
-                    + QStringLiteral(" order by a.RDB$Unique_Flag, a.RDB$Index_Name,  b.RDB$Field_Position "));
+        const SqlText sql =
+            SqlText::Keyword("select a.RDB$Index_Name Indexname, a.RDB$Unique_Flag Flag,  b.RDB$Field_Name Fieldname, "
+                             "b.RDB$Field_Position, a.RDB$Index_Type Typ1 from RDB$Indices a  left join "
+                             "RDB$Index_Segments b on (a.RDB$Index_Name = b.RDB$Index_Name) where RDB$Relation_Name = ")
+            + SqlText::Literal(tableName.toUpper())
+            + SqlText::Keyword(" order by a.RDB$Unique_Flag, a.RDB$Index_Name,  b.RDB$Field_Position ");
+        work.SetSQL(sql.str());
         ExecuteQuery(work);
         while (work.Next()) {
             const QString key = QString::number(work.AsInteger(QStringLiteral("FLAG"))) + QLatin1Char(',')

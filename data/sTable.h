@@ -27,6 +27,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/MemTable.h"
 #include "platform/fbclient/RowFormat.h"
+#include "platform/fbclient/SqlText.h"
 
 #include <QFlags>
 #include <QPointer>
@@ -279,6 +280,7 @@ private:
     void RunWriteStatement(const QString& sql);
     void ReadAfterWrite();
     QString ReadBackCondition() const;
+    SqlText RowCondition(bool inserted) const;
     // Key parameters (P$W$) from the values before the edit, or from the row as it
     // is now (reading a written row back).
     enum class KeyValues { Old, Current };
@@ -350,6 +352,7 @@ private:
     QString updateText_;
     QString deleteText_;
     QString keyCondition_;
+    SqlText keyConditionSql_;
     bool posting_ = false;
 
     std::vector<NavKey> navKeys_;

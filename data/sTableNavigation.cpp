@@ -10,6 +10,7 @@
 #include "basis/TextHelpers.h"
 #include "data/sTableSupport.h"
 #include "platform/fbclient/SqlClauses.h"
+#include "platform/fbclient/SqlText.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 
@@ -132,10 +133,13 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
     for (const NavKey& key : navKeys_)
         if (!key.tiebreak)
             equalities.append(LocateEquality(key.name, options));
+    // Satzarten names come from forms: each must be a plain field name.
     QStringList kinds;
     for (const TsParam& param : satzarten_)
         if (!param.IsResult)
-            kinds.append(param.Name + QStringLiteral(" = :") + param.Name);
+            kinds.append((SqlText::FieldReference(param.Name) + SqlText::Keyword(" = :")
+                          + SqlText::FieldReference(param.Name))
+                             .str());
 
     auto add = [&conditions](const QString& name, const QString& text, bool enabled) {
         if (!text.isEmpty())

@@ -10,6 +10,7 @@
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
 #include "data/sTableSupport.h"
+#include "platform/fbclient/SqlText.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 
@@ -22,6 +23,37 @@ const QString RowKeyName = QStringLiteral("DB_KEY");
 bool IsRowKey(const QString& name)
 {
     return SameName(name, RowKeyName);
+}
+
+// Pieces of the write statements: names checked, values always as parameters.
+SqlText Name(const QString& name)
+{
+    return SqlText::FieldReference(name);
+}
+
+SqlText Param(const QString& name)
+{
+    return SqlText::Keyword(":") + Name(name);
+}
+
+SqlText Assignment(const QString& name)
+{
+    return Name(name) + SqlText::Keyword(" = ") + Param(name);
+}
+
+// "K= :P$W$K": the key field equal to its value before the edit.
+SqlText KeyEquals(const QString& name)
+{
+    return Name(name) + SqlText::Keyword("= :P$W$") + Name(name);
+}
+
+template <std::size_t N>
+SqlText Joined(const std::vector<SqlText>& parts, const char (&separator)[N])
+{
+    SqlText joined;
+    for (size_t i = 0; i < parts.size(); ++i)
+        joined += (i == 0 ? SqlText() : SqlText::Keyword(separator)) + parts[i];
+    return joined;
 }
 
 // Rolls a transaction back on the way out of a failed step; never throws itself.
@@ -45,45 +77,62 @@ void TsCustomTable::BuildWriteStatements()
     updateText_.clear();
     deleteText_.clear();
     keyCondition_.clear();
+    keyConditionSql_ = SqlText();
     if (resolvedTable_.isEmpty())
         return;
-
-    QStringList columns;
-    QStringList assignments;
-    QString values;
-    for (const ds::FieldDef& def : FieldDefs().Items()) {
-        if (IsRowKey(def.name))
-            continue;
-        columns.append(def.name);
-        values += (values.isEmpty() ? QStringLiteral(":") : QStringLiteral(", :")) + def.name;
-        assignments.append(def.name + QStringLiteral(" = :") + def.name);
+    try {
+        std::vector<SqlText> columns;
+        std::vector<SqlText> values;
+        std::vector<SqlText> assignments;
+        for (const ds::FieldDef& def : FieldDefs().Items()) {
+            if (IsRowKey(def.name))
+                continue;
+            columns.push_back(Name(def.name));
+            values.push_back(Param(def.name));
+            assignments.push_back(Assignment(def.name));
+        }
+        const SqlText table = Name(resolvedTable_);
+        keyConditionSql_ = RowCondition(false);
+        insertText_ = (SqlText::Keyword("Insert into ") + table + SqlText::Keyword("(") + Joined(columns, ",")
+                       + SqlText::Keyword(") Values (") + Joined(values, ", ") + SqlText::Keyword(")"))
+                          .str();
+        updateText_ = (SqlText::Keyword("Update ") + table + SqlText::Keyword(" set ") + Joined(assignments, ",")
+                       + SqlText::Keyword(" where ") + keyConditionSql_)
+                          .str();
+        deleteText_ = (SqlText::Keyword("Delete from ") + table + SqlText::Keyword(" where ") + keyConditionSql_).str();
+        keyCondition_ = keyConditionSql_.str();
+    } catch (const Exception&) {
+        // A name no statement can carry safely: the table stays read-only.
+        insertText_.clear();
+        updateText_.clear();
+        deleteText_.clear();
+        keyCondition_.clear();
+        keyConditionSql_ = SqlText();
     }
+}
 
-    QStringList keyParts;
+// How a write finds its row: by the row key, else by the key fields, else by all
+// values (a new row has no row key yet: `inserted`); the Satzarten always.
+SqlText TsCustomTable::RowCondition(bool inserted) const
+{
+    std::vector<SqlText> parts;
     const QStringList keyNames = SplitNames(effectiveKeys_);
-    if (FindField(RowKeyName)) {
-        keyParts.append(QStringLiteral("RDB$DB_KEY = :DB_KEY"));
+    if (FindField(RowKeyName) && !inserted) {
+        parts.push_back(SqlText::Keyword("RDB$DB_KEY = :DB_KEY"));
     } else {
         for (const QString& key : keyNames)
-            keyParts.append(key + QStringLiteral("= :P$W$") + key);
-        if (keyParts.isEmpty())
+            parts.push_back(KeyEquals(key));
+        if (parts.empty())
             for (const ds::FieldDef& def : FieldDefs().Items())
-                if (!ds::IsBlobType(def.type))
-                    keyParts.append(def.name + QStringLiteral("= :P$W$") + def.name);
+                if (!ds::IsBlobType(def.type) && !(inserted && IsRowKey(def.name)))
+                    parts.push_back(KeyEquals(def.name));
     }
-    keyCondition_ = keyParts.join(QStringLiteral(" and "));
     for (const TsParam& param : satzarten_) {
         if (!FieldDefs().Find(param.Name) || keyNames.contains(param.Name, Qt::CaseInsensitive))
             continue;
-        keyCondition_ += (keyCondition_.isEmpty() ? QString() : QStringLiteral(" and ")) + param.Name
-            + QStringLiteral("= :") + param.Name;
+        parts.push_back(Name(param.Name) + SqlText::Keyword("= :") + Name(param.Name));
     }
-
-    insertText_ = QStringLiteral("Insert into ") + resolvedTable_ + QLatin1Char('(') + columns.join(QLatin1Char(','))
-        + QStringLiteral(") Values (") + values + QLatin1Char(')');
-    updateText_ = QStringLiteral("Update ") + resolvedTable_ + QStringLiteral(" set ")
-        + assignments.join(QLatin1Char(',')) + QStringLiteral(" where ") + keyCondition_;
-    deleteText_ = QStringLiteral("Delete from ") + resolvedTable_ + QStringLiteral(" where ") + keyCondition_;
+    return Joined(parts, " and ");
 }
 
 // ---- posting -------------------------------------------------------------------------------------
@@ -117,8 +166,9 @@ void TsCustomTable::CheckUniqueRow()
         if (work.Open())
             work.Close();
         work.CancelConditions();
-        work.SetSQL(QStringLiteral("Select count(*) anzahl from ") + resolvedTable_ + QStringLiteral(" where ")
-                    + keyCondition_);
+        work.SetSQL((SqlText::Keyword("Select count(*) anzahl from ") + Name(resolvedTable_)
+                     + SqlText::Keyword(" where ") + keyConditionSql_)
+                        .str());
         if (!transaction.Active())
             transaction.StartTransaction();
         work.ClearParams();
@@ -161,7 +211,9 @@ QString TsCustomTable::ChooseWriteStatement() const
     if (!onlyModified_)
         return editing ? updateText_ : insertText_;
 
-    QStringList names;
+    std::vector<SqlText> names;
+    std::vector<SqlText> params;
+    std::vector<SqlText> assignments;
     const QString keysUpper = effectiveKeys_.toUpper();
     for (int i = 0; i < FieldCount(); ++i) {
         const ds::Field* field = Fields(i);
@@ -172,20 +224,22 @@ QString TsCustomTable::ChooseWriteStatement() const
             qualifies = qualifies || keysUpper.contains(field->FieldName().toUpper())
                 || satzarten_.FindParam(field->FieldName()) != nullptr;
         }
-        if (qualifies)
-            names.append(field->FieldName());
+        if (qualifies) {
+            names.push_back(Name(field->FieldName()));
+            params.push_back(Param(field->FieldName()));
+            assignments.push_back(Assignment(field->FieldName()));
+        }
     }
-    if (names.isEmpty())
+    if (names.empty())
         return editing ? updateText_ : insertText_;
-    if (editing) {
-        QStringList assignments;
-        for (const QString& name : names)
-            assignments.append(name + QStringLiteral(" = :") + name);
-        return QStringLiteral("Update ") + resolvedTable_ + QStringLiteral(" set ") + assignments.join(QStringLiteral(", "))
-            + QStringLiteral(" where ") + keyCondition_;
-    }
-    return QStringLiteral("Insert into ") + resolvedTable_ + QLatin1Char('(') + names.join(QStringLiteral(", "))
-        + QStringLiteral(") Values (:") + names.join(QStringLiteral(", :")) + QLatin1Char(')');
+    const SqlText table = Name(resolvedTable_);
+    if (editing)
+        return (SqlText::Keyword("Update ") + table + SqlText::Keyword(" set ") + Joined(assignments, ", ")
+                + SqlText::Keyword(" where ") + keyConditionSql_)
+            .str();
+    return (SqlText::Keyword("Insert into ") + table + SqlText::Keyword("(") + Joined(names, ", ")
+            + SqlText::Keyword(") Values (") + Joined(params, ", ") + SqlText::Keyword(")"))
+        .str();
 }
 
 // The write, the read-back and the buffer change form one unit: all of it is
@@ -255,14 +309,7 @@ QString TsCustomTable::ReadBackCondition() const
 {
     if (State() != ds::DataSetState::Insert || !FindField(RowKeyName))
         return keyCondition_;
-    QStringList parts;
-    for (const QString& key : SplitNames(effectiveKeys_))
-        parts.append(key + QStringLiteral("= :P$W$") + key);
-    if (parts.isEmpty())
-        for (const ds::FieldDef& def : FieldDefs().Items())
-            if (!ds::IsBlobType(def.type) && !IsRowKey(def.name))
-                parts.append(def.name + QStringLiteral("= :P$W$") + def.name);
-    return parts.join(QStringLiteral(" and "));
+    return RowCondition(true).str();
 }
 
 // ---- deleting -------------------------------------------------------------------------------------
