@@ -438,8 +438,8 @@ void TsCustomTable::DoBeforeOpen()
     SetUpRawRows();
     BuildConditions(NextQuery(), orderText_, {});
     BuildConditions(PriorQuery(), orderText_, {});
-    locateFields_ = effectiveKeys_;
-    ready_ = false;
+    nav_.locateFields = effectiveKeys_;
+    nav_.ready = false;
     MasterChanged();
     ds::MemTable::DoBeforeOpen();
 }
@@ -447,11 +447,11 @@ void TsCustomTable::DoBeforeOpen()
 void TsCustomTable::DoAfterOpen()
 {
     {
-        FlagScope refreshing(internalRefreshing_);
+        FlagScope refreshing(nav_.internalRefreshing);
         BuildWriteStatements();
-        ready_ = true;
-        atEnd_ = false;
-        atStart_ = false;
+        nav_.ready = true;
+        nav_.atEnd = false;
+        nav_.atStart = false;
         HideRowIdentity();
         PositionAfterOpen();
     }
@@ -468,12 +468,12 @@ void TsCustomTable::HideRowIdentity()
 void TsCustomTable::PositionAfterOpen()
 {
     if (openOption_ == poLocate) {
-        if (!pendingLocateFields_.isEmpty() && !navKeys_.empty())
-            PositionAt(pendingLocateFields_, pendingLocateValues_);
+        if (!nav_.pendingLocateFields.isEmpty() && !nav_.keys.empty())
+            PositionAt(nav_.pendingLocateFields, nav_.pendingLocateValues);
         else
             openOption_ = poFirst;
     }
-    if (openOption_ != poFirst && !navKeys_.empty()) {
+    if (openOption_ != poFirst && !nav_.keys.empty()) {
         if (openOption_ == poLast) {
             InternalLast();
             const bool any = InternalPriorRow();
@@ -507,7 +507,7 @@ void TsCustomTable::InternalClose()
                 failure = std::current_exception();
         }
     }
-    ready_ = false;
+    nav_.ready = false;
     mappedQuery_ = nullptr;
     ds::MemTable::InternalClose();
     DestroyFields();

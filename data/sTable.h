@@ -150,8 +150,6 @@ public:
     void CheckDatabase();
     void PrepareStatement();
     QString UniqueIndexFields(const QString& tableName);
-    void BuildWriteStatements();
-    void BindWriteParams();
     // Runs one statement in WriteTransaction. A SELECT gives a QVariantList: element 0
     // the column names joined with ";", then one value per column, then one
     // unassigned element; any other statement (or a SELECT without rows) the empty text.
@@ -173,28 +171,20 @@ public:
 
     // ---- keyed navigation and search -----------------------------------------------
     static void SplitList(const QString& text, QChar separator, QStringList& list, bool keepQuotes);
-    void BuildConditions(fb::Statement& query, const QString& keyText, ds::LocateOptions options);
-    QString BuildOrderBy(bool reversed) const;
-    bool FetchWindow(fb::Statement& query, bool forward, int mode, bool relative, bool reversed);
-    void AddFetchedRow(fb::Statement& query, bool append);
-    void TrimWindow(bool afterForward);
-    bool KeyChangesAt(int position) const;
-    QVariant BufferedValue(int position, const QString& fieldName) const;
     bool Locate(const QString& keyFields, const QVariant& keyValues, ds::LocateOptions options = {}) override;
     void PositionAt(const QString& fields, const QVariant& values);
-    void RefreshBuffers();
     bool FieldsExist(const QString& fieldNames) const;
     QVariant ConvertValue(const QString& fieldName, const QVariant& value) const;
     QVariant ConvertKeyValues(const QString& fieldNames, const QVariant& values) const;
     QVariant CurrentKeyValues(const QString& fieldNames) const;
 
-    const std::vector<NavKey>& NavKeys() const { return navKeys_; }
-    const QString& LocateFields() const { return locateFields_; }
-    const QVariant& LocateValues() const { return locateValues_; }
-    bool AtEnd() const { return atEnd_; }
-    bool AtStart() const { return atStart_; }
-    bool Ready() const { return ready_; }
-    int LastFetchDescending() const { return lastFetchDescending_; }
+    const std::vector<NavKey>& NavKeys() const { return nav_.keys; }
+    const QString& LocateFields() const { return nav_.locateFields; }
+    const QVariant& LocateValues() const { return nav_.locateValues; }
+    bool AtEnd() const { return nav_.atEnd; }
+    bool AtStart() const { return nav_.atStart; }
+    bool Ready() const { return nav_.ready; }
+    int LastFetchDescending() const { return nav_.lastFetchDescending; }
 
     // ---- lookups ----------------------------------------------------------------------------
     // resultFields "kxFindEdit" is the key search of the edit fields and the navigator.
@@ -238,15 +228,29 @@ protected:
     bool RawValuesEqual(const unsigned char* a, quint32 tagA, const unsigned char* b, quint32 tagB,
                         int fieldIndex) const override;
 
+    // The steps of writing and of the keyed window (tests reach them through
+    // TableTestPeer).
+    void BuildWriteStatements();
+    void BindWriteParams();
+    void BuildConditions(fb::Statement& query, const QString& keyText, ds::LocateOptions options);
+    QString BuildOrderBy(bool reversed) const;
+    bool FetchWindow(fb::Statement& query, bool forward, int mode, bool relative, bool reversed);
+    void AddFetchedRow(fb::Statement& query, bool append);
+    void TrimWindow(bool afterForward);
+    bool KeyChangesAt(int position) const;
+    QVariant BufferedValue(int position, const QString& fieldName) const;
+    void RefreshBuffers();
+
     // The master row changed: copy the master values into Satzarten and refetch.
     void MasterChanged();
     // Builds the lock reference of the current record (Satzarten and key values).
     QString BuildLockReference() const;
     // True while the table re-reads its own window, so that a refresh asked for
     // meanwhile only repaints what is there.
-    bool InternalRefreshing() const { return internalRefreshing_; }
+    bool InternalRefreshing() const { return nav_.internalRefreshing; }
 
 private:
+    friend class TableTestPeer;
     class MasterLink;
 
     // A statement component: a statement with a transaction of its own. The rows a
@@ -355,18 +359,23 @@ private:
     SqlText keyConditionSql_;
     bool posting_ = false;
 
-    std::vector<NavKey> navKeys_;
-    QString locateFields_;
-    QVariant locateValues_;
-    ds::LocateOptions locateOptions_;
-    bool atEnd_ = false;
-    bool atStart_ = false;
-    bool ready_ = false;
-    int lastFetchDescending_ = 0;
-    QString pendingLocateFields_;
-    QVariant pendingLocateValues_;
-    int savedActiveRow_ = 0;
-    bool internalRefreshing_ = false;
+    // Where the window stands in the result and how it was reached.
+    struct Navigation {
+        std::vector<NavKey> keys;
+        QString locateFields;
+        QVariant locateValues;
+        ds::LocateOptions locateOptions;
+        bool atEnd = false;   // the window holds the result's last row
+        bool atStart = false; // the window holds the result's first row
+        bool ready = false;   // open and positioned: the cursor steps fetch
+        int lastFetchDescending = 0;
+        // PositionAt on a closed table: the position the open goes to.
+        QString pendingLocateFields;
+        QVariant pendingLocateValues;
+        int savedActiveRow = 0;
+        bool internalRefreshing = false;
+    };
+    Navigation nav_;
     QString lockReference_;
 
     // The unique index found for a table, asked once per connection and table name.

@@ -71,7 +71,7 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
     query.CancelConditions();
     fb::SqlConditions& conditions = query.Conditions();
     conditions.Clear();
-    navKeys_.clear();
+    nav_.keys.clear();
 
     if (!uniDirectional_) {
         QStringList items;
@@ -84,12 +84,12 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
                 // An ORDER BY item may name its column by number.
                 const int number = TextToInt(name);
                 if (number < 1 || number > FieldCount()) {
-                    navKeys_.clear();
+                    nav_.keys.clear();
                     break;
                 }
                 field = Fields(number - 1);
             }
-            navKeys_.push_back({field->FieldName(), descending, field->Index()});
+            nav_.keys.push_back({field->FieldName(), descending, field->Index()});
         }
         AddTiebreakKeys();
     }
@@ -98,12 +98,12 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
     // it equal. Comparisons that may meet the anchor itself ("at or after") are
     // inclusive on the last key only, so that the alternatives stay in key order.
     QStringList next, prior, locate, skip;
-    const int count = static_cast<int>(navKeys_.size());
+    const int count = static_cast<int>(nav_.keys.size());
     const auto requested = static_cast<int>(
-        std::count_if(navKeys_.begin(), navKeys_.end(), [](const NavKey& key) { return !key.tiebreak; }));
+        std::count_if(nav_.keys.begin(), nav_.keys.end(), [](const NavKey& key) { return !key.tiebreak; }));
     for (int i = 0; i < count; ++i) {
-        const QString& f = navKeys_[static_cast<size_t>(i)].name;
-        const bool descending = navKeys_[static_cast<size_t>(i)].descending;
+        const QString& f = nav_.keys[static_cast<size_t>(i)].name;
+        const bool descending = nav_.keys[static_cast<size_t>(i)].descending;
         const bool inclusive = i == count - 1;
         const bool locateInclusive = i == requested - 1;
         QString nextPart = f + (descending ? QStringLiteral(" <  :P$O$") : QStringLiteral(" >  :P$O$")) + f;
@@ -115,7 +115,7 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
         QString locatePart = f + locateAtOrAfter + QStringLiteral(":L$O$") + f;
         QString skipPart = f + atOrAfter + QStringLiteral(":P$O$") + f;
         for (int j = i - 1; j >= 0; --j) {
-            const QString& g = navKeys_[static_cast<size_t>(j)].name;
+            const QString& g = nav_.keys[static_cast<size_t>(j)].name;
             const QString anchorEqual = QStringLiteral(" and ") + g + QStringLiteral(" =  :P$O$") + g;
             nextPart += anchorEqual;
             priorPart += anchorEqual;
@@ -130,7 +130,7 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
     }
 
     QStringList equalities;
-    for (const NavKey& key : navKeys_)
+    for (const NavKey& key : nav_.keys)
         if (!key.tiebreak)
             equalities.append(LocateEquality(key.name, options));
     // Satzarten names come from forms: each must be a plain field name.
@@ -161,7 +161,7 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
 // them makes every fetch agree on one order.
 void TsCustomTable::AddTiebreakKeys()
 {
-    if (navKeys_.empty())
+    if (nav_.keys.empty())
         return;
     QStringList unique = SplitNames(effectiveKeys_);
     if (unique.isEmpty() && FindField(QStringLiteral("DB_KEY")))
@@ -173,17 +173,17 @@ void TsCustomTable::AddTiebreakKeys()
     }
     for (const QString& name : unique) {
         const ds::Field* field = FindField(name);
-        const bool present = std::any_of(navKeys_.begin(), navKeys_.end(),
+        const bool present = std::any_of(nav_.keys.begin(), nav_.keys.end(),
                                          [&](const NavKey& key) { return key.fieldIndex == field->Index(); });
         if (!present)
-            navKeys_.push_back({field->FieldName(), false, field->Index(), true});
+            nav_.keys.push_back({field->FieldName(), false, field->Index(), true});
     }
 }
 
 QString TsCustomTable::BuildOrderBy(bool reversed) const
 {
     QStringList items;
-    for (const NavKey& key : navKeys_)
+    for (const NavKey& key : nav_.keys)
         items.append(key.descending != reversed ? key.name + QStringLiteral(" desc") : key.name);
     return items.join(QStringLiteral(", "));
 }
@@ -192,7 +192,7 @@ QString TsCustomTable::BuildOrderBy(bool reversed) const
 QString TsCustomTable::NavKeyText() const
 {
     QStringList items;
-    for (const NavKey& key : navKeys_)
+    for (const NavKey& key : nav_.keys)
         items.append(key.descending ? key.name + QStringLiteral(" desc") : key.name);
     return items.join(QLatin1Char(';'));
 }
@@ -200,7 +200,7 @@ QString TsCustomTable::NavKeyText() const
 QString TsCustomTable::NavKeyNames() const
 {
     QStringList names;
-    for (const NavKey& key : navKeys_)
+    for (const NavKey& key : nav_.keys)
         names.append(key.name);
     return names.join(QLatin1Char(';'));
 }
@@ -220,7 +220,7 @@ bool TsCustomTable::FetchWindow(fb::Statement& query, bool forward, int mode, bo
     int anchor = 0;
     int skipCount = 0;
     // Without keys a closed cursor cannot be continued; there is nothing to read by.
-    if (mode == fmPlain && relative && navKeys_.empty())
+    if (mode == fmPlain && relative && nav_.keys.empty())
         return false;
     if (mode == fmLocate)
         conditions.ByName(CondLocate).enabled = true;
@@ -250,11 +250,11 @@ bool TsCustomTable::FetchWindow(fb::Statement& query, bool forward, int mode, bo
     ExecuteQuery(query);
     if (Query* owner = QueryOf(query))
         owner->rawRows = KeepsRawRows() && rowFormat_.SameLayout(fb::RowFormat(query));
-    lastFetchDescending_ = reversed ? 1 : 0;
+    nav_.lastFetchDescending = reversed ? 1 : 0;
     // A located row waits in the query until the window is emptied for it.
     if (mode == fmLocateEqual ? query.Next() : FetchRow(query, !reversed))
         return true;
-    lastFetchDescending_ = -1;
+    nav_.lastFetchDescending = -1;
     CloseQuery(query);
     return false;
 }
@@ -266,7 +266,7 @@ QString TsCustomTable::FetchStatementText(fb::Statement& query, int skipCount, b
     QString text = selectText_;
     if (skipCount > 0)
         text = fb::SqlWithSkip(text, skipCount);
-    if (!navKeys_.empty())
+    if (!nav_.keys.empty())
         text = fb::SetSqlOrderClause(text, BuildOrderBy(reversed));
     return query.Conditions().ApplyTo(text);
 }
@@ -274,7 +274,7 @@ QString TsCustomTable::FetchStatementText(fb::Statement& query, int skipCount, b
 void TsCustomTable::BindFetchParams(fb::Statement& query, int anchor)
 {
     query.ClearParams();
-    const QStringList locateNames = SplitNames(locateFields_);
+    const QStringList locateNames = SplitNames(nav_.locateFields);
     for (const QString& name : query.ParamNames()) {
         if (StartsWithCi(name, QLatin1StringView("P$O$"))) {
             const QString fieldName = name.mid(4);
@@ -290,7 +290,7 @@ void TsCustomTable::BindFetchParams(fb::Statement& query, int anchor)
             for (qsizetype i = 0; i < locateNames.size() && position < 0; ++i)
                 if (SameName(locateNames[i], fieldName))
                     position = i;
-            const QVariant value = position < 0 ? QVariant(QString()) : VarItem(locateValues_, int(position));
+            const QVariant value = position < 0 ? QVariant(QString()) : VarItem(nav_.locateValues, int(position));
             BindParamValue(query, name, value, field ? field->DataType() : ds::FieldType::Unknown);
         } else if (const TsParam* param = sqlParams_.FindParam(name)) {
             BindParamValue(query, name, param->Value, param->DataType);
@@ -518,7 +518,7 @@ void TsCustomTable::EmptyWindow()
 
 void TsCustomTable::TrimWindow(bool afterForward)
 {
-    if (!((bufferChunks_ >= 0 && !navKeys_.empty()) || uniDirectional_))
+    if (!((bufferChunks_ >= 0 && !nav_.keys.empty()) || uniDirectional_))
         return;
     bufferChunks_ = std::max(bufferChunks_, 2 * visibleRows_);
     const int n = StoredRowCount();
@@ -530,7 +530,7 @@ void TsCustomTable::TrimWindow(bool afterForward)
             if (uniDirectional_ || KeyChangesAt(c)) {
                 DeleteRows(0, c);
                 CloseQuery(PriorQuery());
-                atStart_ = false;
+                nav_.atStart = false;
                 return;
             }
         }
@@ -542,7 +542,7 @@ void TsCustomTable::TrimWindow(bool afterForward)
             CloseQuery(NextQuery());
             // A pending skip after a located row belongs to the rows just cut off.
             CloseQuery(LocateQuery());
-            atEnd_ = false;
+            nav_.atEnd = false;
             return;
         }
     }
@@ -553,7 +553,7 @@ bool TsCustomTable::KeyChangesAt(int position) const
     // Rows as fetched compare their key columns as the server sent them.
     const unsigned char* row = StoredRawRow(position);
     const unsigned char* before = StoredRawRow(position - 1);
-    for (const NavKey& key : navKeys_) {
+    for (const NavKey& key : nav_.keys) {
         const bool equal = row && before
             ? RawValuesEqual(row, 0, before, 0, key.fieldIndex)
             : BufferedValueAt(position, key.fieldIndex) == BufferedValueAt(position - 1, key.fieldIndex);
@@ -607,48 +607,48 @@ QVariant TsCustomTable::BufferedValueAt(int position, int index) const
 
 void TsCustomTable::InternalFirst()
 {
-    if (ready_ && !posting_)
+    if (nav_.ready && !posting_)
         FirstRowStep();
     ds::MemTable::InternalFirst();
 }
 
 void TsCustomTable::InternalLast()
 {
-    if (ready_ && !posting_)
+    if (nav_.ready && !posting_)
         LastRowStep();
     ds::MemTable::InternalLast();
 }
 
 bool TsCustomTable::InternalNextRow()
 {
-    return ready_ && NextRowStep();
+    return nav_.ready && NextRowStep();
 }
 
 bool TsCustomTable::InternalPriorRow()
 {
-    return ready_ && PriorRowStep();
+    return nav_.ready && PriorRowStep();
 }
 
 void TsCustomTable::FirstRowStep()
 {
     // A kept window that already starts at the first row needs no new read.
-    if (bufferChunks_ <= 0 && StoredRowCount() > 0 && atStart_)
+    if (bufferChunks_ <= 0 && StoredRowCount() > 0 && nav_.atStart)
         return;
     ds::ControlsDisabler quiet(*this);
     EmptyWindow();
     CloseQuery(PriorQuery());
     CloseQuery(LocateQuery());
-    atStart_ = true;
-    atEnd_ = false;
+    nav_.atStart = true;
+    nav_.atEnd = false;
     if (!FetchWindow(NextQuery(), true, fmPlain, false, false))
-        atEnd_ = true;
+        nav_.atEnd = true;
 }
 
 void TsCustomTable::LastRowStep()
 {
-    if (atEnd_)
+    if (nav_.atEnd)
         return;
-    if (navKeys_.empty() || uniDirectional_) {
+    if (nav_.keys.empty() || uniDirectional_) {
         ReadThroughToEnd();
         return;
     }
@@ -656,10 +656,10 @@ void TsCustomTable::LastRowStep()
     EmptyWindow();
     CloseQuery(NextQuery());
     CloseQuery(LocateQuery());
-    atEnd_ = true;
-    atStart_ = false;
+    nav_.atEnd = true;
+    nav_.atStart = false;
     if (!FetchWindow(PriorQuery(), false, fmPlain, false, true))
-        atStart_ = true;
+        nav_.atStart = true;
 }
 
 void TsCustomTable::ReadThroughToEnd()
@@ -668,15 +668,15 @@ void TsCustomTable::ReadThroughToEnd()
     ds::ControlsDisabler quiet(*this);
     while (NextRowStep()) {
     }
-    atEnd_ = true;
-    atStart_ = true;
+    nav_.atEnd = true;
+    nav_.atStart = true;
 }
 
 bool TsCustomTable::NextRowStep()
 {
     if (ds::MemTable::InternalNextRow())
         return true;
-    if (atEnd_)
+    if (nav_.atEnd)
         return false;
     ds::ControlsDisabler quiet(*this);
     if (StoredRowCount() > 0)
@@ -684,7 +684,7 @@ bool TsCustomTable::NextRowStep()
     fb::Statement& next = NextQuery();
     if (next.Open()) {
         if (!FetchRow(next, true)) {
-            atEnd_ = true;
+            nav_.atEnd = true;
             return false;
         }
         TrimWindow(true);
@@ -692,7 +692,7 @@ bool TsCustomTable::NextRowStep()
     }
     if (FetchWindow(next, true, fmPlain, true, false))
         return ds::MemTable::InternalNextRow();
-    atEnd_ = true;
+    nav_.atEnd = true;
     return false;
 }
 
@@ -700,13 +700,13 @@ bool TsCustomTable::PriorRowStep()
 {
     if (ds::MemTable::InternalPriorRow())
         return true;
-    if (atStart_ || uniDirectional_)
+    if (nav_.atStart || uniDirectional_)
         return false;
     ds::ControlsDisabler quiet(*this);
     fb::Statement& prior = PriorQuery();
     if (prior.Open()) {
         if (!FetchRow(prior, false)) {
-            atStart_ = true;
+            nav_.atStart = true;
             return false;
         }
         TrimWindow(false);
@@ -714,6 +714,6 @@ bool TsCustomTable::PriorRowStep()
     }
     if (FetchWindow(prior, false, fmPlain, true, true))
         return true;
-    atStart_ = true;
+    nav_.atStart = true;
     return false;
 }

@@ -43,9 +43,9 @@ bool TsCustomTable::Locate(const QString& keyFields, const QVariant& keyValues, 
     }
     CheckBrowseMode();
     ds::ControlsDisabler quiet(*this);
-    const std::vector<NavKey> savedKeys = navKeys_;
-    locateValues_ = ConvertKeyValues(keyFields, keyValues);
-    locateFields_ = keyFields;
+    const std::vector<NavKey> savedKeys = nav_.keys;
+    nav_.locateValues = ConvertKeyValues(keyFields, keyValues);
+    nav_.locateFields = keyFields;
     fb::Statement& locate = LocateQuery();
     CloseQuery(locate);
     bool found = false;
@@ -53,23 +53,23 @@ bool TsCustomTable::Locate(const QString& keyFields, const QVariant& keyValues, 
         BuildConditions(locate, keyFields, options);
         found = FetchWindow(locate, false, fmLocateEqual, true, false);
     } catch (...) {
-        navKeys_ = savedKeys;
+        nav_.keys = savedKeys;
         throw;
     }
     if (!found) {
         CloseQuery(locate);
-        navKeys_ = savedKeys;
+        nav_.keys = savedKeys;
         return false;
     }
     DoBeforeScroll();
     EmptyWindow();
     CloseQuery(PriorQuery());
     CloseQuery(NextQuery());
-    locateOptions_ = options;
+    nav_.locateOptions = options;
     BuildConditions(NextQuery(), keyFields, {});
     BuildConditions(PriorQuery(), keyFields, {});
-    atStart_ = false;
-    atEnd_ = false;
+    nav_.atStart = false;
+    nav_.atEnd = false;
     // The located row comes from a read in key order; LocateQuery stays open, so that
     // the next forward read skips exactly this row among its equals.
     AddFetchedRow(locate, true);
@@ -85,8 +85,8 @@ bool TsCustomTable::Locate(const QString& keyFields, const QVariant& keyValues, 
 void TsCustomTable::PositionAt(const QString& fields, const QVariant& values)
 {
     if (!Active()) {
-        pendingLocateFields_ = fields;
-        pendingLocateValues_ = values;
+        nav_.pendingLocateFields = fields;
+        nav_.pendingLocateValues = values;
         openOption_ = poLocate;
         Open();
         return;
@@ -109,12 +109,12 @@ void TsCustomTable::RefillAt(const QString& keyText, const QString& fields, cons
     CloseQuery(LocateQuery());
     CloseQuery(PriorQuery());
     CloseQuery(NextQuery());
-    locateValues_ = ConvertKeyValues(fields, values);
-    locateFields_ = fields;
+    nav_.locateValues = ConvertKeyValues(fields, values);
+    nav_.locateFields = fields;
     BuildConditions(NextQuery(), keyText, {});
     BuildConditions(PriorQuery(), keyText, {});
-    atStart_ = false;
-    atEnd_ = false;
+    nav_.atStart = false;
+    nav_.atEnd = false;
     if (FetchWindow(NextQuery(), false, fmLocate, true, false)) {
         SetCurrentStoredRow(0);
     } else {
@@ -131,7 +131,7 @@ void TsCustomTable::RefillAt(const QString& keyText, const QString& fields, cons
 void TsCustomTable::ShowRowAfterDeleted(const QVariant& keyValues)
 {
     ds::ControlsDisabler quiet(*this);
-    if (StoredRowCount() == 0 && !navKeys_.empty())
+    if (StoredRowCount() == 0 && !nav_.keys.empty())
         RefillAt(NavKeyText(), NavKeyNames(), keyValues);
     else
         NextRowStep();
@@ -141,7 +141,7 @@ void TsCustomTable::ShowRowAfterDeleted(const QVariant& keyValues)
 
 void TsCustomTable::RefreshBuffers()
 {
-    FlagScope refreshing(internalRefreshing_);
+    FlagScope refreshing(nav_.internalRefreshing);
     Refresh();
 }
 
@@ -149,31 +149,31 @@ void TsCustomTable::RefreshBuffers()
 // it as it had on screen, so that it stays on its line.
 void TsCustomTable::InternalRefresh()
 {
-    if (internalRefreshing_) {
+    if (nav_.internalRefreshing) {
         ds::MemTable::InternalRefresh();
         return;
     }
-    if (navKeys_.empty()) {
+    if (nav_.keys.empty()) {
         RefreshWithoutKeys();
         return;
     }
     ds::ControlsDisabler quiet(*this);
-    savedActiveRow_ = std::clamp(ActiveRow(), 0, visibleRows_ - 1);
-    locateFields_ = navKeys_.empty() ? effectiveKeys_ : NavKeyNames();
-    locateValues_ = CurrentKeyValues(locateFields_);
-    const QString keyText = navKeys_.empty() ? locateFields_ : NavKeyText();
+    nav_.savedActiveRow = std::clamp(ActiveRow(), 0, visibleRows_ - 1);
+    nav_.locateFields = nav_.keys.empty() ? effectiveKeys_ : NavKeyNames();
+    nav_.locateValues = CurrentKeyValues(nav_.locateFields);
+    const QString keyText = nav_.keys.empty() ? nav_.locateFields : NavKeyText();
     EmptyWindow();
     CloseQuery(PriorQuery());
     CloseQuery(NextQuery());
     CloseQuery(LocateQuery());
-    atStart_ = false;
-    atEnd_ = false;
+    nav_.atStart = false;
+    nav_.atEnd = false;
     BuildConditions(NextQuery(), keyText, {});
     BuildConditions(PriorQuery(), keyText, {});
     if (FetchWindow(NextQuery(), false, fmLocate, true, false)) {
         const ds::Bookmark refreshed = StoredBookmark(0);
         SetCurrentStoredRow(0);
-        for (int step = 0; step < savedActiveRow_; ++step)
+        for (int step = 0; step < nav_.savedActiveRow; ++step)
             if (!PriorRowStep())
                 break;
         const int position = StoredPosition(refreshed);
@@ -197,13 +197,13 @@ void TsCustomTable::RefreshWithoutKeys()
     CloseQuery(PriorQuery());
     CloseQuery(NextQuery());
     CloseQuery(LocateQuery());
-    atStart_ = true;
-    atEnd_ = false;
+    nav_.atStart = true;
+    nav_.atEnd = false;
     if (!FetchWindow(NextQuery(), true, fmPlain, false, false))
-        atEnd_ = true;
-    while (StoredRowCount() <= place && !atEnd_)
+        nav_.atEnd = true;
+    while (StoredRowCount() <= place && !nav_.atEnd)
         if (!NextRowStep())
-            atEnd_ = true;
+            nav_.atEnd = true;
     if (StoredRowCount() > 0)
         SetCurrentStoredRow(std::min(place, StoredRowCount() - 1));
     SetBofEof(RecordCount() == 0, RecordCount() == 0);

@@ -317,7 +317,7 @@ QString TsCustomTable::ReadBackCondition() const
 void TsCustomTable::InternalDelete()
 {
     const bool lastBuffered = CurrentStoredRow() == StoredRowCount() - 1;
-    const QVariant keyValues = lastBuffered && !navKeys_.empty() ? CurrentKeyValues(NavKeyNames()) : QVariant();
+    const QVariant keyValues = lastBuffered && !nav_.keys.empty() ? CurrentKeyValues(NavKeyNames()) : QVariant();
     if (writeOption_) {
         fb::Statement& work = WorkQuery();
         fb::Transaction& transaction = WriteTransaction();
@@ -338,7 +338,7 @@ void TsCustomTable::InternalDelete()
         }
     }
     ds::MemTable::InternalDelete();
-    if (lastBuffered && writeOption_ && !atEnd_)
+    if (lastBuffered && writeOption_ && !nav_.atEnd)
         ShowRowAfterDeleted(keyValues);
 }
 

@@ -80,13 +80,13 @@ TEST(TableNavigation, KeyConditionsCompareWithTheAnchorRow)
     fb::Statement& query = table->LocateQuery();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        table->BuildConditions(query, QString::fromUtf8(c.keys), {});
+        TableTestPeer::BuildConditions(*table, query, QString::fromUtf8(c.keys), {});
         EXPECT_EQ(Condition(query, QStringLiteral("NEXTRECORD")), QString::fromUtf8(c.next));
         EXPECT_EQ(Condition(query, QStringLiteral("PRIORRECORD")), QString::fromUtf8(c.prior));
         EXPECT_EQ(Condition(query, QStringLiteral("LOCATERECORD")), QString::fromUtf8(c.locate));
         EXPECT_EQ(Condition(query, QStringLiteral("SKIP")), QString::fromUtf8(c.skip));
-        EXPECT_EQ(table->BuildOrderBy(false), QString::fromUtf8(c.order));
-        EXPECT_EQ(table->BuildOrderBy(true), QString::fromUtf8(c.reversed));
+        EXPECT_EQ(TableTestPeer::BuildOrderBy(*table, false), QString::fromUtf8(c.order));
+        EXPECT_EQ(TableTestPeer::BuildOrderBy(*table, true), QString::fromUtf8(c.reversed));
     }
 }
 
@@ -110,7 +110,7 @@ TEST(TableNavigation, EqualityConditionsFollowTheLocateOptions)
         ds::LocateOptions options;
         options.caseInsensitive = c.caseInsensitive;
         options.partialKey = c.partialKey;
-        table->BuildConditions(table->LocateQuery(), QStringLiteral("NAME;ORT"), options);
+        TableTestPeer::BuildConditions(*table, table->LocateQuery(), QStringLiteral("NAME;ORT"), options);
         EXPECT_EQ(Condition(table->LocateQuery(), QStringLiteral("LOCATEEQ")), QString::fromUtf8(c.expected));
     }
 }

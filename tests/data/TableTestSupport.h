@@ -11,6 +11,17 @@
 
 #include <memory>
 
+// The table's internal steps, for the tests that check them one by one.
+class TableTestPeer {
+public:
+    static void BuildConditions(TsCustomTable& table, fb::Statement& query, const QString& keyText,
+                                ds::LocateOptions options = {})
+    {
+        table.BuildConditions(query, keyText, options);
+    }
+    static QString BuildOrderBy(const TsCustomTable& table, bool reversed) { return table.BuildOrderBy(reversed); }
+};
+
 // A table on the given connection, closed.
 std::unique_ptr<TsTable> MakeTable(fb::Database& db, const QString& tableName = {}, const QString& sql = {});
 
