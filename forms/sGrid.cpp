@@ -58,7 +58,7 @@ TsGrid::TsGrid(QWidget* parent)
     connect(columns_, &TsGridColumns::columnsChanged, this, &TsGrid::ColumnsChanged);
     connect(model_, &TsGridModel::placed, this, [this] {
         FollowDataSetRow(source_->CurrentRow());
-        FillScreen();
+        ScheduleFill();
         UpdateScrollBar();
     });
     connect(model_, &TsGridModel::cursorMoved, this, &TsGrid::TrackPosition);
@@ -296,7 +296,10 @@ void TsGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
 {
     QTableView::currentChanged(current, previous);
     verticalHeader()->viewport()->update();
-    if (followingDataSet_ || !current.isValid() || model_->SourceRow(current.row()) == source_->CurrentRow())
+    // Without a previous cell the view chose one itself after a reset; the grid puts
+    // the data set's row back when the model has placed its rows.
+    if (followingDataSet_ || !current.isValid() || !previous.isValid()
+        || model_->SourceRow(current.row()) == source_->CurrentRow())
         return;
     if (!RunUserCommand([this, row = model_->SourceRow(current.row())] { source_->SetCurrentRow(row); }))
         FollowDataSetRow(source_->CurrentRow());

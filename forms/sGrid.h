@@ -241,6 +241,10 @@ private:
     void MoveRows(int distance, bool holdLine);
     void GoToEnd(bool last);
     void FillScreen();
+    void ScheduleFill();
+    void CloseEditorForMove();
+    // Rows stepped by the grid itself: the distances to the result's ends follow.
+    void AccountMove(int moved);
     void TrackPosition(int distance, bool jumped);
     void UpdateScrollBar();
     void ScrollBarReleased();
@@ -259,10 +263,11 @@ private:
     int layoutUpdates_ = 0;
     bool applyingWidths_ = false;
     bool followingDataSet_ = false;
-    bool filling_ = false;
     bool updatingBar_ = false;
-    // The window's row count at which filling the screen found no more rows.
+    // The record and window size at which filling the screen found no more rows.
+    ds::Bookmark unfillableRecord_ = 0;
     int unfillableRows_ = -1;
+    bool fillScheduled_ = false;
     // Rows from the result's first row and to its last; -1 while unknown.
     qint64 fromStart_ = -1;
     qint64 toEnd_ = -1;

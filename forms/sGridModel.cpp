@@ -31,8 +31,8 @@ TsGridModel::TsGridModel(TsGrid* grid, ds::DataSetTableModel* source)
     };
     link_->onDataSetChanged = [this, lineAfterReload] { Reloaded(lineAfterReload()); };
     link_->onUpdateData = [this] { emit updateDataRequested(); };
-    link_->onLayoutChanged = [this] { Settle(line_); };
-    link_->onEditingChanged = [this] { Settle(line_); };
+    link_->onLayoutChanged = [this] { Reloaded(line_); };
+    link_->onEditingChanged = [this] { Reloaded(line_); };
     link_->onDataSetScrolled = [this](int distance) { CursorMoved(distance); };
     link_->onRecordChanged = [](ds::Field*) {};
 }
@@ -172,10 +172,7 @@ TsGridModel::Placement TsGridModel::Place(int line) const
 
 void TsGridModel::Settle(int line)
 {
-    if (heldLine_ >= 0) {
-        line = heldLine_;
-        heldLine_ = -1;
-    }
+    wantedLine_ = visibleRows_ > 0 ? std::clamp(line, 0, visibleRows_ - 1) : std::max(0, line);
     const Placement placement = Place(line);
     if (placement.rows != rows_) {
         beginResetModel();
@@ -190,12 +187,22 @@ void TsGridModel::Settle(int line)
     if (rows_ > 0)
         emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
     const int cursor = source_ ? source_->CurrentRow() : -1;
-    line_ = cursor >= 0 ? std::max(0, cursor - top_) : std::max(0, line);
+    line_ = cursor >= 0 ? std::max(0, cursor - top_) : wantedLine_;
     emit placed();
+}
+
+void TsGridModel::EndMove(int line)
+{
+    if (moving_ > 0)
+        --moving_;
+    if (moving_ == 0)
+        Settle(line);
 }
 
 void TsGridModel::CursorMoved(int distance)
 {
+    if (moving_ > 0)
+        return;
     const ds::DataSet* data = link_->GetDataSet();
     lastBookmark_ = data ? data->GetBookmark() : 0;
     Settle(line_ + distance);
@@ -204,6 +211,8 @@ void TsGridModel::CursorMoved(int distance)
 
 void TsGridModel::Reloaded(int line)
 {
+    if (moving_ > 0)
+        return;
     // A reload on the same record (a post, a refresh) is no jump.
     const ds::DataSet* data = link_->GetDataSet();
     const ds::Bookmark bookmark = data && data->Active() ? data->GetBookmark() : 0;

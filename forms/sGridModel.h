@@ -51,8 +51,12 @@ public:
     int Top() const { return top_; }
     // The line the cursor shows on; -1 without a current row.
     int CursorLine() const;
-    // The next cursor movement keeps the cursor on this line (clamped to the screen).
-    void HoldLine(int line) { heldLine_ = line; }
+    // The line last asked for; the cursor shows elsewhere while rows around it are missing.
+    int WantedLine() const { return wantedLine_; }
+    // The grid's own moves: the data set's notes meanwhile are left alone, and the
+    // end puts the cursor on `line`.
+    void BeginMove() { ++moving_; }
+    void EndMove(int line);
     int SourceRow(int row) const { return row < 0 ? -1 : top_ + row; }
     int GridRow(int sourceRow) const;
 
@@ -104,5 +108,6 @@ private:
     int top_ = 0;
     int rows_ = 0;
     int line_ = 0;        // the line the cursor should show on
-    int heldLine_ = -1;   // set by the grid for its own moves
+    int wantedLine_ = 0;
+    int moving_ = 0;
 };

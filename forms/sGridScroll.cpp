@@ -84,20 +84,27 @@ void TsGrid::wheelEvent(QWheelEvent* event)
 
 // --- moving ------------------------------------------------------------------------------------
 
-void TsGrid::MoveRows(int distance, bool holdLine)
+void TsGrid::CloseEditorForMove()
 {
-    ds::DataSet* data = DataSet();
-    if (!data || !data->Active() || distance == 0)
-        return;
     // The editor belongs to the record it was opened on.
     if (TsInplaceEdit* editor = InplaceEditor()) {
         CommitEditor();
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
-    if (holdLine)
-        model_->HoldLine(model_->CursorLine());
-    RunUserCommand([data, distance] { data->MoveBy(distance); });
-    model_->HoldLine(-1);
+}
+
+void TsGrid::MoveRows(int distance, bool holdLine)
+{
+    ds::DataSet* data = DataSet();
+    if (!data || !data->Active() || distance == 0)
+        return;
+    CloseEditorForMove();
+    const int line = std::max(0, model_->CursorLine());
+    int moved = 0;
+    model_->BeginMove();
+    RunUserCommand([data, distance, &moved] { moved = data->MoveBy(distance); });
+    AccountMove(moved);
+    model_->EndMove(holdLine ? line : line + moved);
 }
 
 void TsGrid::GoToEnd(bool last)
@@ -105,41 +112,80 @@ void TsGrid::GoToEnd(bool last)
     ds::DataSet* data = DataSet();
     if (!data || !data->Active())
         return;
-    if (TsInplaceEdit* editor = InplaceEditor()) {
-        CommitEditor();
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    CloseEditorForMove();
+    model_->BeginMove();
+    const bool done = RunUserCommand([data, last] { last ? data->Last() : data->First(); });
+    if (done) {
+        fromStart_ = last ? -1 : 0;
+        toEnd_ = last ? 0 : -1;
+        AccountMove(0);
     }
-    RunUserCommand([data, last] { last ? data->Last() : data->First(); });
+    model_->EndMove(last ? std::max(0, VisibleRowCount() - 1) : 0);
+}
+
+void TsGrid::AccountMove(int moved)
+{
+    const ds::DataSet* data = DataSet();
+    if (fromStart_ >= 0)
+        fromStart_ = std::max<qint64>(0, fromStart_ + moved);
+    if (toEnd_ >= 0)
+        toEnd_ = std::max<qint64>(0, toEnd_ - moved);
+    if (data && data->Bof())
+        fromStart_ = 0;
+    if (data && data->Eof())
+        toEnd_ = 0;
+}
+
+void TsGrid::ScheduleFill()
+{
+    if (fillScheduled_)
+        return;
+    fillScheduled_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        fillScheduled_ = false;
+        FillScreen();
+    }, Qt::QueuedConnection);
 }
 
 // A data set that holds a window of its result has only the rows its cursor has
-// passed; the grid steps ahead (and back) without showing it until the screen is full.
+// passed. Where rows are missing above or below the cursor's line, the grid steps
+// ahead and back (controls disabled) until the screen is full.
 void TsGrid::FillScreen()
 {
     ds::DataSet* data = DataSet();
     const int visible = VisibleRowCount();
-    if (filling_ || !data || !data->Active() || data->IsSequenced() || data->State() != ds::DataSetState::Browse
-        || visible <= 0 || model_->rowCount() >= visible || source_->rowCount() == unfillableRows_)
+    if (!data || !data->Active() || data->IsSequenced() || data->State() != ds::DataSetState::Browse || visible <= 0)
         return;
     const int cursor = source_->CurrentRow();
+    const int count = source_->rowCount();
+    const int wanted = model_->WantedLine();
     if (cursor < 0)
         return;
-    filling_ = true;
-    const auto done = qScopeGuard([this] { filling_ = false; });
-    const int before = source_->rowCount();
+    int needAbove = std::max(0, wanted - cursor);
+    const int haveBelow = count - 1 - cursor;
+    const int needBelow = std::max(0, (visible - 1 - wanted) - haveBelow);
+    const ds::Bookmark record = data->GetBookmark();
+    if ((needAbove == 0 && needBelow == 0) || (record == unfillableRecord_ && count == unfillableRows_))
+        return;
+    model_->BeginMove();
     RunUserCommand([&] {
         data->DisableControls();
         const auto enable = qScopeGuard([data] { data->EnableControls(); });
-        const int missing = visible - model_->rowCount();
-        const int ahead = data->MoveBy(missing);
-        data->MoveBy(-ahead);
-        const int stillMissing = missing - ahead;
-        if (stillMissing > 0) {
-            const int back = -data->MoveBy(-(cursor + stillMissing));
+        if (needBelow > 0) {
+            const int ahead = data->MoveBy(haveBelow + needBelow);
+            data->MoveBy(-ahead);
+            // Rows the end does not have come from above.
+            needAbove += haveBelow + needBelow - ahead;
+        }
+        if (needAbove > 0) {
+            const int back = -data->MoveBy(-(data->ActiveRow() + needAbove));
             data->MoveBy(back);
         }
     });
-    unfillableRows_ = source_->rowCount() == before ? before : -1;
+    model_->EndMove(wanted);
+    const bool gained = source_->rowCount() != count;
+    unfillableRecord_ = gained ? 0 : record;
+    unfillableRows_ = gained ? -1 : count;
 }
 
 // --- the scroll bar ------------------------------------------------------------------------------
@@ -151,20 +197,13 @@ void TsGrid::TrackPosition(int distance, bool jumped)
         fromStart_ = toEnd_ = -1;
         return;
     }
-    if (jumped) {
-        fromStart_ = -1;
-        toEnd_ = -1;
-        unfillableRows_ = -1;
-    } else {
-        if (fromStart_ >= 0)
-            fromStart_ = std::max<qint64>(0, fromStart_ + distance);
-        if (toEnd_ >= 0)
-            toEnd_ = std::max<qint64>(0, toEnd_ - distance);
+    if (!jumped) {
+        AccountMove(distance);
+        return;
     }
-    if (data->Bof())
-        fromStart_ = 0;
-    if (data->Eof())
-        toEnd_ = 0;
+    // Both flags at once (a data set just opened) say only that the cursor is on its first row.
+    fromStart_ = data->Bof() ? 0 : -1;
+    toEnd_ = data->Eof() && !data->Bof() ? 0 : -1;
 }
 
 void TsGrid::UpdateScrollBar()
