@@ -10,6 +10,7 @@
 #include "platform/stream/ClassRegistry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
+#include <QSvgRenderer>
 #include <QTimer>
 
 #include <array>
@@ -35,13 +37,15 @@ static void InitNavBarResources()
 namespace {
 
 constexpr int StandardButtonSize = 28;
-constexpr int ImageWidth = 18;
+constexpr int ImageSize = 18;
 constexpr int DividerWidth = 8;
 constexpr int CaptionedButtonWidth = 90;
-// Olive, the transparent colour of the pictures.
-const QColor TransparentColour(0x80, 0x80, 0x00);
+constexpr int GlyphSize = 16;
+// Greyed pictures: the second image of a pair, for a button that cannot be used.
+constexpr double GreyedOpacity = 0.45;
 
-// The pictures in image-list order; each strip yields width / 18 images.
+// The pictures in image-list order; each yields a picture and its greyed twin,
+// except S_PIN and S_EXIT, which stand alone.
 constexpr std::array<const char*, 16> ImageResources = {
     "S_FIRST", "S_PRIOR", "S_NEXT", "S_LAST", "S_DELETE", "S_INSERT", "S_COPY", "S_REFRESH",
     "S_SAVE", "S_CANCEL", "S_GRID", "S_PRINTER", "S_FILTER", "S_PIN", "S_EXIT", "S_DIALOG",
@@ -103,35 +107,47 @@ QString CaptionOf(const QString& code)
     return code;
 }
 
-// The strip copied onto a bitmap of its own width and the list's height, filled
-// with its transparent colour (its bottom-left pixel) and drawn at the bottom edge.
-QImage FitToHeight(const QImage& strip, int height)
+bool SingleImage(const char* name)
 {
-    QImage fitted(strip.width(), height, QImage::Format_ARGB32);
-    fitted.fill(strip.pixelColor(0, strip.height() - 1));
-    QPainter painter(&fitted);
-    painter.drawImage(0, height - strip.height(), strip);
-    return fitted;
+    return qstrcmp(name, "S_PIN") == 0 || qstrcmp(name, "S_EXIT") == 0;
 }
 
-QPixmap MaskedPixmap(QImage image)
-{
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    const QRgb transparent = TransparentColour.rgb();
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if ((line[x] | 0xFF000000u) == transparent)
-                line[x] = qRgba(0, 0, 0, 0);
-    }
-    return QPixmap::fromImage(image);
-}
-
-QPixmap GlyphOf(const QString& code)
+// A picture drawn from its SVG at `size` logical pixels, sharp at the screen's
+// pixel ratio; transparent around the drawing.
+QPixmap RenderPicture(const QString& resource, QSize size, bool greyed)
 {
     InitNavBarResources();
-    const QImage glyph(QStringLiteral(":/navbar/S_") + code);
-    return glyph.isNull() ? QPixmap() : MaskedPixmap(glyph);
+    QSvgRenderer renderer(resource);
+    if (!renderer.isValid() || size.isEmpty())
+        return {};
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (greyed)
+            painter.setOpacity(GreyedOpacity);
+        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(image.size())));
+    }
+    if (greyed) {
+        // Grey, keeping each pixel's coverage.
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int grey = qGray(line[x]);
+                line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
+            }
+        }
+    }
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+QPixmap GlyphOf(const QString& code, int size)
+{
+    return RenderPicture(QStringLiteral(":/navbar/S_") + code, QSize(size, size), false);
 }
 
 } // namespace
@@ -315,7 +331,7 @@ void TsNavBar::Loaded()
 {
     loaded_ = true;
     int buttonSize = StandardButtonSize;
-    imageHeight_ = ImageWidth;
+    imageHeight_ = ImageSize;
     if (BasisDefs->GetInt(QStringLiteral("Zoom")) == 0)
         BasisDefs->SetInt(QStringLiteral("Zoom"), 100);
     if (CanScale) {
@@ -335,14 +351,13 @@ void TsNavBar::LoadImages()
 {
     InitNavBarResources();
     images_.clear();
-    const int height = std::max(1, imageHeight_);
+    // The pictures grow with the zoom in both directions, drawn afresh at each size.
+    const int size = std::max(1, imageHeight_);
     for (const char* name : ImageResources) {
-        const QImage strip(QStringLiteral(":/navbar/") + QLatin1String(name));
-        if (strip.isNull())
-            continue;
-        const QImage fitted = FitToHeight(strip, height);
-        for (int x = 0; x + ImageWidth <= fitted.width(); x += ImageWidth)
-            images_.push_back(MaskedPixmap(fitted.copy(x, 0, ImageWidth, height)));
+        const QString resource = QStringLiteral(":/navbar/") + QLatin1String(name);
+        images_.push_back(RenderPicture(resource, QSize(size, size), false));
+        if (!SingleImage(name))
+            images_.push_back(RenderPicture(resource, QSize(size, size), true));
     }
 }
 
@@ -555,7 +570,7 @@ TsToolButton* TsNavBar::NewButton(const QString& code)
     button->SetImageIndex(info->image);
     if (info->image >= 0 && info->image < int(images_.size()))
         button->setIcon(QIcon(images_[size_t(info->image)]));
-    button->setIconSize(QSize(ImageWidth, imageHeight_));
+    button->setIconSize(QSize(imageHeight_, imageHeight_));
     button->SetButtonSize(QSize(toolBar_->ButtonWidth, toolBar_->ButtonHeight));
     connect(button, &QToolButton::clicked, this, [this, button] { RunUserCommand([this, button] { ButtonClick(button); }); });
     connect(button, &TsToolButton::mouseDown, this, &TsNavBar::ButtonMouseDown);
@@ -579,8 +594,9 @@ QToolButton* TsNavBar::NewCaptionedButton(const QString& code, const QString& ca
     button->setObjectName(code);
     stream::SetTransient(button);
     button->setText(caption);
-    button->setIcon(QIcon(GlyphOf(code)));
-    button->setIconSize(QSize(16, 16));
+    const int glyph = CanScale ? GlyphSize * std::max(1, BasisDefs->GetInt(QStringLiteral("Zoom"))) / 100 : GlyphSize;
+    button->setIcon(QIcon(GlyphOf(code, glyph)));
+    button->setIconSize(QSize(glyph, glyph));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
