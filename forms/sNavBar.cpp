@@ -7,6 +7,7 @@
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
 #include "forms/sGridUi.h"
+#include "forms/sPictures.h"
 #include "platform/stream/ClassRegistry.h"
 
 #include <QAction>
@@ -18,21 +19,9 @@
 #include <QPainter>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
-#include <QSvgRenderer>
 #include <QTimer>
 
 #include <array>
-
-// The pictures live in the library's own resources; a static library has to
-// register them explicitly.
-static void InitNavBarResources()
-{
-    static const bool done = [] {
-        Q_INIT_RESOURCE(navbar);
-        return true;
-    }();
-    (void)done;
-}
 
 namespace {
 
@@ -41,8 +30,6 @@ constexpr int ImageSize = 18;
 constexpr int DividerWidth = 8;
 constexpr int CaptionedButtonWidth = 90;
 constexpr int GlyphSize = 16;
-// Greyed pictures: the second image of a pair, for a button that cannot be used.
-constexpr double GreyedOpacity = 0.45;
 
 // The pictures in image-list order; each yields a picture and its greyed twin,
 // except S_PIN and S_EXIT, which stand alone.
@@ -112,42 +99,9 @@ bool SingleImage(const char* name)
     return qstrcmp(name, "S_PIN") == 0 || qstrcmp(name, "S_EXIT") == 0;
 }
 
-// A picture drawn from its SVG at `size` logical pixels, sharp at the screen's
-// pixel ratio; transparent around the drawing.
-QPixmap RenderPicture(const QString& resource, QSize size, bool greyed)
-{
-    InitNavBarResources();
-    QSvgRenderer renderer(resource);
-    if (!renderer.isValid() || size.isEmpty())
-        return {};
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (greyed)
-            painter.setOpacity(GreyedOpacity);
-        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(image.size())));
-    }
-    if (greyed) {
-        // Grey, keeping each pixel's coverage.
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                const int grey = qGray(line[x]);
-                line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
-            }
-        }
-    }
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
-}
-
 QPixmap GlyphOf(const QString& code, int size)
 {
-    return RenderPicture(QStringLiteral(":/navbar/S_") + code, QSize(size, size), false);
+    return LibraryPicture(QStringLiteral("S_") + code, QSize(size, size));
 }
 
 } // namespace
@@ -349,15 +303,14 @@ void TsNavBar::Loaded()
 
 void TsNavBar::LoadImages()
 {
-    InitNavBarResources();
     images_.clear();
     // The pictures grow with the zoom in both directions, drawn afresh at each size.
     const int size = std::max(1, imageHeight_);
     for (const char* name : ImageResources) {
-        const QString resource = QStringLiteral(":/navbar/") + QLatin1String(name);
-        images_.push_back(RenderPicture(resource, QSize(size, size), false));
+        const QString picture = QLatin1String(name);
+        images_.push_back(LibraryPicture(picture, QSize(size, size)));
         if (!SingleImage(name))
-            images_.push_back(RenderPicture(resource, QSize(size, size), true));
+            images_.push_back(LibraryPicture(picture, QSize(size, size), true));
     }
 }
 
