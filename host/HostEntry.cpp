@@ -3,6 +3,7 @@
 #include "basis/sBasis.h"
 #include "basis/widgets/BasisWidgets.h"
 #include "editor/sSelektion.h"
+#include "forms/sFormLocale.h"
 #include "host/WindowSystem.h"
 
 #include "host/LibraryApplication.h"
@@ -80,6 +81,7 @@ std::unique_ptr<QWindow> AttachToHostWindow(QWidget& dialog, std::uint32_t paren
 
 QString RunDialog(const QString& params, std::uint32_t parent)
 {
+    const TsQtLanguageScope qtLanguage;
     TForm1 form;
     form.ReturnValue = resultFalse;
     form.HostParams = params;
