@@ -167,10 +167,19 @@ void TsGrid::FillScreen()
     const ds::Bookmark record = data->GetBookmark();
     if ((needAbove == 0 && needBelow == 0) || (record == unfillableRecord_ && count == unfillableRows_))
         return;
+    const bool atFirst = data->Bof();
+    const bool atLast = data->Eof() && !atFirst;
     model_->BeginMove();
     RunUserCommand([&] {
         data->DisableControls();
         const auto enable = qScopeGuard([data] { data->EnableControls(); });
+        // Standing on the first or last row again, the data set says so as before.
+        const auto ends = qScopeGuard([data, atFirst, atLast] {
+            if (atFirst)
+                data->MoveBy(-1);
+            if (atLast)
+                data->MoveBy(1);
+        });
         if (needBelow > 0) {
             const int ahead = data->MoveBy(haveBelow + needBelow);
             data->MoveBy(-ahead);

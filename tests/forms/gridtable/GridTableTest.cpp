@@ -153,8 +153,12 @@ TEST(GridOverTable, KeysAndWheelMoveThroughTheWholeResultWithASmallWindow)
     EXPECT_EQ(f.current(), 1);
     EXPECT_EQ(f.cursorLine(), 0);
     f.expectConsecutiveFrom(1);
+    EXPECT_TRUE(f.table.Bof()) << "filling the screen leaves the data set on its first row";
+    EXPECT_FALSE(f.bar->Button(QStringLiteral("PRIOR"))->isEnabled());
     f.key(Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(f.current(), Customers);
+    EXPECT_TRUE(f.table.Eof());
+    EXPECT_FALSE(f.bar->Button(QStringLiteral("NEXT"))->isEnabled());
     EXPECT_EQ(f.cursorLine(), page - 1);
     ASSERT_EQ(f.shownRows(), page);
     f.expectConsecutiveFrom(Customers - page + 1);
