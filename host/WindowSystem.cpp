@@ -143,16 +143,20 @@ QStringList platformPluginDirs()
     for (const QString& path : qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts))
         dirs << path + QStringLiteral("/platforms");
     dirs << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
-    dirs << QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/platforms");
+    const QString exeDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    dirs << exeDir + QStringLiteral("/platforms") << exeDir + QStringLiteral("/plugins/platforms");
     return dirs;
 }
 
 // Whether a platform plugin answers to the name; its metadata is read from the
-// file without loading it.
+// file without loading it. Where none of the directories exists (a Qt placed by a
+// configuration file of the host) the answer is left to Qt.
 bool platformPluginInstalled(const QByteArray& name)
 {
     const QString wanted = QString::fromLocal8Bit(name);
+    bool searched = false;
     for (const QString& dir : platformPluginDirs()) {
+        searched = searched || QFileInfo(dir).isDir();
         for (const QFileInfo& file : QDir(dir).entryInfoList(QDir::Files)) {
             const QJsonObject meta = QPluginLoader(file.absoluteFilePath()).metaData();
             const QJsonArray keys = meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
@@ -161,7 +165,7 @@ bool platformPluginInstalled(const QByteArray& name)
                     return true;
         }
     }
-    return false;
+    return !searched;
 }
 
 // The platforms Qt tries, in order: QT_QPA_PLATFORM ("a;b", each "name:options"),
