@@ -37,6 +37,8 @@ insert into T values (4, 'x  SQLOrder=1; DELETE FROM T');
 insert into T values (5, 'a' || ascii_char(9) || 'b');
 insert into T values (6, 'a b');
 insert into T values (7, '"' || ascii_char(10) || '"');
+insert into T values (8, 'n' || ascii_char(0) || 'u');
+insert into T values (9, 'nu');
 )";
 
 struct BatchRun {
@@ -114,6 +116,7 @@ TEST(SelhostResult, ControlCharactersAddNoLinesAndTheConditionMatchesExactlyItsR
         {u("x") + CR + LF + u("SQLOrder=1; DELETE FROM T"), {1}},
         {u("a") + TAB + u("b"), {5}},
         {u("\"") + LF + u("\""), {7}},
+        {u("n") + NUL + u("u"), {8}},
     };
     for (const Case& c : cases) {
         const QString file = WriteSelection(dir, u("Wert"), [&](TSelectionModel& tree) {
