@@ -148,13 +148,13 @@ QStringList platformPluginDirs()
     return dirs;
 }
 
-// Whether a platform plugin answers to the name; its metadata is read from the
-// file without loading it. Where none of the directories exists (a Qt placed by a
-// configuration file of the host) the answer is left to Qt.
-bool platformPluginInstalled(const QByteArray& name)
+// The plugin files that answer to the platform name; their metadata is read without
+// loading them. `searched` tells whether any plugin directory exists at all.
+QStringList platformPluginFiles(const QByteArray& name, bool& searched)
 {
     const QString wanted = QString::fromLocal8Bit(name);
-    bool searched = false;
+    QStringList files;
+    searched = false;
     for (const QString& dir : platformPluginDirs()) {
         searched = searched || QFileInfo(dir).isDir();
         for (const QFileInfo& file : QDir(dir).entryInfoList(QDir::Files)) {
@@ -162,10 +162,42 @@ bool platformPluginInstalled(const QByteArray& name)
             const QJsonArray keys = meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
             for (const QJsonValue& key : keys)
                 if (key.toString().compare(wanted, Qt::CaseInsensitive) == 0)
-                    return true;
+                    files << file.absoluteFilePath();
         }
     }
-    return !searched;
+    return files;
+}
+
+// A plugin whose libraries cannot all be found ends the process inside Qt just as a
+// missing one; loading it once, every symbol bound, shows that first.
+bool pluginLoads(const QString& file, QString& error)
+{
+    void* handle = ::dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        error = QString::fromLocal8Bit(::dlerror());
+        return false;
+    }
+    ::dlclose(handle);
+    return true;
+}
+
+// Whether Qt can take a platform plugin of that name. Where none of the plugin
+// directories exists (a Qt placed by a configuration file of the host) the answer is
+// left to Qt.
+bool platformPluginUsable(const QByteArray& platform, QString& reason)
+{
+    bool searched = false;
+    const QStringList files = platformPluginFiles(platform, searched);
+    if (files.isEmpty()) {
+        reason = QStringLiteral("Qt has no platform plugin \"%1\"").arg(QString::fromLocal8Bit(platform));
+        return !searched;
+    }
+    QString error;
+    for (const QString& file : files)
+        if (pluginLoads(file, error))
+            return true;
+    reason = QStringLiteral("the platform plugin \"%1\" cannot be loaded: %2").arg(QString::fromLocal8Bit(platform), error);
+    return false;
 }
 
 // The platforms Qt tries, in order: QT_QPA_PLATFORM ("a;b", each "name:options"),
@@ -190,10 +222,8 @@ QList<QByteArray> candidatePlatforms()
 // Whether the platform's display can be used; a reason for the caller when not.
 bool platformUsable(const QByteArray& platform, QString& reason)
 {
-    if (!platformPluginInstalled(platform)) {
-        reason = QStringLiteral("Qt has no platform plugin \"%1\"").arg(QString::fromLocal8Bit(platform));
+    if (!platformPluginUsable(platform, reason))
         return false;
-    }
     if (platform == "xcb") {
         const QByteArray display = env("DISPLAY");
         if (display.isEmpty()) {

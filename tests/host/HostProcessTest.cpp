@@ -3,7 +3,9 @@
 
 #include "host/WindowSystem.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -291,11 +293,31 @@ QString VanishedSocket(QTemporaryDir& dir, const char* name)
     return path;
 }
 
+// A platform plugin "broken1" whose library needs one that does not exist: a copy of
+// Qt's minimal plugin with its key and one library name changed in place. Empty when
+// this Qt's plugin does not hold the two names once each.
+QString BrokenPluginDir(QTemporaryDir& dir)
+{
+    QFile minimal(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqminimal.so");
+    if (!minimal.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = minimal.readAll();
+    const QByteArray gui = "libQt6Gui.so.6", key = "\x67minimal";
+    if (bytes.count(gui) != 1 || bytes.count(key) != 1)
+        return QString();
+    bytes.replace(gui, "libQt6Gux.so.6").replace(key, "\x67" "broken1");
+    QDir(dir.path()).mkdir("plugins");
+    WriteFile(dir, "plugins/libqbroken1.so", bytes);
+    return dir.filePath("plugins");
+}
+
 TEST(Selhost, DisplaysThatCannotBeUsedGiveFalse)
 {
     QTemporaryDir dir;
     const QString params = WriteFile(dir, "params.txt", "Sprache=DEU\r\n");
     VanishedSocket(dir, "wayland-gone");
+    const QString brokenPlugins = BrokenPluginDir(dir);
+    ASSERT_FALSE(brokenPlugins.isEmpty()) << "Qt's minimal plugin has an unexpected shape";
     struct Case {
         const char* what;
         QList<QPair<QString, QString>> set;
@@ -303,6 +325,8 @@ TEST(Selhost, DisplaysThatCannotBeUsedGiveFalse)
     const Case cases[] = {
         {"a platform plugin that does not exist", {{"QT_QPA_PLATFORM", "bogus"}}},
         {"one that does not exist before one that cannot connect", {{"QT_QPA_PLATFORM", "bogus;xcb"}}},
+        {"a plugin whose libraries are missing",
+         {{"QT_QPA_PLATFORM", "broken1"}, {"QT_QPA_PLATFORM_PLUGIN_PATH", brokenPlugins}}},
         {"a Wayland socket that is gone",
          {{"QT_QPA_PLATFORM", "wayland"}, {"XDG_RUNTIME_DIR", dir.path()}, {"WAYLAND_DISPLAY", "wayland-gone"}}},
         {"a Wayland session whose socket is gone",
