@@ -24,15 +24,14 @@ namespace {
 
 QByteArray env(const char* name) { return QByteArray(std::getenv(name)); }
 
-bool connectUnixSocket(const QByteArray& path, bool abstract)
+bool connectUnixSocket(const QByteArray& path)
 {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    const std::size_t offset = abstract ? 1 : 0;
-    if (path.size() + offset >= sizeof(addr.sun_path))
+    if (std::size_t(path.size()) >= sizeof(addr.sun_path))
         return false;
-    std::memcpy(addr.sun_path + offset, path.constData(), std::size_t(path.size()));
-    const socklen_t len = socklen_t(offsetof(sockaddr_un, sun_path) + offset + std::size_t(path.size()));
+    std::memcpy(addr.sun_path, path.constData(), std::size_t(path.size()));
+    const socklen_t len = socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
@@ -121,9 +120,9 @@ bool waylandReachable(QByteArray display)
     if (display.isEmpty())
         display = "wayland-0";
     if (display.startsWith('/'))
-        return connectUnixSocket(display, false);
+        return connectUnixSocket(display);
     const QByteArray runtime = env("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && connectUnixSocket(runtime + '/' + display, false);
+    return !runtime.isEmpty() && connectUnixSocket(runtime + '/' + display);
 }
 
 void say(QString* why, const QString& text)
