@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr QLatin1StringView CopyMark(".~");
-constexpr int CopyLetters = 6;
+constexpr QLatin1StringView kCopyMark(".~");
+constexpr int kCopyLetters = 6;
 
 QString systemReason(int error)
 {
@@ -51,18 +51,18 @@ QString writtenPath(const QString& path)
 QString newCopyName(const QString& path)
 {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString name = path + CopyMark;
-    for (int i = 0; i < CopyLetters; ++i)
+    QString name = path + kCopyMark;
+    for (int i = 0; i < kCopyLetters; ++i)
         name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
     return name;
 }
 
 bool isCopyName(const QString& entry, const QString& fileName)
 {
-    if (entry.size() != fileName.size() + CopyMark.size() + CopyLetters || !entry.startsWith(fileName)
-        || QStringView(entry).mid(fileName.size(), CopyMark.size()) != CopyMark)
+    if (entry.size() != fileName.size() + kCopyMark.size() + kCopyLetters || !entry.startsWith(fileName)
+        || QStringView(entry).mid(fileName.size(), kCopyMark.size()) != kCopyMark)
         return false;
-    for (const QChar c : QStringView(entry).right(CopyLetters))
+    for (const QChar c : QStringView(entry).right(kCopyLetters))
         if (!(c.isDigit() || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
             return false;
     return true;
