@@ -28,7 +28,8 @@ int main(int argc, char** argv)
             builder.AddScriptFile(script);
         builder.Build();
     } catch (const Exception& e) {
-        std::fprintf(stderr, "demodb: %s\n", qPrintable(e.message()));
+        // The message and the server's own text below it.
+        std::fprintf(stderr, "demodb: %s\n", e.what());
         return 1;
     }
     std::printf("demodb: created %s\n", qPrintable(path));

@@ -17,7 +17,7 @@ const QChar CR{0x000D};
 const QChar LF{0x000A};
 
 // The header code of a field type; empty for the types the text cannot carry.
-QString TypeCode(const Field& field)
+QString typeCode(const Field& field)
 {
     switch (field.DataType()) {
     case FieldType::String: return QStringLiteral("C") + QString::number(field.DataSize());
@@ -37,7 +37,7 @@ QString TypeCode(const Field& field)
     return QString();
 }
 
-void AppendCell(QString& line, const Field& field)
+void appendCell(QString& line, const Field& field)
 {
     switch (field.DataType()) {
     case FieldType::String:
@@ -65,7 +65,7 @@ void AppendCell(QString& line, const Field& field)
     line += FieldMark;
 }
 
-void AppendLineEnd(QString& text)
+void appendLineEnd(QString& text)
 {
     text += RecordMark;
     text += CR;
@@ -75,7 +75,7 @@ void AppendLineEnd(QString& text)
 // One field definition per header entry of a closed table. Entries whose name is
 // empty or already defined add nothing, and so does every entry past the most
 // definitions a data set can hold.
-void DefineFieldsFromHeader(MemTable& table, const QStringList& header)
+void defineFieldsFromHeader(MemTable& table, const QStringList& header)
 {
     table.DestroyFields();
     ds::FieldDefList& defs = table.FieldDefs();
@@ -101,7 +101,7 @@ void DefineFieldsFromHeader(MemTable& table, const QStringList& header)
 // A float cell carries the decimal separator of the locale it was written in, and
 // never a thousands separator: a comma is read as the decimal point wherever the
 // text is read.
-double FloatCell(const QString& cell)
+double floatCell(const QString& cell)
 {
     QString text = cell;
     const qsizetype comma = text.indexOf(QLatin1Char(','));
@@ -110,7 +110,7 @@ double FloatCell(const QString& cell)
     return TextToFloat(text);
 }
 
-void AssignCell(Field& field, const QString& cell)
+void assignCell(Field& field, const QString& cell)
 {
     switch (field.DataType()) {
     case FieldType::String:
@@ -128,7 +128,7 @@ void AssignCell(Field& field, const QString& cell)
     case FieldType::Float:
     case FieldType::Currency:
     case FieldType::BCD:
-        field.SetAsFloat(FloatCell(cell));
+        field.SetAsFloat(floatCell(cell));
         break;
     case FieldType::Date:
     case FieldType::Time:
@@ -146,13 +146,13 @@ void AssignCell(Field& field, const QString& cell)
     }
 }
 
-void PostPending(MemTable& table)
+void postPending(MemTable& table)
 {
     if (table.State() == ds::DataSetState::Insert || table.State() == ds::DataSetState::Edit)
         table.Post();
 }
 
-bool IsLineEnd(QChar ch)
+bool isLineEnd(QChar ch)
 {
     return ch == CR || ch == LF || ch == RecordMark;
 }
@@ -165,21 +165,21 @@ QString DataSetToString(DataSet& dataSet)
     ds::ControlsDisabler suspended(dataSet);
     for (int i = 0; i < dataSet.FieldCount(); ++i) {
         const Field& field = *dataSet.Fields(i);
-        const QString code = TypeCode(field);
+        const QString code = typeCode(field);
         if (!code.isEmpty())
             result += field.FieldName() + QLatin1Char('=') + code;
         result += FieldMark;
     }
-    AppendLineEnd(result);
+    appendLineEnd(result);
 
     dataSet.First();
     QString line;
     while (!dataSet.Eof()) {
         line.clear();
         for (int i = 0; i < dataSet.FieldCount(); ++i)
-            AppendCell(line, *dataSet.Fields(i));
+            appendCell(line, *dataSet.Fields(i));
         result += line;
-        AppendLineEnd(result);
+        appendLineEnd(result);
         dataSet.Next();
     }
     return result;
@@ -187,7 +187,7 @@ QString DataSetToString(DataSet& dataSet)
 
 namespace {
 
-void ReadDataSetText(MemTable& table, const QString& text)
+void readDataSetText(MemTable& table, const QString& text)
 {
     const qsizetype length = text.size();
 
@@ -203,7 +203,7 @@ void ReadDataSetText(MemTable& table, const QString& text)
     }
 
     if (!table.Active())
-        DefineFieldsFromHeader(table, header);
+        defineFieldsFromHeader(table, header);
     table.SetFiltered(false);
     if (table.Active())
         table.EmptyTable();
@@ -223,8 +223,8 @@ void ReadDataSetText(MemTable& table, const QString& text)
     for (qsizetype i = pos; i < length; ++i) {
         const QChar ch = text.at(i);
         if (ch == RecordMark) {
-            PostPending(table);
-            while (i + 1 < length && IsLineEnd(text.at(i + 1)))
+            postPending(table);
+            while (i + 1 < length && isLineEnd(text.at(i + 1)))
                 ++i;
             cellStart = i + 1;
             counter = 0;
@@ -233,13 +233,13 @@ void ReadDataSetText(MemTable& table, const QString& text)
                 if (counter == 0)
                     table.Append();
                 if (Field* field = cellFields[static_cast<size_t>(counter)])
-                    AssignCell(*field, text.mid(cellStart, i - cellStart));
+                    assignCell(*field, text.mid(cellStart, i - cellStart));
                 ++counter;
             }
             cellStart = i + 1;
         }
     }
-    PostPending(table);
+    postPending(table);
     table.First();
 }
 
@@ -249,7 +249,7 @@ void StringToMemTable(MemTable& table, const QString& text)
 {
     ds::ControlsDisabler suspended(table);
     try {
-        ReadDataSetText(table, text);
+        readDataSetText(table, text);
     } catch (...) {
         // The record the failing cell belonged to is dropped, so that the caller finds
         // the table in browse state with every complete record read so far.

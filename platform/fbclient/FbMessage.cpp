@@ -18,7 +18,7 @@ constexpr unsigned BlobSegmentBytes = 32768;
 unsigned BaseType(unsigned type) { return type & ~1u; }
 
 template <typename T>
-T ReadAt(const unsigned char* data)
+T readAt(const unsigned char* data)
 {
     T value;
     std::memcpy(&value, data, sizeof(T));
@@ -26,12 +26,12 @@ T ReadAt(const unsigned char* data)
 }
 
 template <typename T>
-void WriteAt(unsigned char* data, T value)
+void writeAt(unsigned char* data, T value)
 {
     std::memcpy(data, &value, sizeof(T));
 }
 
-int BytesPerChar(unsigned charset)
+int bytesPerChar(unsigned charset)
 {
     switch (charset) {
     case 4: return 4; // UTF8
@@ -40,7 +40,7 @@ int BytesPerChar(unsigned charset)
     }
 }
 
-ColumnType TypeOf(unsigned sqlType)
+ColumnType typeOf(unsigned sqlType)
 {
     switch (sqlType) {
     case SQL_TEXT: return ColumnType::Char;
@@ -60,12 +60,12 @@ ColumnType TypeOf(unsigned sqlType)
     }
 }
 
-double Scaled(qint64 value, int scale)
+double scaled(qint64 value, int scale)
 {
     return static_cast<double>(value) / std::pow(10.0, -scale);
 }
 
-ISC_QUAD WriteBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction,
+ISC_QUAD writeBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction,
                    const QByteArray& bytes)
 {
     StatusScope status;
@@ -85,7 +85,7 @@ ISC_QUAD WriteBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* tr
 }
 
 // The message type a value is sent with; the server's own type for NULL.
-void ChooseType(Firebird::IMetadataBuilder* builder, StatusScope& status, unsigned i, unsigned serverType,
+void chooseType(Firebird::IMetadataBuilder* builder, StatusScope& status, unsigned i, unsigned serverType,
                 const ParamValue& v, const TextCodec& codec)
 {
     auto set = [&](unsigned type, unsigned length, unsigned charset = 0) {
@@ -128,25 +128,25 @@ void ChooseType(Firebird::IMetadataBuilder* builder, StatusScope& status, unsign
     }
 }
 
-void WriteValue(unsigned char* data, unsigned type, const ParamValue& v, const TextCodec& codec,
+void writeValue(unsigned char* data, unsigned type, const ParamValue& v, const TextCodec& codec,
                 Firebird::IAttachment* attachment, Firebird::ITransaction* transaction)
 {
     const QByteArray bytes = v.kind == ParamValue::Kind::Text ? codec.Encode(v.text) : v.bytes;
     switch (type) {
-    case SQL_INT64: WriteAt<qint64>(data, v.integer); break;
-    case SQL_DOUBLE: WriteAt<double>(data, v.number); break;
-    case SQL_BOOLEAN: WriteAt<FB_BOOLEAN>(data, v.integer != 0 ? FB_TRUE : FB_FALSE); break;
+    case SQL_INT64: writeAt<qint64>(data, v.integer); break;
+    case SQL_DOUBLE: writeAt<double>(data, v.number); break;
+    case SQL_BOOLEAN: writeAt<FB_BOOLEAN>(data, v.integer != 0 ? FB_TRUE : FB_FALSE); break;
     case SQL_TIMESTAMP: {
         ISC_TIMESTAMP ts{};
         ToIsc(v.dateTime, ts.timestamp_date, ts.timestamp_time);
-        WriteAt<ISC_TIMESTAMP>(data, ts);
+        writeAt<ISC_TIMESTAMP>(data, ts);
         break;
     }
     case SQL_VARYING:
-        WriteAt<ISC_USHORT>(data, static_cast<ISC_USHORT>(bytes.size()));
+        writeAt<ISC_USHORT>(data, static_cast<ISC_USHORT>(bytes.size()));
         std::memcpy(data + sizeof(ISC_USHORT), bytes.constData(), static_cast<size_t>(bytes.size()));
         break;
-    case SQL_BLOB: WriteAt<ISC_QUAD>(data, WriteBlob(attachment, transaction, bytes)); break;
+    case SQL_BLOB: writeAt<ISC_QUAD>(data, writeBlob(attachment, transaction, bytes)); break;
     default: break;
     }
 }
@@ -195,7 +195,7 @@ void BuildInputMessage(StatementData& s, const DatabaseData& db, Firebird::IAtta
     for (unsigned i = 0; i < count; ++i) {
         const qsizetype named = NameIndex(s.parsed.names, s.parsed.positions[i]);
         values[i] = named < 0 ? &unset : &s.values[static_cast<size_t>(named)];
-        ChooseType(builder.get(), status, i, BaseType(s.inputMeta->getType(&status, i)), *values[i], db.codec);
+        chooseType(builder.get(), status, i, BaseType(s.inputMeta->getType(&status, i)), *values[i], db.codec);
     }
     message.meta.reset(builder->getMetadata(&status));
     message.buffer.assign(message.meta->getMessageLength(&status), 0);
@@ -208,7 +208,7 @@ void BuildInputMessage(StatementData& s, const DatabaseData& db, Firebird::IAtta
             continue;
         }
         *nullFlag = 0;
-        WriteValue(base + message.meta->getOffset(&status, i), BaseType(message.meta->getType(&status, i)), v,
+        writeValue(base + message.meta->getOffset(&status, i), BaseType(message.meta->getType(&status, i)), v,
                    db.codec, attachment, transaction);
     }
 }
@@ -236,12 +236,12 @@ void DescribeColumns(StatementData& s, const DatabaseData& db)
         if (c.alias.isEmpty())
             c.alias = c.name;
         c.relation = text(meta->getRelation(&status, i));
-        c.type = TypeOf(slot.type);
+        c.type = typeOf(slot.type);
         c.subType = meta->getSubType(&status, i);
         c.scale = slot.scale;
         c.length = static_cast<int>(meta->getLength(&status, i));
         if (c.type == ColumnType::Char || c.type == ColumnType::VarChar)
-            c.length /= BytesPerChar(slot.charset);
+            c.length /= bytesPerChar(slot.charset);
         c.nullable = meta->isNullable(&status, i);
         s.columns.push_back(c);
         s.layout.push_back(slot);
@@ -251,7 +251,7 @@ void DescribeColumns(StatementData& s, const DatabaseData& db)
 
 bool CellIsNull(const ColumnSlot& slot, const unsigned char* row)
 {
-    return ReadAt<short>(row + slot.nullOffset) != 0;
+    return readAt<short>(row + slot.nullOffset) != 0;
 }
 
 bool SlotIsNull(const StatementData& s, int index)
@@ -292,12 +292,12 @@ bool CellDateTime(const ColumnSlot& slot, const unsigned char* row, TDateTime& r
         return true;
     const unsigned char* data = row + slot.offset;
     if (slot.type == SQL_TIMESTAMP) {
-        const auto ts = ReadAt<ISC_TIMESTAMP>(data);
+        const auto ts = readAt<ISC_TIMESTAMP>(data);
         result = FromIsc(ts.timestamp_date, ts.timestamp_time);
     } else if (slot.type == SQL_TYPE_DATE) {
-        result = FromIsc(ReadAt<ISC_DATE>(data), 0);
+        result = FromIsc(readAt<ISC_DATE>(data), 0);
     } else {
-        result = static_cast<double>(ReadAt<ISC_TIME>(data)) / TicksPerDay;
+        result = static_cast<double>(readAt<ISC_TIME>(data)) / TicksPerDay;
     }
     return true;
 }
@@ -323,24 +323,24 @@ QVariant CellValue(const ColumnSlot& slot, const unsigned char* row, const TextC
         return codec.Decode(chars, length);
     }
     case SQL_VARYING: {
-        const auto length = ReadAt<ISC_USHORT>(data);
+        const auto length = readAt<ISC_USHORT>(data);
         return codec.Decode(reinterpret_cast<const char*>(data + sizeof(ISC_USHORT)), length);
     }
     case SQL_SHORT: {
-        const auto v = ReadAt<ISC_SHORT>(data);
-        return slot.scale == 0 ? QVariant(int(v)) : QVariant(Scaled(v, slot.scale));
+        const auto v = readAt<ISC_SHORT>(data);
+        return slot.scale == 0 ? QVariant(int(v)) : QVariant(scaled(v, slot.scale));
     }
     case SQL_LONG: {
-        const auto v = ReadAt<ISC_LONG>(data);
-        return slot.scale == 0 ? QVariant(int(v)) : QVariant(Scaled(v, slot.scale));
+        const auto v = readAt<ISC_LONG>(data);
+        return slot.scale == 0 ? QVariant(int(v)) : QVariant(scaled(v, slot.scale));
     }
     case SQL_INT64: {
-        const auto v = ReadAt<ISC_INT64>(data);
-        return slot.scale == 0 ? QVariant(qlonglong(v)) : QVariant(Scaled(v, slot.scale));
+        const auto v = readAt<ISC_INT64>(data);
+        return slot.scale == 0 ? QVariant(qlonglong(v)) : QVariant(scaled(v, slot.scale));
     }
-    case SQL_FLOAT: return QVariant(double(ReadAt<float>(data)));
+    case SQL_FLOAT: return QVariant(double(readAt<float>(data)));
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return QVariant(ReadAt<double>(data));
+    case SQL_D_FLOAT: return QVariant(readAt<double>(data));
     case SQL_TIMESTAMP:
     case SQL_TYPE_DATE:
     case SQL_TYPE_TIME: {
@@ -348,14 +348,14 @@ QVariant CellValue(const ColumnSlot& slot, const unsigned char* row, const TextC
         CellDateTime(slot, row, value);
         return QVariant(value);
     }
-    case SQL_BOOLEAN: return QVariant(ReadAt<FB_BOOLEAN>(data) != FB_FALSE);
+    case SQL_BOOLEAN: return QVariant(readAt<FB_BOOLEAN>(data) != FB_FALSE);
     default: return {};
     }
 }
 
 ISC_QUAD CellBlobId(const ColumnSlot& slot, const unsigned char* row)
 {
-    return ReadAt<ISC_QUAD>(row + slot.offset);
+    return readAt<ISC_QUAD>(row + slot.offset);
 }
 
 QVariant BlobCellValue(const ColumnSlot& slot, const unsigned char* row, const TextCodec& codec,
@@ -380,8 +380,8 @@ bool SameCell(const ColumnSlot& slot, const unsigned char* a, const unsigned cha
     const unsigned char* y = b + slot.offset;
     unsigned length = slot.length;
     if (slot.type == SQL_VARYING) {
-        length = ReadAt<ISC_USHORT>(x);
-        if (length != ReadAt<ISC_USHORT>(y))
+        length = readAt<ISC_USHORT>(x);
+        if (length != readAt<ISC_USHORT>(y))
             return false;
         x += sizeof(ISC_USHORT);
         y += sizeof(ISC_USHORT);

@@ -46,18 +46,16 @@ TEST(TablePrepare, TableNameAloneReadsInKeyOrderAndWritesByTheKey)
     EXPECT_EQ(table->EffectiveKeys(), QStringLiteral("KDNR"));
     EXPECT_EQ(table->OrderText(), QStringLiteral("KDNR"));
     EXPECT_EQ(table->KeyCondition(), QStringLiteral("KDNR= :P$W$KDNR"));
-    const QString columns = QStringLiteral("KDNR,NAME,VORNAME,STRASSE,PLZ,ORT,LAND,TELEFON,GEBURTSTAG,KUNDESEIT,"
-                                           "UMSATZ,RABATT,BONITAET,BEMERKUNG,AENDBED,AENDDATUM");
-    QString values;
-    QStringList assignments;
-    for (const QString& name : columns.split(QLatin1Char(','))) {
-        values += (values.isEmpty() ? QStringLiteral(":") : QStringLiteral(", :")) + name;
-        assignments.append(name + QStringLiteral(" = :") + name);
-    }
-    EXPECT_EQ(table->InsertText(), QStringLiteral("Insert into KUNDEN(") + columns + QStringLiteral(") Values (") + values
-                                       + QStringLiteral(")"));
+    EXPECT_EQ(table->InsertText(),
+              QStringLiteral("Insert into KUNDEN(KDNR,NAME,VORNAME,STRASSE,PLZ,ORT,LAND,TELEFON,GEBURTSTAG,KUNDESEIT,"
+                             "UMSATZ,RABATT,BONITAET,BEMERKUNG,AENDBED,AENDDATUM) Values (:KDNR, :NAME, :VORNAME, "
+                             ":STRASSE, :PLZ, :ORT, :LAND, :TELEFON, :GEBURTSTAG, :KUNDESEIT, :UMSATZ, :RABATT, "
+                             ":BONITAET, :BEMERKUNG, :AENDBED, :AENDDATUM)"));
     EXPECT_EQ(table->UpdateText(),
-              QStringLiteral("Update KUNDEN set ") + assignments.join(QLatin1Char(',')) + QStringLiteral(" where KDNR= :P$W$KDNR"));
+              QStringLiteral("Update KUNDEN set KDNR = :KDNR,NAME = :NAME,VORNAME = :VORNAME,STRASSE = :STRASSE,"
+                             "PLZ = :PLZ,ORT = :ORT,LAND = :LAND,TELEFON = :TELEFON,GEBURTSTAG = :GEBURTSTAG,"
+                             "KUNDESEIT = :KUNDESEIT,UMSATZ = :UMSATZ,RABATT = :RABATT,BONITAET = :BONITAET,"
+                             "BEMERKUNG = :BEMERKUNG,AENDBED = :AENDBED,AENDDATUM = :AENDDATUM where KDNR= :P$W$KDNR"));
     EXPECT_EQ(table->DeleteText(), QStringLiteral("Delete from KUNDEN where KDNR= :P$W$KDNR"));
     EXPECT_EQ(table->FieldByName(QStringLiteral("KDNR"))->AsInteger(), 1);
 }

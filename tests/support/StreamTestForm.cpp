@@ -1,4 +1,4 @@
-#include "tests/platform/stream/StreamTestForm.h"
+#include "tests/support/StreamTestForm.h"
 
 #include "platform/stream/ClassRegistry.h"
 #include "platform/stream/widgets/StandardClasses.h"
