@@ -92,7 +92,7 @@ ds::FieldDef FieldDefOf(const fb::ColumnInfo& column)
 }
 
 // Names separated by ";" as an SQL list "A,B"; each must be a plain name.
-SqlText NameList(const QString& names)
+SqlText nameList(const QString& names)
 {
     SqlText list;
     for (const QString& name : SplitNames(names))
@@ -354,13 +354,13 @@ void TsCustomTable::ResolveStatement()
         effectiveKeys_ = keysOf(resolvedTable_);
         SqlText select = SqlText::Keyword("Select * from ") + SqlText::FieldReference(resolvedTable_);
         if (!effectiveKeys_.isEmpty())
-            select += SqlText::Keyword(" order by ") + NameList(effectiveKeys_);
+            select += SqlText::Keyword(" order by ") + nameList(effectiveKeys_);
         selectText_ = select.str();
     }
     // Without an order of its own the statement reads in key order, so that keyed
     // navigation has keys. A key list with ";" would end the statement early.
     if (fb::SqlOrderClause(selectText_).isEmpty() && !resolvedTable_.isEmpty() && !effectiveKeys_.isEmpty())
-        selectText_ = fb::SetSqlOrderClause(selectText_, NameList(effectiveKeys_).str());
+        selectText_ = fb::SetSqlOrderClause(selectText_, nameList(effectiveKeys_).str());
     orderText_ = fb::SqlOrderClause(selectText_);
 }
 

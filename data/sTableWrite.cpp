@@ -26,29 +26,29 @@ bool IsRowKey(const QString& name)
 }
 
 // Pieces of the write statements: names checked, values always as parameters.
-SqlText Name(const QString& name)
+SqlText sqlName(const QString& name)
 {
     return SqlText::FieldReference(name);
 }
 
-SqlText Param(const QString& name)
+SqlText sqlParam(const QString& name)
 {
-    return SqlText::Keyword(":") + Name(name);
+    return SqlText::Keyword(":") + sqlName(name);
 }
 
-SqlText Assignment(const QString& name)
+SqlText assignment(const QString& name)
 {
-    return Name(name) + SqlText::Keyword(" = ") + Param(name);
+    return sqlName(name) + SqlText::Keyword(" = ") + sqlParam(name);
 }
 
 // "K= :P$W$K": the key field equal to its value before the edit.
-SqlText KeyEquals(const QString& name)
+SqlText keyEquals(const QString& name)
 {
-    return Name(name) + SqlText::Keyword("= :P$W$") + Name(name);
+    return sqlName(name) + SqlText::Keyword("= :P$W$") + sqlName(name);
 }
 
 template <std::size_t N>
-SqlText Joined(const std::vector<SqlText>& parts, const char (&separator)[N])
+SqlText joined(const std::vector<SqlText>& parts, const char (&separator)[N])
 {
     SqlText joined;
     for (size_t i = 0; i < parts.size(); ++i)
@@ -87,16 +87,16 @@ void TsCustomTable::BuildWriteStatements()
         for (const ds::FieldDef& def : FieldDefs().Items()) {
             if (IsRowKey(def.name))
                 continue;
-            columns.push_back(Name(def.name));
-            values.push_back(Param(def.name));
-            assignments.push_back(Assignment(def.name));
+            columns.push_back(sqlName(def.name));
+            values.push_back(sqlParam(def.name));
+            assignments.push_back(assignment(def.name));
         }
-        const SqlText table = Name(resolvedTable_);
+        const SqlText table = sqlName(resolvedTable_);
         keyConditionSql_ = RowCondition(false);
-        insertText_ = (SqlText::Keyword("Insert into ") + table + SqlText::Keyword("(") + Joined(columns, ",")
-                       + SqlText::Keyword(") Values (") + Joined(values, ", ") + SqlText::Keyword(")"))
+        insertText_ = (SqlText::Keyword("Insert into ") + table + SqlText::Keyword("(") + joined(columns, ",")
+                       + SqlText::Keyword(") Values (") + joined(values, ", ") + SqlText::Keyword(")"))
                           .str();
-        updateText_ = (SqlText::Keyword("Update ") + table + SqlText::Keyword(" set ") + Joined(assignments, ",")
+        updateText_ = (SqlText::Keyword("Update ") + table + SqlText::Keyword(" set ") + joined(assignments, ",")
                        + SqlText::Keyword(" where ") + keyConditionSql_)
                           .str();
         deleteText_ = (SqlText::Keyword("Delete from ") + table + SqlText::Keyword(" where ") + keyConditionSql_).str();
@@ -121,18 +121,18 @@ SqlText TsCustomTable::RowCondition(bool inserted) const
         parts.push_back(SqlText::Keyword("RDB$DB_KEY = :DB_KEY"));
     } else {
         for (const QString& key : keyNames)
-            parts.push_back(KeyEquals(key));
+            parts.push_back(keyEquals(key));
         if (parts.empty())
             for (const ds::FieldDef& def : FieldDefs().Items())
                 if (!ds::IsBlobType(def.type) && !(inserted && IsRowKey(def.name)))
-                    parts.push_back(KeyEquals(def.name));
+                    parts.push_back(keyEquals(def.name));
     }
     for (const TsParam& param : satzarten_) {
         if (!FieldDefs().Find(param.Name) || keyNames.contains(param.Name, Qt::CaseInsensitive))
             continue;
-        parts.push_back(Name(param.Name) + SqlText::Keyword("= :") + Name(param.Name));
+        parts.push_back(sqlName(param.Name) + SqlText::Keyword("= :") + sqlName(param.Name));
     }
-    return Joined(parts, " and ");
+    return joined(parts, " and ");
 }
 
 // ---- posting -------------------------------------------------------------------------------------
@@ -166,7 +166,7 @@ void TsCustomTable::CheckUniqueRow()
         if (work.Open())
             work.Close();
         work.CancelConditions();
-        work.SetSQL((SqlText::Keyword("Select count(*) anzahl from ") + Name(resolvedTable_)
+        work.SetSQL((SqlText::Keyword("Select count(*) anzahl from ") + sqlName(resolvedTable_)
                      + SqlText::Keyword(" where ") + keyConditionSql_)
                         .str());
         if (!transaction.Active())
@@ -225,20 +225,20 @@ QString TsCustomTable::ChooseWriteStatement() const
                 || satzarten_.FindParam(field->FieldName()) != nullptr;
         }
         if (qualifies) {
-            names.push_back(Name(field->FieldName()));
-            params.push_back(Param(field->FieldName()));
-            assignments.push_back(Assignment(field->FieldName()));
+            names.push_back(sqlName(field->FieldName()));
+            params.push_back(sqlParam(field->FieldName()));
+            assignments.push_back(assignment(field->FieldName()));
         }
     }
     if (names.empty())
         return editing ? updateText_ : insertText_;
-    const SqlText table = Name(resolvedTable_);
+    const SqlText table = sqlName(resolvedTable_);
     if (editing)
-        return (SqlText::Keyword("Update ") + table + SqlText::Keyword(" set ") + Joined(assignments, ", ")
+        return (SqlText::Keyword("Update ") + table + SqlText::Keyword(" set ") + joined(assignments, ", ")
                 + SqlText::Keyword(" where ") + keyConditionSql_)
             .str();
-    return (SqlText::Keyword("Insert into ") + table + SqlText::Keyword("(") + Joined(names, ", ")
-            + SqlText::Keyword(") Values (") + Joined(params, ", ") + SqlText::Keyword(")"))
+    return (SqlText::Keyword("Insert into ") + table + SqlText::Keyword("(") + joined(names, ", ")
+            + SqlText::Keyword(") Values (") + joined(params, ", ") + SqlText::Keyword(")"))
         .str();
 }
 

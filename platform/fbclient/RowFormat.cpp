@@ -20,7 +20,7 @@ struct RowFormatData {
 
 namespace {
 
-const ColumnSlot& SlotOf(const RowFormatData& d, int column)
+const ColumnSlot& slotOf(const RowFormatData& d, int column)
 {
     if (column < 0 || column >= static_cast<int>(d.layout.size()))
         throw OwnError(texts::ColumnOutOfRange, {QString::number(column)});
@@ -77,21 +77,21 @@ bool RowFormat::IsBlob(int column) const
 {
     if (!d)
         return false;
-    return SlotOf(*d, column).type == SQL_BLOB;
+    return slotOf(*d, column).type == SQL_BLOB;
 }
 
 bool RowFormat::IsNull(const unsigned char* row, int column) const
 {
     if (!d)
         return true;
-    return CellIsNull(SlotOf(*d, column), row);
+    return CellIsNull(slotOf(*d, column), row);
 }
 
 QVariant RowFormat::Value(const unsigned char* row, int column, Transaction* transaction) const
 {
     if (!d)
         return {};
-    const ColumnSlot& slot = SlotOf(*d, column);
+    const ColumnSlot& slot = slotOf(*d, column);
     if (slot.type != SQL_BLOB)
         return CellValue(slot, row, d->codec, d->trimChars);
     if (CellIsNull(slot, row))
@@ -105,7 +105,7 @@ bool RowFormat::SameValue(const unsigned char* a, const unsigned char* b, int co
 {
     if (!d)
         return true;
-    return SameCell(SlotOf(*d, column), a, b);
+    return SameCell(slotOf(*d, column), a, b);
 }
 
 } // namespace fb
