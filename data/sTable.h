@@ -316,6 +316,8 @@ private:
     bool NextRowStep();
     bool PriorRowStep();
     void FirstRowStep();
+    // The window read anew from the result's first row.
+    void ReadFromFirstRow();
     void LastRowStep();
     void ReadThroughToEnd();
     QString NavKeyText() const;

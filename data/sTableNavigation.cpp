@@ -635,6 +635,11 @@ void TsCustomTable::FirstRowStep()
     if (bufferChunks_ <= 0 && StoredRowCount() > 0 && nav_.atStart)
         return;
     ds::ControlsDisabler quiet(*this);
+    ReadFromFirstRow();
+}
+
+void TsCustomTable::ReadFromFirstRow()
+{
     EmptyWindow();
     CloseQuery(PriorQuery());
     CloseQuery(LocateQuery());

@@ -193,14 +193,7 @@ void TsCustomTable::RefreshWithoutKeys()
 {
     ds::ControlsDisabler quiet(*this);
     const int place = std::max(0, CurrentStoredRow());
-    EmptyWindow();
-    CloseQuery(PriorQuery());
-    CloseQuery(NextQuery());
-    CloseQuery(LocateQuery());
-    nav_.atStart = true;
-    nav_.atEnd = false;
-    if (!FetchWindow(NextQuery(), true, fmPlain, false, false))
-        nav_.atEnd = true;
+    ReadFromFirstRow();
     while (StoredRowCount() <= place && !nav_.atEnd)
         if (!NextRowStep())
             nav_.atEnd = true;
