@@ -7,7 +7,16 @@
 // and read-committed transaction (NextQuery forward, PriorQuery backward, LocateQuery
 // for searches); WorkQuery runs the writes, metadata reads and helper statements in
 // WriteTransaction. All four carry the one prepared SELECT (SelectText) with named
-// conditions switched on and off per request.
+// conditions switched on and off per request. Every fetch orders by the requested
+// keys and then by the table's unique key (or the row key), so that rows equal in
+// the requested keys come in the same order whichever statement reads them.
+//
+// The window keeps the rows as the server sent them (a ring of message buffers, see
+// MemTable's raw rows); a field is decoded when it is first read and kept. A memo or
+// blob keeps its blob id until it is first read, in the transaction that fetched its
+// row; when that transaction is about to end while the row is still in the window,
+// the row's unread blobs are read first. A trimmed row goes with its blobs unread;
+// a value once read stays as read until the row is fetched again.
 //
 // Changes are written back with generated INSERT, UPDATE and DELETE statements that
 // find the row by RDB$DB_KEY or by its key fields; values always travel as
