@@ -370,6 +370,7 @@ private:
     QString deleteText_;
     QString keyCondition_;
     SqlText keyConditionSql_;
+    QString writeSignature_; // what the write statements were built from
     bool posting_ = false;
 
     // Where the window stands in the result and how it was reached.

@@ -73,6 +73,17 @@ void RollbackQuietly(fb::Transaction& transaction)
 
 void TsCustomTable::BuildWriteStatements()
 {
+    // The same table, fields, keys and Satzarten give the same statements; checking
+    // every name again at each open would cost more than the open itself.
+    QString signature = resolvedTable_ + QLatin1Char('\n') + effectiveKeys_ + QLatin1Char('\n');
+    for (const ds::FieldDef& def : FieldDefs().Items())
+        signature += def.name + QLatin1Char(':') + QString::number(int(def.type)) + QLatin1Char(',');
+    signature += QLatin1Char('\n');
+    for (const TsParam& param : satzarten_)
+        signature += param.Name + QLatin1Char(',');
+    if (signature == writeSignature_)
+        return;
+    writeSignature_ = signature;
     insertText_.clear();
     updateText_.clear();
     deleteText_.clear();
