@@ -5,6 +5,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/MemTable.h"
 #include "platform/fbclient/Database.h"
+#include "platform/fbclient/SqlText.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 
@@ -373,10 +374,12 @@ void TFFelder::LoadColumns()
             Database, QStringList{QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version")});
         columnQuery_ = std::make_unique<fb::Statement>(Database, columnTransaction_.get());
     }
+    // A table name that is no plain SQL name is refused, never passed into the statement.
+    const QString sql = QStringLiteral("select * from ") + SqlText::FieldReference(table).str();
     columnQuery_->Unprepare();
     if (!columnTransaction_->Active())
         columnTransaction_->StartTransaction();
-    columnQuery_->SetSQL(QStringLiteral("select * from ") + table);
+    columnQuery_->SetSQL(sql);
     try {
         columnQuery_->Prepare();
     } catch (...) {
