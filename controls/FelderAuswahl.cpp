@@ -436,9 +436,9 @@ void TFFelder::AddSelectedColumns()
 
 bool TFFelder::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == GR_Felder || watched == GR_Felder->viewport())
+    if (GR_Felder && (watched == GR_Felder || watched == GR_Felder->viewport()))
         return handleColumnGridEvent(event) || TsForm::eventFilter(watched, event);
-    if (watched == GR_Auswahl->viewport())
+    if (GR_Auswahl && watched == GR_Auswahl->viewport())
         return handleChosenGridEvent(event) || TsForm::eventFilter(watched, event);
     return TsForm::eventFilter(watched, event);
 }
