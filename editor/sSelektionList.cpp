@@ -69,7 +69,7 @@ bool TForm1::GR_SelKey(QKeyEvent* key)
         }
         return false;
     }
-    if (key->key() == Qt::Key_Backtab) {
+    if (key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && mods == Qt::ShiftModifier)) {
         focusPreviousChild();
         return true;
     }
