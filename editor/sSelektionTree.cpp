@@ -1,5 +1,7 @@
 #include "editor/sSelektionTree.h"
 
+#include "basis/FlagScope.h"
+
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -96,6 +98,8 @@ TNodeGrid::TNodeGrid(QWidget* parent) : QTreeView(parent), model_(new Model(*thi
     setModel(model_);
     setItemDelegate(new Delegate(*this));
     setAlternatingRowColors(false);
+    // One row height for all: the view then need not lay out every text to place the rows.
+    setUniformRowHeights(true);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed | SelectedClicked);
@@ -103,12 +107,14 @@ TNodeGrid::TNodeGrid(QWidget* parent) : QTreeView(parent), model_(new Model(*thi
     connect(model_, &QAbstractItemModel::modelReset, this, &TNodeGrid::FollowExpansion);
     connect(model_, &ds::TreeTableModel::expansionChanged, this,
             [this](const QModelIndex& index, bool expanded) { setExpanded(index, expanded); });
+    // What the user opens or closes goes into the table's tree view; what the view
+    // takes over from the table does not go back.
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
-        if (ds::MemTable* table = model_->Table())
+        if (ds::MemTable* table = model_->Table(); table && !followingTable_)
             table->Tree().Expand(model_->NodeOf(index));
     });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
-        if (ds::MemTable* table = model_->Table())
+        if (ds::MemTable* table = model_->Table(); table && !followingTable_)
             table->Tree().Collapse(model_->NodeOf(index));
     });
 }
@@ -122,17 +128,22 @@ void TNodeGrid::SetTable(ds::MemTable* table)
 
 void TNodeGrid::Reload()
 {
-    model_->SetColumns({QStringLiteral("Bezeichnung"), QStringLiteral("Wert")});
+    // The model follows the table by itself; the view takes over its expansion.
     FollowExpansion();
     viewport()->update();
 }
 
 void TNodeGrid::FollowExpansion()
 {
+    const FlagScope following(followingTable_);
+    expandAll();
     std::function<void(const QModelIndex&)> follow = [&](const QModelIndex& parent) {
         for (int row = 0; row < model_->rowCount(parent); ++row) {
             const QModelIndex index = model_->index(row, 0, parent);
-            setExpanded(index, model_->IsExpanded(index));
+            if (!model_->hasChildren(index))
+                continue;
+            if (!model_->IsExpanded(index))
+                collapse(index);
             follow(index);
         }
     };

@@ -54,4 +54,5 @@ private:
     void FollowExpansion();
 
     Model* model_;
+    bool followingTable_ = false;
 };
