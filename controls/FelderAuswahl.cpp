@@ -27,6 +27,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolButton>
@@ -250,6 +252,8 @@ void TFFelder::buildButtonStrip()
 void TFFelder::showEvent(QShowEvent* event)
 {
     TsForm::showEvent(event);
+    if (QScreen* screen = this->screen(); screen && !event->spontaneous())
+        move(screen->availableGeometry().center() - rect().center());
     RunUserCommand([this] { FillTableList(); });
 }
 
