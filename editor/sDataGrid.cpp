@@ -134,7 +134,7 @@ TsDatagrid::TsDatagrid(QWidget* parent)
     stream::SetTransient(valueColumn_);
 
     model_ = new TsDatagridModel(this);
-    model_->SetTable(nodes_.get());
+    model_->SetTable(nodes_);
     model_->SetColumns({NodeFields::Bezeichnung, NodeFields::Wert});
     setModel(model_);
     delegate_ = new TsDatagridDelegate(this);
@@ -177,15 +177,16 @@ TsDatagrid::~TsDatagrid()
     setModel(nullptr);
     delete model_;
     model_ = nullptr;
-    if (nodes_->Active()) {
-        nodes_->EmptyTable();
-        nodes_->Close();
+    if (ownNodes_->Active()) {
+        ownNodes_->EmptyTable();
+        ownNodes_->Close();
     }
 }
 
 void TsDatagrid::CreateNodeTable()
 {
-    nodes_ = std::make_unique<ds::MemTable>();
+    ownNodes_ = std::make_unique<ds::MemTable>();
+    nodes_ = ownNodes_.get();
     nodes_->setObjectName(QStringLiteral("NodeTable"));
     DefineNodeTableFields(nodes_->FieldDefs());
     nodes_->CreateTable();
@@ -193,14 +194,14 @@ void TsDatagrid::CreateNodeTable()
     nodes_->Tree().SetDefaultExpanded(true);
     nodes_->Tree().Activate(NodeFields::ID, NodeFields::Parent);
     nodes_->Open();
-    nodeSource_ = std::make_unique<ds::DataSource>(nodes_.get());
+    nodeSource_ = std::make_unique<ds::DataSource>(nodes_);
     InstallNodeTableRules();
 }
 
 void TsDatagrid::InstallNodeTableRules()
 {
-    nodes_->BeforePost.connect([this](ds::DataSet&) { PostingRule(); });
-    nodes_->BeforeEdit.connect([this](ds::DataSet&) {
+    ownNodes_->BeforePost.connect([this](ds::DataSet&) { PostingRule(); });
+    ownNodes_->BeforeEdit.connect([this](ds::DataSet&) {
         ds::DataSet* bound = BoundDataSet();
         if (bound && bound->Active() && bound->State() == DataSetState::Browse)
             bound->Edit();
@@ -211,9 +212,9 @@ void TsDatagrid::PostingRule()
 {
     if (loading_)
         return;
-    if (nodes_->State() == DataSetState::Insert)
-        NumberNewNode(*nodes_);
-    else if (nodes_->State() == DataSetState::Edit)
+    if (ownNodes_->State() == DataSetState::Insert)
+        NumberNewNode(*ownNodes_);
+    else if (ownNodes_->State() == DataSetState::Edit)
         WriteRowToBoundField();
 }
 
@@ -222,19 +223,35 @@ void TsDatagrid::WriteRowToBoundField()
     ds::DataSet* bound = BoundDataSet();
     if (!bound || !bound->Active())
         return;
-    ds::Field* field = bound->FindField(nodes_->FieldByName(NodeFields::Feldname)->AsString());
+    ds::Field* field = bound->FindField(ownNodes_->FieldByName(NodeFields::Feldname)->AsString());
     if (!field)
         return;
     try {
         if (bound->State() == DataSetState::Browse)
             bound->Edit();
-        WriteFieldText(*field, nodes_->FieldByName(NodeFields::Wert)->AsString());
+        WriteFieldText(*field, ownNodes_->FieldByName(NodeFields::Wert)->AsString());
     } catch (const Exception&) {
         // The field keeps its value.
     }
 }
 
 // --- properties ------------------------------------------------------------------------------------
+
+void TsDatagrid::SetNodeTable(ds::MemTable* table)
+{
+    ds::MemTable* next = table ? table : ownNodes_.get();
+    if (next == nodes_)
+        return;
+    if (EditorShowing())
+        closePersistentEditor(currentIndex());
+    nodes_ = next;
+    if (nodes_->Filter().isEmpty())
+        nodes_->SetFilter(NodeFilter);
+    nodeSource_->SetDataSet(nodes_);
+    model_->SetTable(nodes_);
+    SyncExpansionFromTable();
+    FollowTableCurrent(model_->Current());
+}
 
 void TsDatagrid::SetGriddefs(const QString& name)
 {
@@ -600,7 +617,7 @@ void TsDatagrid::CommitEditor(TsInplaceEdit& editor, const QModelIndex& index)
     if (text == editor.StartText)
         return;
     if (OnsFieldUpdate)
-        OnsFieldUpdate(&editor, nodes_.get(), text);
+        OnsFieldUpdate(&editor, nodes_, text);
     const Bookmark node = NodeAt(index);
     if (model_->setData(index, text, Qt::EditRole)) {
         editor.StartText = text;
@@ -653,7 +670,7 @@ void TsDatagrid::EllipsisClick()
     TsInplaceEdit* editor = CellEditor();
     QString scratch;
     if (OnsButtonClick)
-        OnsButtonClick(editor, nodes_.get(), scratch);
+        OnsButtonClick(editor, nodes_, scratch);
     const Bookmark node = CurrentNode();
     if (valueColumn_->ButtonStyle() == TsGridColumn::cbsEllipsis && HasDialogValue(node)) {
         ServiceRequest request;
@@ -724,7 +741,7 @@ bool TsDatagrid::HandleEscape(QKeyEvent* event)
     if (EditorShowing())
         return false;
     ds::DataSet* bound = BoundDataSet();
-    ds::DataSet* data = bound && bound->Active() ? bound : nodes_.get();
+    ds::DataSet* data = bound && bound->Active() ? bound : nodes_;
     QWidget* form = window();
     if (data->State() != DataSetState::Browse || !form || form == this || form->property("KeyPreview").toBool())
         return false;

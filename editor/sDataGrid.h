@@ -17,6 +17,7 @@
 //   grid->setObjectName("GR_1");
 //   grid->SetFielddefsText(DataSetToString(...));   // or SetFielddefs(lines)
 //   grid->NodeTable()                               // the rows: append/post/locate
+//   grid->SetNodeTable(&model.NodeTable());         // or show a model's own node table
 //   grid->OnsButtonClick = [](QObject* editor, ds::DataSet* nodes, QString& value) {...};
 //   connect(grid, &TsDatagrid::currentNodeChanged, ...);
 //
@@ -79,7 +80,16 @@ public:
     ~TsDatagrid() override;
 
     // --- the node table ---------------------------------------------------------------
+    // The rows shown: the grid's own node table, or the one given to SetNodeTable.
     ds::MemTable& NodeTable() { return *nodes_; }
+    const ds::MemTable& NodeTable() const { return *nodes_; }
+    // Shows another node table (same layout, tree view active), for a model that owns
+    // its tree; nullptr goes back to the grid's own table. Such a table keeps its own
+    // rules: its owner numbers new rows and loads text images into it (the grid's
+    // numbering and loading flag belong to its own table). It must outlive the grid
+    // or be handed back first.
+    void SetNodeTable(ds::MemTable* table);
+    bool OwnsNodeTable() const { return nodes_ == ownNodes_.get(); }
     // The grid's own data source (on the node table).
     ds::DataSource* NodeSource() const { return nodeSource_.get(); }
     // True only while a text image is being read into the node table.
@@ -213,7 +223,8 @@ private:
     void AfterImageLoaded();
     bool HasDialogValue(ds::Bookmark node) const;
 
-    std::unique_ptr<ds::MemTable> nodes_;
+    std::unique_ptr<ds::MemTable> ownNodes_;
+    ds::MemTable* nodes_ = nullptr;
     std::unique_ptr<ds::DataSource> nodeSource_;
     TsDatagridModel* model_ = nullptr;
     TsDatagridDelegate* delegate_ = nullptr;

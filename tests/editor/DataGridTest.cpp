@@ -5,6 +5,8 @@
 #include "tests/editor/DataGridFixture.h"
 #include "tests/support/ScriptedMsgBox.h"
 
+#include "selection/SelectionModel.h"
+
 #include "forms/sGridEditor.h"
 #include "platform/dataset/MemTableTree.h"
 #include "platform/stream/ComponentStream.h"
@@ -507,6 +509,30 @@ TEST_F(DataGridTest, TheGridStreamsWithItsRowsInAMask)
     EXPECT_TRUE(grid2->Filtered());
     EXPECT_EQ(grid2->NodeTable().StoredRowCount(), 2);
     EXPECT_EQ(grid2->NodeText(grid2->NodeTable().Tree().FindNode(2), NodeFields::Wert), QStringLiteral("x"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DataGridNodeTableTest, ShowsTheNodeTableOfASelectionModelWithTheModelsRules)
+{
+    TSelectionModel model;
+    model.NewTree();
+    TsDatagrid grid;
+    grid.SetNodeTable(&model.NodeTable());
+    EXPECT_FALSE(grid.OwnsNodeTable());
+    EXPECT_EQ(grid.model()->rowCount(), 3);
+    model.AddNode(2000, model.ConditionGroupId, QStringLiteral("ORT ="), QStringLiteral("2000"), QStringLiteral("Bonn"),
+                  QStringLiteral("NEIN"));
+    const ds::Bookmark added = model.NodeTable().GetBookmark();
+    EXPECT_EQ(model.NodeId(added), 4);
+    EXPECT_EQ(grid.CurrentNode(), added);
+    EXPECT_EQ(grid.currentIndex(), grid.IndexOfNode(added, TsDatagrid::ValueColumn));
+    EXPECT_EQ(grid.model()->rowCount(grid.IndexOfNode(model.FindNodeById(2), 0)), 1);
+    grid.SetNodeTable(nullptr);
+    EXPECT_TRUE(grid.OwnsNodeTable());
+    EXPECT_EQ(grid.model()->rowCount(), 0);
 }
 
 } // namespace
