@@ -835,16 +835,15 @@ void TsDatagrid::RefreshBoundValues()
             if (nodes_->StoredBookmark(row) == current && !loading_)
                 value = fieldText;
             const qsizetype length = fieldText.size();
-            if (length > 0) {
-                if (value.left(length) != fieldText)
-                    value = fieldText;
+            if (length > 0 && value.left(length) != fieldText) {
+                value = fieldText;
                 // A stored code shows with its description.
                 for (const QString& entry : NodePickList(nodes_->StoredBookmark(row)))
                     if (entry.left(length) == fieldText) {
                         value = entry;
                         break;
                     }
-            } else {
+            } else if (length == 0) {
                 value.clear();
             }
             if (value != nodes_->StoredValue(row, wert).toString())
