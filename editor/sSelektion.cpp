@@ -5,7 +5,7 @@
 #include "editor/sSelektion.h"
 
 #include "editor/sSelektionSkin.h"
-#include "editor/sSelektionTree.h"
+#include "editor/sDataGrid.h"
 
 #include "forms/sGrid.h"
 #include "forms/sGridUi.h"
@@ -236,23 +236,24 @@ void TForm1::buildTreePanel()
     pan4 = panel(spli, QStringLiteral("pan4"));
     auto* layout = new QVBoxLayout(pan4);
     layout->setContentsMargins(0, 0, 0, 0);
-    GR_1 = new TNodeGrid(pan4);
+    GR_1 = new TsDatagrid(pan4);
     GR_1->setObjectName(QStringLiteral("GR_1"));
-    GR_1->SetTable(&model_->NodeTable());
-    GR_1->SetColumnWidth(0, 192);
-    GR_1->SetColumnWidth(1, 142);
+    // The model owns the tree and its rules; the grid shows it.
+    GR_1->SetNodeTable(&model_->NodeTable());
+    GR_1->SetDesigner(false);
+    GR_1->header()->resizeSection(TsDatagrid::LabelColumn, 192);
+    GR_1->header()->resizeSection(TsDatagrid::ValueColumn, 142);
     GR_1->setContextMenuPolicy(Qt::CustomContextMenu);
-    GR_1->OnCellParams = [this](ds::Bookmark node, int column, QFont& font, QColor& background) {
-        if (column == 0)
-            font.setBold(IsGroupNode(node));
-        else
-            background = IsReadOnlyNode(node) ? palette().color(QPalette::Button) : palette().color(QPalette::Base);
+    GR_1->OnsEditButtonstyle = [this](TsGridColumn*, QString& button, QString& liste) {
+        int style = 0;
+        QStringList list;
+        ValueEditStyle(GR_1->CurrentNode(), style, list);
+        button = QString::number(style);
+        liste = list.join(QStringLiteral("\r\n"));
     };
-    GR_1->OnEditStyle = [this](ds::Bookmark node, int& style, QStringList& list) { ValueEditStyle(node, style, list); };
-    GR_1->OnCanModify = [this](ds::Bookmark node) { return !IsReadOnlyNode(node); };
-    GR_1->OnCellSelected = [this] { UpdateTreeButtons(); };
-    GR_1->OnValueChanged = [this] { RunUserCommand([this] { TreeValueChanged(); }); };
-    GR_1->OnResized = [this] { FitValueColumn(); };
+    connect(GR_1, &TsDatagrid::currentNodeChanged, this, [this] { UpdateTreeButtons(); });
+    connect(GR_1, &TsDatagrid::valueCommitted, this, [this] { RunUserCommand([this] { TreeValueChanged(); }); });
+    pan4->installEventFilter(this);
     layout->addWidget(GR_1);
 }
 

@@ -28,7 +28,7 @@ class QToolButton;
 class TSkinData;
 class TsGrid;
 class TsNavBar;
-class TNodeGrid;
+class TsDatagrid;
 namespace ds {
 class DataSource;
 }
@@ -89,6 +89,8 @@ public:
     void TreeValueChanged();
     // Shows the tree of the model's node table again.
     void RefreshGrid();
+    // The current row of GR_1 among the shown rows, 1 for the first; 0 when none.
+    int CurrentTreeRow() const;
 
     // --- the tree's commands: SB_Add (UND), SB_OR (ODER), SB_Delete, "Ändern" ------------------
     void SB_AddClick();
@@ -111,7 +113,7 @@ public:
     QToolButton* SB_OR = nullptr;
     QToolButton* SB_Delete = nullptr;
     QFrame* pan4 = nullptr;
-    TNodeGrid* GR_1 = nullptr;
+    TsDatagrid* GR_1 = nullptr;
     QFrame* Panel1 = nullptr;
     QLabel* LA_Aenderung = nullptr;
     QPushButton* BT_OK = nullptr;

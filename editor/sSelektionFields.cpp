@@ -3,7 +3,7 @@
 
 #include "editor/sSelektion.h"
 
-#include "editor/sSelektionTree.h"
+#include "editor/sDataGrid.h"
 
 #include "controls/FelderAuswahl.h"
 #include "forms/sGrid.h"
@@ -55,12 +55,12 @@ void TForm1::SB_FeldlisteToggled(bool pressed)
 
 void TForm1::LB_FieldsEnter()
 {
-    const int row = GR_1->CurrentRow();
+    const int row = CurrentTreeRow();
     if (model_->IsInGroup(row, model_->ConditionGroupId, true) || model_->IsInGroup(row, model_->SortGroupId, true))
         return;
     if (const ds::Bookmark group = model_->FindNodeById(model_->ConditionGroupId)) {
         model_->GotoNode(group);
-        GR_1->SelectNode(group);
+        GR_1->GotoNode(group);
     }
 }
 
@@ -117,6 +117,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         else if (type == QEvent::KeyPress && LB_FieldsKey(static_cast<QKeyEvent*>(event)))
             return true;
     }
+    if (watched == pan4 && type == QEvent::Resize)
+        FitValueColumn();
     if (watched == ME_1) {
         if (type == QEvent::FocusOut)
             ME_1->hide();

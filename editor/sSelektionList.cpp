@@ -3,7 +3,7 @@
 
 #include "editor/sSelektion.h"
 
-#include "editor/sSelektionTree.h"
+#include "editor/sDataGrid.h"
 
 #include "forms/sGrid.h"
 #include "forms/sGridUi.h"

@@ -2,12 +2,13 @@
 
 #include "editor/sSelektion.h"
 
-#include "editor/sSelektionTree.h"
+#include "editor/sDataGrid.h"
 
 #include "selection/NodeTable.h"
 
 #include "basis/TextHelpers.h"
 
+#include <QHeaderView>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -49,9 +50,14 @@ void TForm1::ValueEditStyle(ds::Bookmark node, int& style, QStringList& pickList
     }
 }
 
+int TForm1::CurrentTreeRow() const
+{
+    return shownRow(*model_, GR_1->CurrentNode());
+}
+
 void TForm1::UpdateTreeButtons()
 {
-    const int row = GR_1->CurrentRow();
+    const int row = CurrentTreeRow();
     const bool inConditions = model_->IsInGroup(row, model_->ConditionGroupId, true);
     const bool inSort = model_->IsInGroup(row, model_->SortGroupId, true);
     SB_Add->setEnabled(inConditions || inSort);
@@ -61,12 +67,14 @@ void TForm1::UpdateTreeButtons()
 
 void TForm1::FitValueColumn()
 {
-    GR_1->SetColumnWidth(1, std::max(40, GR_1->width() - GR_1->ColumnWidth(0) - 50));
+    QHeaderView* header = GR_1->header();
+    header->resizeSection(TsDatagrid::ValueColumn,
+                          std::max(40, GR_1->width() - header->sectionSize(TsDatagrid::LabelColumn) - 50));
 }
 
 void TForm1::RefreshGrid()
 {
-    GR_1->Reload();
+    GR_1->viewport()->update();
     UpdateTreeButtons();
 }
 

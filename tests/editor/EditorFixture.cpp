@@ -1,6 +1,6 @@
 #include "tests/editor/EditorFixture.h"
 
-#include "editor/sSelektionTree.h"
+#include "editor/sDataGrid.h"
 #include "forms/sGrid.h"
 #include "forms/sNavBar.h"
 #include "selection/NodeTable.h"
@@ -136,8 +136,8 @@ bool EditorTest::Changed() const
 
 void EditorTest::TypeValue(const QString& label, const QString& value)
 {
-    TNodeGrid* grid = form->GR_1;
-    ASSERT_TRUE(grid->SelectNode(Node(label)));
+    TsDatagrid* grid = form->GR_1;
+    ASSERT_TRUE(grid->GotoNode(Node(label)));
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_F2);
     // The cell editor lives on the grid's viewport (the focus may lie elsewhere while

@@ -4,7 +4,7 @@
 #include "tests/editor/EditorFixture.h"
 
 #include "editor/sSelektionSkin.h"
-#include "editor/sSelektionTree.h"
+#include "editor/sDataGrid.h"
 #include "forms/sNavBar.h"
 #include "platform/fbclient/Database.h"
 #include "selection/NodeTable.h"
@@ -62,7 +62,7 @@ TEST_F(EditorTest, AFileWithTwoSelectionsShowsTheFirstWithItsStampAndFields)
     EXPECT_EQ(TreeLabels(), (QStringList{u("Einstellungen"), u("Etiketten je Adresse"), u("Selektion"), u("Ort ="),
                                          u("Sortierung"), u("Name")}));
     EXPECT_EQ(form->LA_Aenderung->text(), u("Geändert: 01.02.2025 10:30:00 (Anna)"));
-    EXPECT_EQ(form->GR_1->CurrentRow(), 2) << "the second shown row is current";
+    EXPECT_EQ(form->CurrentTreeRow(), 2) << "the second shown row is current";
     EXPECT_EQ(form->LB_Fields->count(), 7);
     EXPECT_EQ(form->LB_Fields->currentRow(), 0);
     EXPECT_TRUE(form->SB_Feldliste->isEnabled());

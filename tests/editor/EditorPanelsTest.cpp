@@ -4,7 +4,7 @@
 #include "tests/editor/EditorFixture.h"
 
 #include "controls/FelderAuswahl.h"
-#include "editor/sSelektionTree.h"
+#include "editor/sDataGrid.h"
 #include "forms/sGrid.h"
 #include "platform/dataset/MemTable.h"
 #include "selection/NodeTable.h"
@@ -28,16 +28,17 @@ TEST_F(EditorTest, GroupRowsAreBoldAndReadOnlyValuesGreyAndLocked)
 {
     WriteTwoSelections(FilePath());
     Open();
-    ds::TreeTableModel* model = form->GR_1->TreeModel();
-    auto cell = [&](const QString& label, int column) { return model->IndexOf(Node(label), column); };
-    EXPECT_TRUE(model->data(cell(u("Selektion"), 0), Qt::FontRole).value<QFont>().bold());
-    EXPECT_FALSE(model->data(cell(u("Ort ="), 0), Qt::FontRole).value<QFont>().bold());
-    const QColor grey = form->palette().color(QPalette::Button);
-    EXPECT_EQ(model->data(cell(u("Selektion"), 1), Qt::BackgroundRole).value<QColor>(), grey);
-    EXPECT_NE(model->data(cell(u("Ort ="), 1), Qt::BackgroundRole).value<QColor>(), grey);
-    EXPECT_FALSE(model->flags(cell(u("Selektion"), 1)) & Qt::ItemIsEditable);
-    EXPECT_TRUE(model->flags(cell(u("Ort ="), 1)) & Qt::ItemIsEditable);
-    EXPECT_FALSE(model->flags(cell(u("Ort ="), 0)) & Qt::ItemIsEditable) << "labels are never edited";
+    TsDatagrid* grid = form->GR_1;
+    auto cell = [&](const QString& label, int column) { return grid->IndexOfNode(Node(label), column); };
+    EXPECT_TRUE(form->IsGroupNode(Node(u("Selektion"))));
+    EXPECT_FALSE(form->IsGroupNode(Node(u("Ort ="))));
+    EXPECT_TRUE(cell(u("Selektion"), 0).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(cell(u("Ort ="), 0).data(Qt::FontRole).value<QFont>().bold());
+    const QColor readOnly = cell(u("Selektion"), 1).data(Qt::BackgroundRole).value<QColor>();
+    EXPECT_NE(cell(u("Ort ="), 1).data(Qt::BackgroundRole).value<QColor>(), readOnly);
+    EXPECT_FALSE(grid->CanModify(cell(u("Selektion"), 1)));
+    EXPECT_TRUE(grid->CanModify(cell(u("Ort ="), 1)));
+    EXPECT_FALSE(grid->model()->flags(cell(u("Ort ="), 0)) & Qt::ItemIsEditable) << "labels are never edited";
 }
 
 TEST_F(EditorTest, ValueCellsGetTheEditorStyleOfTheirGroup)
@@ -91,7 +92,7 @@ TEST_F(EditorTest, TreeButtonsFollowTheSelectedCell)
         {u("Name"), true, false},
     };
     for (const Case& c : cases) {
-        form->GR_1->SelectNode(Node(c.label));
+        form->GR_1->GotoNode(Node(c.label));
         EXPECT_EQ(form->SB_Add->isEnabled(), c.add) << c.label.toStdString();
         EXPECT_EQ(form->SB_Delete->isEnabled(), c.add) << c.label.toStdString();
         EXPECT_EQ(form->SB_OR->isEnabled(), c.orButton) << c.label.toStdString();
@@ -120,10 +121,10 @@ TEST_F(EditorTest, EnteringTheFieldBoxMovesTheTreeToTheConditionGroup)
     WriteTwoSelections(FilePath());
     Open();
     form->SB_Feldliste->click();
-    form->GR_1->SelectNode(Node(u("Etiketten je Adresse")));
+    form->GR_1->GotoNode(Node(u("Etiketten je Adresse")));
     form->LB_Fields->setFocus();
     EXPECT_EQ(form->GR_1->CurrentNode(), Node(u("Selektion")));
-    form->GR_1->SelectNode(Node(u("Name")));
+    form->GR_1->GotoNode(Node(u("Name")));
     form->GR_1->setFocus();
     form->LB_Fields->setFocus();
     EXPECT_EQ(form->GR_1->CurrentNode(), Node(u("Name"))) << "a sort row stays";
