@@ -186,6 +186,8 @@ QString TSelectionModel::DisplayCurrentSelection()
             scratch_->CreateTable();
             scratch_->Open();
         }
+        // The views follow once, when the tree is complete and its second row current.
+        ds::ControlsDisabler suspended(*nodes_);
         ReplaceNodesBy(*scratch_);
         RefreshTextImage();
         ApplyHostValues();
