@@ -361,7 +361,9 @@ void TForm1::ShowDialog()
     if (!file.isEmpty())
         model.SelectionFile = file;
     if (!ConnectDatabase()) {
-        // Closed once the modal loop runs; ReturnValue stays "False".
+        // Closed once the modal loop runs; until then no button can give another result.
+        connectionFailed_ = true;
+        setEnabled(false);
         QMetaObject::invokeMethod(this, [this] { done(QDialog::Rejected); }, Qt::QueuedConnection);
         return;
     }
@@ -391,6 +393,8 @@ void TForm1::ShowDialog()
 
 void TForm1::done(int result)
 {
+    if (connectionFailed_)
+        ReturnValue = QStringLiteral("False");
     if (!closing_) {
         closing_ = true;
         try {
@@ -430,6 +434,8 @@ void TForm1::CloseQuery()
 
 void TForm1::BT_OKClick()
 {
+    if (connectionFailed_)
+        return;
     RunUserCommand([this] {
         model_->HostParams = HostParams;
         ReturnValue = model_->ConfirmedResult();
@@ -439,6 +445,8 @@ void TForm1::BT_OKClick()
 
 void TForm1::BT_CancelClick()
 {
+    if (connectionFailed_)
+        return;
     ReturnValue = QStringLiteral("ModalResult=False");
     done(QDialog::Rejected);
 }

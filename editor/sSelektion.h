@@ -165,6 +165,7 @@ private:
     std::unique_ptr<TSelectionModel> model_;
     std::unique_ptr<fb::Database> FIB_Main;
     bool shown_ = false;
+    bool connectionFailed_ = false; // the dialog only waits for its queued end
     bool closing_ = false;
     bool ignoreTreeEdits_ = false;
 };

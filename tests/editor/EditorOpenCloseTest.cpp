@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace edtest {
@@ -123,6 +124,8 @@ TEST_F(EditorTest, AConnectionFailureEndsTheDialogWithFalse)
     form = TsForm::Create<TForm1>(nullptr);
     form->ReturnValue = u("False");
     form->HostParams = params;
+    // A click that comes before the dialog's end changes nothing.
+    QTimer::singleShot(0, [this] { form->BT_OK->click(); });
     form->exec();
     EXPECT_EQ(form->ReturnValue, u("False"));
     EXPECT_TRUE(ListedNames().isEmpty()) << "nothing is loaded";
