@@ -39,21 +39,6 @@
 
 namespace {
 
-QFont arialPixels(int pixels)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    return font;
-}
-
-QFrame* panel(QWidget* parent, const QString& name)
-{
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(name);
-    return frame;
-}
-
 QToolButton* speedButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint)
 {
     auto* button = new QToolButton(parent);
@@ -106,7 +91,7 @@ TForm1::~TForm1()
 void TForm1::BuildLayout()
 {
     setObjectName(QStringLiteral("Form1"));
-    setFont(arialPixels(13));
+    setFont(ArialPixels(13));
     resize(735, 471);
     Scaled = true; // the dialog keeps its pixel layout when the font differs
 
@@ -173,7 +158,7 @@ void TForm1::buildNavigator()
 
 void TForm1::buildSelectionList()
 {
-    pan2 = panel(spli, QStringLiteral("pan2"));
+    pan2 = NewPanel(spli, QStringLiteral("pan2"));
     pan2->setMinimumWidth(80);
     auto* layout = new QVBoxLayout(pan2);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -199,7 +184,7 @@ void TForm1::buildSelectionList()
 
 void TForm1::buildFieldPanel()
 {
-    pan5 = panel(spli, QStringLiteral("pan5"));
+    pan5 = NewPanel(spli, QStringLiteral("pan5"));
     pan5->setMinimumWidth(80);
     auto* layout = new QVBoxLayout(pan5);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -215,7 +200,7 @@ void TForm1::buildFieldPanel()
     connect(LB_Fields, &QListWidget::itemDoubleClicked, this, [this] { RunUserCommand([this] { SB_AddClick(); }); });
     layout->addWidget(LB_Fields, 1);
 
-    Panel2 = panel(pan5, QStringLiteral("Panel2"));
+    Panel2 = NewPanel(pan5, QStringLiteral("Panel2"));
     auto* strip = new QHBoxLayout(Panel2);
     strip->setContentsMargins(2, 2, 2, 2);
     SB_Add = speedButton(Panel2, QStringLiteral("SB_Add"), QStringLiteral("+"), QStringLiteral("UND"));
@@ -233,7 +218,7 @@ void TForm1::buildFieldPanel()
 
 void TForm1::buildTreePanel()
 {
-    pan4 = panel(spli, QStringLiteral("pan4"));
+    pan4 = NewPanel(spli, QStringLiteral("pan4"));
     auto* layout = new QVBoxLayout(pan4);
     layout->setContentsMargins(0, 0, 0, 0);
     GR_1 = new TsDatagrid(pan4);
@@ -259,13 +244,13 @@ void TForm1::buildTreePanel()
 
 void TForm1::buildBottomPanel()
 {
-    Panel1 = panel(this, QStringLiteral("Panel1"));
+    Panel1 = NewPanel(this, QStringLiteral("Panel1"));
     Panel1->setFixedHeight(40);
     auto* layout = new QHBoxLayout(Panel1);
     layout->setContentsMargins(8, 6, 8, 6);
     LA_Aenderung = new QLabel(QStringLiteral("Letzte Änderung:"), Panel1);
     LA_Aenderung->setObjectName(QStringLiteral("LA_Aenderung"));
-    LA_Aenderung->setFont(arialPixels(12));
+    LA_Aenderung->setFont(ArialPixels(12));
     QPalette inactive = LA_Aenderung->palette();
     inactive.setColor(QPalette::WindowText, palette().color(QPalette::Disabled, QPalette::WindowText));
     LA_Aenderung->setPalette(inactive);
@@ -416,8 +401,7 @@ void TForm1::CloseQuery()
     model_->NodeTable().Tree().CollapseAll();
     RefreshGrid();
     ds::MemTable& list = model_->SelectionList();
-    const bool changed = list.State() == ds::DataSetState::Edit || list.State() == ds::DataSetState::Insert;
-    if (!changed)
+    if (!model_->CurrentSelectionChanged())
         return;
     if (MsgBox(QStringLiteral("?_JN"), QStringLiteral("Selektion"), QStringLiteral("Selektion speichern?"),
                QStringLiteral("selektion_268"))

@@ -33,6 +33,8 @@ public:
     const ds::MemTable& NodeTable() const { return *nodes_; }
     // TA_Selektion: the stored selections, open.
     ds::MemTable& SelectionList() { return *selections_; }
+    // The current stored selection has changes not saved yet (edit or insert state).
+    bool CurrentSelectionChanged() const;
     // TA_tmp: scratch table between the tree and a DEFINITION text.
     ds::MemTable& ScratchTable() { return *scratch_; }
 

@@ -108,6 +108,11 @@ std::vector<Bookmark> TSelectionModel::SettingsRange() const
     return range;
 }
 
+bool TSelectionModel::CurrentSelectionChanged() const
+{
+    return isEditing(*selections_);
+}
+
 QString TSelectionModel::CurrentSelectionName() const
 {
     if (!selections_->Active() || selections_->IsEmpty())
