@@ -401,7 +401,9 @@ void TForm1::CloseQuery()
     model_->NodeTable().Tree().CollapseAll();
     RefreshGrid();
     ds::MemTable& list = model_->SelectionList();
-    if (!model_->CurrentSelectionChanged())
+    // A changed field list waits for the next write too; closing must not drop it unasked.
+    const bool selectionChanged = model_->CurrentSelectionChanged();
+    if (!selectionChanged && !FieldListUnsaved() && !model_->FileWriteFailed())
         return;
     if (MsgBox(QStringLiteral("?_JN"), QStringLiteral("Selektion"), QStringLiteral("Selektion speichern?"),
                QStringLiteral("selektion_268"))
@@ -412,7 +414,8 @@ void TForm1::CloseQuery()
         return;
     }
     const FlagScope quietly(model_->SavingQuietly);
-    list.Post();
+    if (selectionChanged)
+        list.Post();
     model_->WriteSelectionFile();
 }
 

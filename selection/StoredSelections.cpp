@@ -330,7 +330,10 @@ void TSelectionModel::WriteSelectionFile()
                                                        "gesichert werden; sie bleibt unverändert."),
                                         QStringLiteral("selektion_1601"), {SelectionFile, backup}, 1));
     }
+    writeFailed_ = true;
     SaveSelectionsXml(SelectionFile, QStringLiteral("Selektion"), *selections_);
+    writeFailed_ = false;
+    ++fileWrites_;
     if (backup.isEmpty())
         return;
     unreadableFile_.clear();

@@ -153,9 +153,15 @@ TEST_F(EditorTest, F4InTheFieldBoxEditsTheFieldListAndTheNextWriteStoresIt)
     EXPECT_EQ(form->LB_Fields->item(7)->text(), u("Vorname"));
     EXPECT_EQ(form->Model().FieldList.TypeWord(u("Vorname")), u("CHAR"));
 
-    TypeValue(u("Ort ="), u("Bonn"));
-    ClickNavigator(u("SAVE"));
+    EXPECT_EQ(StoredFieldList(FilePath()).size(), 7) << "the next write takes it along";
+
+    // Closing asks for it, although no selection changed.
+    boxes.answer(mrYes);
+    form->BT_Cancel->click();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().id, u("SELEKTION_268"));
     EXPECT_EQ(StoredFieldList(FilePath()).last(), u("Vorname=KUNDEN.VORNAME Char"));
+    EXPECT_EQ(form->ReturnValue, u("ModalResult=False"));
 }
 
 TEST_F(EditorTest, TheSqlMemoShowsTheConditionUntilItLosesTheFocus)

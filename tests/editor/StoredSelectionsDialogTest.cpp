@@ -179,6 +179,27 @@ TEST_F(EditorTest, AFailedWriteIsShownAndTheListKeepsItsPostedState)
     EXPECT_EQ(Value(u("Ort =")), u("Bonn"));
     EXPECT_TRUE(QFileInfo(FilePath()).isDir());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 0) << "no temporary file is left behind";
+
+    // Saving at the end fails the same way: the dialog stays open with the changes.
+    TypeValue(u("Ort ="), u("Essen"));
+    boxes.clear();
+    boxes.answer(mrYes);
+    form->BT_OK->click();
+    ASSERT_EQ(boxes.count(), 2);
+    EXPECT_EQ(boxes.boxes().at(0).id, u("SELEKTION_268"));
+    EXPECT_TRUE(boxes.last().text.contains(FilePath()));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->ReturnValue, u("False")) << "nothing is confirmed while the dialog stays";
+    EXPECT_EQ(Value(u("Ort =")), u("Essen"));
+
+    // Once the place is free again, the next close asks once more and writes.
+    ASSERT_TRUE(QDir(dir.path()).rmdir(u("kunden.sel")));
+    boxes.clear();
+    boxes.answer(mrYes);
+    form->BT_OK->click();
+    EXPECT_EQ(boxes.count(), 1);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(StoredSelections(FilePath()).first(), u("Kunden|KUNDEN.ORT = \"Essen\""));
 }
 
 TEST_F(EditorTest, AnUnreadableFileIsKeptBesideItselfBeforeItIsWrittenOver)
