@@ -93,7 +93,6 @@ void TForm1::BuildLayout()
     setObjectName(QStringLiteral("Form1"));
     setFont(ArialPixels(13));
     resize(735, 471);
-    Scaled = true; // the dialog keeps its pixel layout when the font differs
 
     ds1 = new ds::DataSource(&model_->SelectionList(), this);
     ds1->setObjectName(QStringLiteral("ds1"));
