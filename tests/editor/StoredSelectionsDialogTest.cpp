@@ -270,5 +270,26 @@ TEST_F(EditorTest, LoadingAndSavingOtherSelectionFiles)
     EXPECT_EQ(StoredSelections(FilePath()).first(), u("Kunden|KUNDEN.ORT = \"Bonn\"")) << "Ja saved the change first";
 }
 
+TEST_F(EditorTest, AFailedLoadLeavesTheListEmptyAndNothingIsSavedAutomatically)
+{
+    WriteTwoSelections(FilePath());
+    const QByteArray before = ReadBytes(FilePath());
+    const QString broken = dir.filePath(u("kaputt.stdsel"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<andere><DATEN/></andere>");
+    }
+    Open();
+    form->ChooseFileToLoad = [&](const QString&, const QString&) { return broken; };
+    form->PopupMenu1->findChild<QAction*>(u("Selektionladen1"))->trigger();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().id, u("SELEKTION_236"));
+    EXPECT_TRUE(boxes.last().text.contains(broken));
+    EXPECT_TRUE(ListedNames().isEmpty());
+    EXPECT_FALSE(form->Model().ListHandlersAttached());
+    EXPECT_EQ(ReadBytes(FilePath()), before) << "the file in use is not written";
+}
+
 } // namespace
 } // namespace edtest
