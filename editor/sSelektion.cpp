@@ -250,6 +250,8 @@ void TForm1::buildBottomPanel()
     LA_Aenderung = new QLabel(QStringLiteral("Letzte Änderung:"), Panel1);
     LA_Aenderung->setObjectName(QStringLiteral("LA_Aenderung"));
     LA_Aenderung->setFont(ArialPixels(12));
+    // A new stamp repaints the label only, not the panel's layout.
+    LA_Aenderung->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QPalette inactive = LA_Aenderung->palette();
     inactive.setColor(QPalette::WindowText, palette().color(QPalette::Disabled, QPalette::WindowText));
     LA_Aenderung->setPalette(inactive);
