@@ -458,6 +458,48 @@ TEST_F(TableLocking, UsersRacingForOneRowGetOneGrantAndCodeThreeForTheRest)
     EXPECT_EQ(LockCount(), rounds);
 }
 
+TEST_F(TableLocking, FourUsersNumberingAtOnceGetEveryNumberOnce)
+{
+    constexpr int users = 4;
+    constexpr int insertsEach = 60;
+    RunStatement(*admin_, QStringLiteral("delete from T_LOCK where K >= 1000"));
+    RunStatement(*admin_, QStringLiteral("delete from KVRDEF"));
+    RunStatement(*admin_, QStringLiteral("insert into KVRDEF (Satzart, Ind1, F2, W1, W2, W3, W4) "
+                                         "values ('TI', 'T_LOCK', 'K', '1000', '999999', '1000', '1')"));
+    std::vector<User> numberers;
+    for (int i = 0; i < users; ++i) {
+        numberers.push_back(MakeUser(QStringLiteral("U%1").arg(i), QStringLiteral("PC%1").arg(i)));
+        numberers.back().table->SetShowMessages(false);
+        numberers.back().table->Open();
+    }
+    std::atomic<int> failures{0};
+    std::barrier start(users);
+    std::vector<std::thread> threads;
+    for (User& user : numberers) {
+        threads.emplace_back([&] {
+            start.arrive_and_wait();
+            for (int n = 0; n < insertsEach; ++n) {
+                QString value;
+                try {
+                    if (!user.table->InsertNumbered(QStringLiteral("K"), value, true))
+                        ++failures;
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    const int total = users * insertsEach;
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from T_LOCK where K > 1000")).toInt(), total);
+    EXPECT_EQ(Value(QStringLiteral("select min(K) from T_LOCK where K > 1000")).toInt(), 1001);
+    EXPECT_EQ(Value(QStringLiteral("select max(K) from T_LOCK where K > 1000")).toInt(), 1000 + total);
+    EXPECT_EQ(Value(QStringLiteral("select W3 from KVRDEF")).toString(), QString::number(1000 + total));
+    RunStatement(*admin_, QStringLiteral("delete from T_LOCK where K >= 1000"));
+}
+
 TEST_F(TableLocking, TheTakeAndReleaseStatementsStayPrepared)
 {
     OpenOn(anna_, 1);
