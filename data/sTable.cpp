@@ -19,17 +19,6 @@
 
 using namespace table_detail;
 
-QStringList table_detail::SplitNames(const QString& text)
-{
-    QStringList names;
-    for (const QString& part : text.split(QLatin1Char(';'))) {
-        const QString name = part.trimmed();
-        if (!name.isEmpty())
-            names.append(name);
-    }
-    return names;
-}
-
 namespace {
 
 const QStringList& ReadParams()

@@ -14,7 +14,6 @@
 
 namespace {
 
-using table_detail::SameName;
 using table_detail::StartsWithCi;
 
 const QString kParamPrefix = QStringLiteral("P$$$");
@@ -71,7 +70,7 @@ QVariant TsCustomTable::Lookup(const QString& keyFields, const QVariant& keyValu
         return false;
     }
 
-    const QStringList names = table_detail::SplitNames(keyNames);
+    const QStringList names = SplitNames(keyNames);
     QStringList selectList;
     QStringList condition;
     bool onCurrentRow = !IsEmpty();
@@ -85,7 +84,7 @@ QVariant TsCustomTable::Lookup(const QString& keyFields, const QVariant& keyValu
     if (findMode && onCurrentRow)
         return true;
     if (!findMode)
-        selectList << table_detail::SplitNames(resultFields);
+        selectList << SplitNames(resultFields);
     for (const TsParam& param : satzarten_)
         condition << param.Name + QStringLiteral(" = :") + param.Name;
 

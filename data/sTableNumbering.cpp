@@ -234,7 +234,7 @@ bool TsCustomTable::InsertNumberedOnce(const QString& keyField, QString& value, 
             if (outsideRange(number))
                 number = NextKeyValue(definition.low, type, definition.step);
         }
-        if (definition.found && !table_detail::SameName(definition.keyField, keyField) && !supplied)
+        if (definition.found && !SameName(definition.keyField, keyField) && !supplied)
             throw Exception(TextById(QStringLiteral("KeyFields falsch"), QStringLiteral("sTable_2546")));
 
         QStringList columns{keyField};
@@ -292,7 +292,7 @@ void TsCustomTable::BindNumberedInsert(fb::Statement& work, const QString& keyFi
 {
     const QStringList defaults = defaultFields_.split(QLatin1Char('\n'));
     for (const QString& param : work.ParamNames()) {
-        if (table_detail::SameName(param, keyField)) {
+        if (SameName(param, keyField)) {
             if (IsIntegerKey(type))
                 work.SetParamInteger(param, TextToInt(number));
             else if (type == FieldType::Float)
@@ -304,7 +304,7 @@ void TsCustomTable::BindNumberedInsert(fb::Statement& work, const QString& keyFi
         } else {
             for (const QString& line : defaults) {
                 const QString trimmed = line.trimmed();
-                if (!trimmed.contains(QLatin1Char('=')) || !table_detail::SameName(TextBefore(trimmed, QLatin1Char('=')).trimmed(), param))
+                if (!trimmed.contains(QLatin1Char('=')) || !SameName(TextBefore(trimmed, QLatin1Char('=')).trimmed(), param))
                     continue;
                 const QString text = TextAfter(trimmed, QLatin1Char('='));
                 if (text.compare(QLatin1String("\"NOW\""), Qt::CaseInsensitive) == 0)
