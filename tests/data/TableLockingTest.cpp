@@ -458,6 +458,34 @@ TEST_F(TableLocking, UsersRacingForOneRowGetOneGrantAndCodeThreeForTheRest)
     EXPECT_EQ(LockCount(), rounds);
 }
 
+TEST_F(TableLocking, ATakeNotYetCommittedByItsHolderRefusesWithoutAnError)
+{
+    // Dora's take stands in her open transaction: Anna's insert meets the key at once.
+    auto doraDb = server_->Connect(*database_);
+    fb::Transaction dora(doraDb.get(), {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                                         QStringLiteral("nowait"), QStringLiteral("write")});
+    dora.StartTransaction();
+    fb::Statement take(doraDb.get(), &dora);
+    take.SetSQL(QStringLiteral("Select * from KVR_LOCK20 ('T_LOCK', '2', 'DORA', 'PC7', null, \"1\")"));
+    take.ExecQuery();
+    ASSERT_TRUE(take.Next());
+    ASSERT_EQ(take.AsInteger(QStringLiteral("ErrCode")), 0);
+    take.Close();
+
+    OpenOn(anna_, 2);
+    ScriptedMsgBox boxes;
+    EXPECT_THROW(anna_.table->Edit(), EAbort);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().id, QStringLiteral("STABLE_2734"));
+    EXPECT_FALSE(anna_.table->WriteTransaction().Active());
+
+    // Once committed, the holder is named.
+    dora.Commit();
+    EXPECT_THROW(anna_.table->Edit(), EAbort);
+    ASSERT_EQ(boxes.count(), 2);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("Datensatz von Bediener DORA \r\nauf Rechner PC7")));
+}
+
 TEST_F(TableLocking, FourUsersNumberingAtOnceGetEveryNumberOnce)
 {
     constexpr int users = 4;
