@@ -286,6 +286,8 @@ private:
     void DeleteOperatorLocks();
 
     // sTableLookup.cpp, sTableNumbering.cpp
+    // WorkQuery with a new text: cursor closed, no conditions, no parameter values.
+    fb::Statement& WorkQueryFor(const QString& sql);
     QVariant LookupBySql(const QString& sql, const QVariant& keyValues);
     bool RowExists(const QString& sql, const QStringList& keyNames, const QVariant& keyValues);
     QString NumberingCondition() const;

@@ -113,12 +113,8 @@ QVariant TsCustomTable::LookupBySql(const QString& sql, const QVariant& keyValue
     return ExecSQL(sql, names, keyValues);
 }
 
-bool TsCustomTable::RowExists(const QString& sql, const QStringList& keyNames, const QVariant& keyValues)
+fb::Statement& TsCustomTable::WorkQueryFor(const QString& sql)
 {
-    CheckDatabase();
-    fb::Transaction& transaction = WriteTransaction();
-    if (!transaction.Active())
-        transaction.StartTransaction();
     fb::Statement& work = WorkQuery();
     if (work.Open())
         work.Close();
@@ -126,6 +122,16 @@ bool TsCustomTable::RowExists(const QString& sql, const QStringList& keyNames, c
     work.Conditions().Clear();
     work.SetSQL(sql);
     work.ClearParams();
+    return work;
+}
+
+bool TsCustomTable::RowExists(const QString& sql, const QStringList& keyNames, const QVariant& keyValues)
+{
+    CheckDatabase();
+    fb::Transaction& transaction = WriteTransaction();
+    if (!transaction.Active())
+        transaction.StartTransaction();
+    fb::Statement& work = WorkQueryFor(sql);
     for (const QString& param : work.ParamNames()) {
         const int n = KeyParamPosition(param);
         if (n >= 0) {

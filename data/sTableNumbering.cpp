@@ -199,13 +199,9 @@ bool TsCustomTable::InsertNumberedOnce(const QString& keyField, QString& value, 
         const bool supplied = IsSupplied(number, type);
 
         const QString condition = NumberingCondition();
-        if (work.Open())
-            work.Close();
-        work.CancelConditions();
-        work.Conditions().Clear();
         // The definition's row stays locked until the new number is committed, so that
         // two users never number from the same W3 (a rolled-back rival would leave a gap).
-        work.SetSQL(QStringLiteral("Select f2,w1,w2,w3,w4 from KVRDEF ") + condition + QStringLiteral(" with lock"));
+        WorkQueryFor(QStringLiteral("Select f2,w1,w2,w3,w4 from KVRDEF ") + condition + QStringLiteral(" with lock"));
         Definition definition;
         try {
             work.ExecQuery();
@@ -245,7 +241,7 @@ bool TsCustomTable::InsertNumberedOnce(const QString& keyField, QString& value, 
             if (trimmed.contains(QLatin1Char('=')))
                 columns << TextBefore(trimmed, QLatin1Char('=')).trimmed();
         }
-        work.SetSQL(QStringLiteral("Insert into ") + resolvedTable_ + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
+        WorkQueryFor(QStringLiteral("Insert into ") + resolvedTable_ + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
                     + QStringLiteral(") ") + QStringLiteral("Values (:") + columns.join(QStringLiteral(", :"))
                     + QStringLiteral(")"));
 
@@ -265,7 +261,7 @@ bool TsCustomTable::InsertNumberedOnce(const QString& keyField, QString& value, 
         if (work.Open())
             work.Close();
         if (inserted && !supplied && definition.found) {
-            work.SetSQL(QStringLiteral("Update KVRDEF set W3 = ") + SqlText::Literal(number).str() + QLatin1Char(' ')
+            WorkQueryFor(QStringLiteral("Update KVRDEF set W3 = ") + SqlText::Literal(number).str() + QLatin1Char(' ')
                         + condition);
             work.ExecQuery();
         }

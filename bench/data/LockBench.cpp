@@ -11,6 +11,7 @@
 //                           duplicates and lost (both must be 0)
 
 #include "bench/support/BenchMain.h"
+#include "tests/data/TableTestSupport.h"
 #include "tests/support/FirebirdServer.h"
 
 #include "basis/BasisDefs.h"
@@ -136,23 +137,6 @@ void BM_LockPairsReprepared(benchmark::State& state)
 }
 BENCHMARK(BM_LockPairsReprepared)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-QVariant Scalar(fb::Database& db, const QString& sql)
-{
-    fb::Transaction transaction(&db, {QStringLiteral("read_committed"), QStringLiteral("write")});
-    transaction.StartTransaction();
-    fb::Statement statement(&db, &transaction);
-    statement.SetSQL(sql);
-    statement.ExecQuery();
-    QVariant value;
-    if (statement.Open()) {
-        if (statement.Next())
-            value = statement.Value(0);
-        statement.Close();
-    }
-    transaction.Commit();
-    return value;
-}
-
 void BM_NumberFourUsers(benchmark::State& state)
 {
     constexpr int inserts = 10000;
@@ -163,8 +147,8 @@ void BM_NumberFourUsers(benchmark::State& state)
     std::atomic<int> failed{0};
     for (auto _ : state) {
         state.PauseTiming();
-        Scalar(*admin, QStringLiteral("delete from T_NUM"));
-        Scalar(*admin, QStringLiteral("update KVRDEF set W3 = '0' where Ind1 = 'T_NUM'"));
+        RunStatement(*admin, QStringLiteral("delete from T_NUM"));
+        RunStatement(*admin, QStringLiteral("update KVRDEF set W3 = '0' where Ind1 = 'T_NUM'"));
         state.ResumeTiming();
         RunTogether(kUsers, [&](int i) {
             for (int n = 0; n < inserts / kUsers; ++n) {
@@ -178,9 +162,9 @@ void BM_NumberFourUsers(benchmark::State& state)
             }
         });
     }
-    const int rows = Scalar(*admin, QStringLiteral("select count(*) from T_NUM")).toInt();
-    const int distinct = Scalar(*admin, QStringLiteral("select count(distinct NR) from T_NUM")).toInt();
-    const int highest = Scalar(*admin, QStringLiteral("select max(NR) from T_NUM")).toInt();
+    const int rows = QueryValue(*admin, QStringLiteral("select count(*) from T_NUM")).toInt();
+    const int distinct = QueryValue(*admin, QStringLiteral("select count(distinct NR) from T_NUM")).toInt();
+    const int highest = QueryValue(*admin, QStringLiteral("select max(NR) from T_NUM")).toInt();
     state.counters["inserts"] = rows;
     state.counters["duplicates"] = rows - distinct;
     // Numbers from 1 to the highest that no row carries, and inserts that failed.

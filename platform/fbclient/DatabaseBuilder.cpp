@@ -213,27 +213,7 @@ void DatabaseBuilder::RunScript(Database& database, const QString& sourceName, c
 void DatabaseBuilder::createFile()
 {
     try {
-        StatusScope status;
-        XpbGuard dpb(Util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0));
-        if (!user_.isEmpty())
-            dpb->insertString(&status, isc_dpb_user_name, user_.toUtf8().constData());
-        if (!password_.isEmpty())
-            dpb->insertString(&status, isc_dpb_password, password_.toUtf8().constData());
-        dpb->insertInt(&status, isc_dpb_page_size, pageSize_);
-        dpb->insertInt(&status, isc_dpb_sql_dialect, 1);
-        dpb->insertString(&status, isc_dpb_set_db_charset, "WIN1252");
-        dpb->insertString(&status, isc_dpb_lc_ctype, "WIN1252");
-        // Asynchronous writes make building fast; Build turns forced writes on at the end when asked.
-        dpb->insertInt(&status, isc_dpb_force_write, 0);
-        HandleGuard<Firebird::IProvider> provider(Master()->getDispatcher());
-        Firebird::IAttachment* attachment = provider->createDatabase(
-            &status, QFile::encodeName(path_).constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
-        try {
-            attachment->detach(&status);
-        } catch (...) {
-            attachment->release();
-            throw;
-        }
+        attachAndDetach(true);
     } catch (const Firebird::FbException& e) {
         throw ToDatabaseError(e, texts::Creating, path_);
     }
@@ -243,24 +223,39 @@ void DatabaseBuilder::createFile()
 void DatabaseBuilder::turnOnForcedWrites()
 {
     try {
-        StatusScope status;
-        XpbGuard dpb(Util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0));
-        if (!user_.isEmpty())
-            dpb->insertString(&status, isc_dpb_user_name, user_.toUtf8().constData());
-        if (!password_.isEmpty())
-            dpb->insertString(&status, isc_dpb_password, password_.toUtf8().constData());
-        dpb->insertInt(&status, isc_dpb_force_write, 1);
-        HandleGuard<Firebird::IProvider> provider(Master()->getDispatcher());
-        Firebird::IAttachment* attachment = provider->attachDatabase(
-            &status, QFile::encodeName(path_).constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
-        try {
-            attachment->detach(&status);
-        } catch (...) {
-            attachment->release();
-            throw;
-        }
+        attachAndDetach(false);
     } catch (const Firebird::FbException& e) {
         throw ToDatabaseError(e, texts::Connecting, path_);
+    }
+}
+
+// Creates the database (with asynchronous writes: building is fast), or attaches to
+// turn forced writes on; the attachment ends at once.
+void DatabaseBuilder::attachAndDetach(bool create)
+{
+    StatusScope status;
+    XpbGuard dpb(Util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0));
+    if (!user_.isEmpty())
+        dpb->insertString(&status, isc_dpb_user_name, user_.toUtf8().constData());
+    if (!password_.isEmpty())
+        dpb->insertString(&status, isc_dpb_password, password_.toUtf8().constData());
+    if (create) {
+        dpb->insertInt(&status, isc_dpb_page_size, pageSize_);
+        dpb->insertInt(&status, isc_dpb_sql_dialect, 1);
+        dpb->insertString(&status, isc_dpb_set_db_charset, "WIN1252");
+        dpb->insertString(&status, isc_dpb_lc_ctype, "WIN1252");
+    }
+    dpb->insertInt(&status, isc_dpb_force_write, create ? 0 : 1);
+    HandleGuard<Firebird::IProvider> provider(Master()->getDispatcher());
+    const QByteArray name = QFile::encodeName(path_);
+    Firebird::IAttachment* attachment =
+        create ? provider->createDatabase(&status, name.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status))
+               : provider->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+    try {
+        attachment->detach(&status);
+    } catch (...) {
+        attachment->release();
+        throw;
     }
 }
 

@@ -3,12 +3,11 @@
 
 #include "data/sTable.h"
 #include "forms/sNavBar.h"
+#include "tests/data/TableTestSupport.h"
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/support/ScriptedMsgBox.h"
 
 #include "platform/dataset/DataSource.h"
-#include "platform/fbclient/Statement.h"
-#include "platform/fbclient/Transaction.h"
 
 #include <QDialog>
 #include <QVBoxLayout>
@@ -16,18 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-int Count(fb::Database& db, const QString& sql)
-{
-    fb::Transaction tr(&db, {QStringLiteral("read_committed"), QStringLiteral("read")});
-    tr.StartTransaction();
-    fb::Statement st(&db, &tr);
-    st.SetSQL(sql);
-    st.ExecQuery();
-    const int value = st.Next() ? st.Value(0).toInt() : -1;
-    tr.Commit();
-    return value;
-}
 
 TEST(NavBarSqlTable, InsertNumbersANewRowAndStandsOnIt)
 {
@@ -56,7 +43,7 @@ TEST(NavBarSqlTable, InsertNumbersANewRowAndStandsOnIt)
     EXPECT_EQ(boxes.last().text, QStringLiteral("Neuen Datensatz anlegen?"));
     EXPECT_EQ(table.FieldByName(QStringLiteral("NR"))->AsInteger(), 42);
     EXPECT_EQ(table.State(), ds::DataSetState::Browse);
-    EXPECT_EQ(Count(db.Db(), QStringLiteral("select count(*) from T_NAV where NR = 42")), 1);
+    EXPECT_EQ(QueryValue(db.Db(), QStringLiteral("select count(*) from T_NAV where NR = 42")).toInt(), 1);
 }
 
 } // namespace
