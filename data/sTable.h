@@ -284,6 +284,9 @@ private:
     LockAnswer CallLockRegister(bool take, const QString& file, const QString& reference);
     fb::Statement& LockStatement(bool take);
     void DeleteOperatorLocks();
+    // Releases the lock of the last edit once: an insert or a cancel after a
+    // finished edit has none left to release.
+    void ReleaseEditLock();
 
     // sTableLookup.cpp, sTableNumbering.cpp
     // WorkQuery with a new text: cursor closed, no conditions, no parameter values.
@@ -360,6 +363,7 @@ private:
     int savedActiveRow_ = 0;
     bool internalRefreshing_ = false;
     QString lockReference_;
+    bool editLockHeld_ = false;
     // Take and release, each prepared once in WriteTransaction.
     std::unique_ptr<fb::Statement> lockTake_;
     std::unique_ptr<fb::Statement> lockRelease_;

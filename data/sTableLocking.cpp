@@ -172,6 +172,14 @@ bool TsCustomTable::UnlockRecord(const QString& file, const QString& reference)
     }
 }
 
+void TsCustomTable::ReleaseEditLock()
+{
+    if (!editLockHeld_)
+        return;
+    editLockHeld_ = false;
+    UnlockRecord(resolvedTable_.toUpper(), lockReference_);
+}
+
 // The record kinds followed by the key values of the current row, without separators.
 QString TsCustomTable::BuildLockReference() const
 {

@@ -165,7 +165,7 @@ bool TsCustomTable::InsertNumbered(const QString& keyField, QString& value, bool
     if (showMessages_
         && MsgBox(QStringLiteral("?JN"), QStringLiteral("Abfrage"), QStringLiteral("Neuen Datensatz anlegen?"),
                   QStringLiteral("stable_2537"))
-               == mrNo)
+               != mrYes)
         return false;
     CheckDatabase();
     for (int attempt = 1;; ++attempt) {

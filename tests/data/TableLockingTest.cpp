@@ -284,6 +284,19 @@ TEST_F(TableLocking, AReleaseOfALockThatIsGoneIsReportedAndTheEditStaysFinished)
     }
 }
 
+TEST_F(TableLocking, AnInsertAfterAFinishedEditReleasesNothingTwice)
+{
+    OpenOn(anna_, 2);
+    anna_.table->Edit();
+    anna_.table->Post();
+    ScriptedMsgBox boxes;
+    anna_.table->Append();
+    EXPECT_EQ(boxes.count(), 0);
+    anna_.table->Cancel();
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(LockCount(), 0);
+}
+
 TEST_F(TableLocking, AnEmptyReferenceNeedsNoLockAndARegisterWithoutAnswerGrantsAndReleases)
 {
     OpenOn(anna_, 2);
