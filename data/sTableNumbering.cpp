@@ -22,9 +22,10 @@ namespace {
 using ds::FieldType;
 
 constexpr int kDuplicateSqlCode = -803;
-// Another user numbering the same definition holds its row; the conflict shows at
-// once (the write transaction does not wait), so the numbering starts again.
-constexpr int kConflictSqlCodes[] = {-913, -901};
+// Another user numbering the same definition holds its row; the conflict (a
+// deadlock, -913) shows at once as the write transaction does not wait, and the
+// numbering starts again.
+constexpr int kConflictSqlCode = -913;
 constexpr int kDefinitionAttempts = 2000;
 constexpr unsigned long kDefinitionPauseMs = 1;
 // A unique index other than the numbered key would make every retry a duplicate.
@@ -43,10 +44,7 @@ bool IsNumericRangeKey(FieldType type)
 
 bool IsConflict(const EDatabaseError& error)
 {
-    for (int code : kConflictSqlCodes)
-        if (error.sqlCode() == code)
-            return true;
-    return false;
+    return error.sqlCode() == kConflictSqlCode;
 }
 
 // Whether the caller gave the key; an empty or zero value asks for a number.
