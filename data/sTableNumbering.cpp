@@ -167,14 +167,12 @@ bool TsCustomTable::InsertNumbered(const QString& keyField, QString& value, bool
         return false;
     CheckDatabase();
     for (int attempt = 1;; ++attempt) {
-        {
-            bool definitionBusy = false;
-            try {
-                return InsertNumberedOnce(keyField, value, rangeCheck, definitionBusy);
-            } catch (const EDatabaseError&) {
-                if (!definitionBusy || attempt >= kDefinitionAttempts)
-                    throw;
-            }
+        bool definitionBusy = false;
+        try {
+            return InsertNumberedOnce(keyField, value, rangeCheck, definitionBusy);
+        } catch (const EDatabaseError&) {
+            if (!definitionBusy || attempt >= kDefinitionAttempts)
+                throw;
         }
         QThread::msleep(kDefinitionPauseMs);
     }
