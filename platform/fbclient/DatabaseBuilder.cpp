@@ -246,6 +246,7 @@ void DatabaseBuilder::attachAndDetach(bool create)
         dpb->insertString(&status, isc_dpb_lc_ctype, "WIN1252");
     }
     dpb->insertInt(&status, isc_dpb_force_write, create ? 0 : 1);
+    const HostSignalsKept signalsKept;
     HandleGuard<Firebird::IProvider> provider(Master()->getDispatcher());
     const QByteArray name = QFile::encodeName(path_);
     Firebird::IAttachment* attachment =
