@@ -221,6 +221,7 @@ public:
 protected:
     void DoBeforeOpen() override;
     void DoAfterOpen() override;
+    void DoBeforeClose() override;
     void DoBeforeInsert() override;
     void DoAfterInsert() override;
     void DoBeforeEdit() override;

@@ -180,6 +180,14 @@ void TsCustomTable::ReleaseEditLock()
     UnlockRecord(resolvedTable_.toUpper(), lockReference_);
 }
 
+// Closing (or destroying) a table in the middle of an edit drops the edit without a
+// cancel; its lock must not stay behind for the other users.
+void TsCustomTable::DoBeforeClose()
+{
+    ReleaseEditLock();
+    ds::MemTable::DoBeforeClose();
+}
+
 // The record kinds followed by the key values of the current row, without separators.
 QString TsCustomTable::BuildLockReference() const
 {

@@ -249,6 +249,11 @@ TEST_F(TableLocking, ALoginElsewhereIsEndedOnlyAfterTwoYesAnswers)
     EXPECT_FALSE(As(anna_).LockRecord(login, QStringLiteral("ANNA")));
     EXPECT_EQ(boxes.count(), 1);
     EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("PC9")));
+    // Its edit ends with the news that its lock went with the takeover.
+    boxes.clear();
+    anna_.table->Cancel();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().id, QStringLiteral("STABLE_2778"));
 
     // Logging out clears the operator's record locks too.
     As(annaAtHome);
@@ -257,6 +262,9 @@ TEST_F(TableLocking, ALoginElsewhereIsEndedOnlyAfterTwoYesAnswers)
     EXPECT_EQ(LockCount(), 2);
     EXPECT_TRUE(annaAtHome.table->UnlockRecord(login, QStringLiteral("ANNA")));
     EXPECT_EQ(LockCount(), 0);
+    boxes.clear();
+    annaAtHome.table->Cancel();
+    EXPECT_EQ(boxes.count(), 1);
 }
 
 TEST_F(TableLocking, AReleaseOfALockThatIsGoneIsReportedAndTheEditStaysFinished)
@@ -294,6 +302,21 @@ TEST_F(TableLocking, AnInsertAfterAFinishedEditReleasesNothingTwice)
     EXPECT_EQ(boxes.count(), 0);
     anna_.table->Cancel();
     EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(LockCount(), 0);
+}
+
+TEST_F(TableLocking, ATableClosedOrGoneInTheMiddleOfAnEditGivesItsLockBack)
+{
+    OpenOn(anna_, 2);
+    anna_.table->Edit();
+    EXPECT_EQ(LockCount(), 1);
+    anna_.table->Close();
+    EXPECT_EQ(LockCount(), 0);
+
+    OpenOn(anna_, 3);
+    anna_.table->Edit();
+    EXPECT_EQ(LockCount(), 1);
+    anna_.table.reset();
     EXPECT_EQ(LockCount(), 0);
 }
 
