@@ -312,7 +312,7 @@ void TForm1::showEvent(QShowEvent* event)
         ShowDialog();
     } catch (const EAbort&) {
     } catch (const Exception& error) {
-        MsgBox(QStringLiteral("XO"), QString(), error.message());
+        ShowError(QStringLiteral("XO"), QString(), error);
     }
 }
 
@@ -388,7 +388,7 @@ void TForm1::done(int result)
         } catch (const EAbort&) {
         } catch (const Exception& error) {
             // The changes stay on screen; the host gets nothing until the dialog ends.
-            MsgBox(QStringLiteral("XO"), QString(), error.message());
+            ShowError(QStringLiteral("XO"), QString(), error);
             closing_ = false;
             ReturnValue = QStringLiteral("False");
             return;
