@@ -2,6 +2,7 @@
 // selection list, the field list box with the field selection dialog, the SQL memo.
 
 #include "tests/editor/EditorFixture.h"
+#include "tests/support/WhenModalShown.h"
 
 #include "controls/FelderAuswahl.h"
 #include "editor/sDataGrid.h"
@@ -135,9 +136,8 @@ TEST_F(EditorTest, F4InTheFieldBoxEditsTheFieldListAndTheNextWriteStoresIt)
     WriteTwoSelections(FilePath());
     Open();
     form->SB_Feldliste->click();
-    QTimer::singleShot(10, [] {
-        auto* dialog = qobject_cast<TFFelder*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
+    WhenModalShown<TFFelder>([](TFFelder& found) {
+        TFFelder* dialog = &found;
         EXPECT_EQ(dialog->TA_Auswahl->RecordCount(), 7);
         const QList<QListWidgetItem*> kunden = dialog->LB_Tabellen->findItems(u("KUNDEN"), Qt::MatchExactly);
         dialog->LB_Tabellen->setCurrentItem(kunden.first());
