@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -76,6 +77,9 @@ TEST_F(EditorTest, AFileWithTwoSelectionsShowsTheFirstWithItsStampAndFields)
     EXPECT_TRUE(form->findChild<QWidget*>(u("spli1"))->isVisible());
     form->SB_Feldliste->click();
     EXPECT_FALSE(form->pan5->isVisible());
+
+    // Its accelerator is Alt+F (a shortcut toggles a checkable button as a click does).
+    EXPECT_EQ(form->SB_Feldliste->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F));
 }
 
 TEST_F(EditorTest, ClosingAsksToSaveAndNeinLeavesTheFileUnchanged)

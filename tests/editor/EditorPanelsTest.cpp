@@ -117,6 +117,21 @@ TEST_F(EditorTest, TabAndEnterLeaveTheSelectionList)
     EXPECT_EQ(ListedNames().size(), 2);
 }
 
+TEST_F(EditorTest, EscapeTwiceInTheTreeOrOnceOnTheFormPressesCancel)
+{
+    WriteTwoSelections(FilePath());
+    Open();
+    form->GR_1->setFocus();
+    QTest::keyClick(form->GR_1, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(form->isVisible()) << "the first Escape stays in the tree";
+    QTest::keyClick(form->GR_1, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->ReturnValue, u("ModalResult=False"));
+    EXPECT_EQ(boxes.count(), 0);
+}
+
 TEST_F(EditorTest, EnteringTheFieldBoxMovesTheTreeToTheConditionGroup)
 {
     WriteTwoSelections(FilePath());
