@@ -8,6 +8,12 @@
 int RunBenchmarks(int argc, char** argv, const std::function<bool()>& prepare, const std::function<void()>& finish)
 {
     QCoreApplication app(argc, argv);
+    return RunBenchmarksInApplication(argc, argv, prepare, finish);
+}
+
+int RunBenchmarksInApplication(int argc, char** argv, const std::function<bool()>& prepare,
+                               const std::function<void()>& finish)
+{
     BasisInitialize();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

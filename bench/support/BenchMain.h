@@ -7,3 +7,8 @@
 
 int RunBenchmarks(int argc, char** argv, const std::function<bool()>& prepare = {},
                   const std::function<void()>& finish = {});
+
+// The same inside an application the caller has created (a QApplication for
+// benchmarks of widgets).
+int RunBenchmarksInApplication(int argc, char** argv, const std::function<bool()>& prepare = {},
+                               const std::function<void()>& finish = {});

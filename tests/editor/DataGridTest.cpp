@@ -380,6 +380,41 @@ TEST_F(DataGridTest, CollapsingAndExpandingFollowsBetweenViewAndTable)
     EXPECT_EQ(grid->currentIndex(), grid->IndexOfNode(Node(21), 1));
 }
 
+// Opening and closing single groups patches the shown rows; after every step they are
+// what a walk of the whole tree gives, the filter and the view included.
+TEST_F(DataGridTest, EveryExpansionStepShowsWhatAWalkOfTheTreeShows)
+{
+    const ds::MemTableTree& tree = grid->NodeTable().Tree();
+    const auto walked = [&] {
+        std::vector<Bookmark> rows;
+        for (const Bookmark node : tree.TreeOrder()) {
+            bool shown = tree.NodePassesFilter(node);
+            for (Bookmark up = tree.ParentOf(node); shown && up != 0; up = tree.ParentOf(up))
+                shown = tree.IsExpanded(up) && tree.NodePassesFilter(up);
+            if (shown)
+                rows.push_back(node);
+        }
+        return rows;
+    };
+    const std::vector<std::pair<int, bool>> steps = {{21, false}, {2, false}, {21, true}, {2, true}, {2, true},
+                                                     {1, false}, {3, false}, {21, false}, {1, true}, {21, true}};
+    for (const bool filtered : {false, true}) {
+        grid->SetFiltered(filtered);
+        for (const auto& [id, open] : steps) {
+            grid->GotoNode(Node(22));
+            if (open)
+                grid->ExpandNode(Node(id));
+            else
+                grid->CollapseNode(Node(id));
+            EXPECT_EQ(tree.ShownRows(), walked()) << id << (open ? " opened" : " closed");
+            EXPECT_EQ(grid->NodeTable().RecordCount(), int(walked().size()));
+            // The cursor stays on a shown record: its own, or the group that hid it.
+            EXPECT_EQ(tree.ShownRowOf(grid->CurrentNode()), grid->NodeTable().RecNo());
+            EXPECT_EQ(grid->currentIndex(), grid->IndexOfNode(grid->CurrentNode(), 1));
+        }
+    }
+}
+
 TEST_F(DataGridTest, EscapeTwiceClosesTheFormButACellClickInBetweenStartsAgain)
 {
     grid->GotoNode(Node(11));
