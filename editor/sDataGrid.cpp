@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -155,12 +156,20 @@ TsDatagrid::TsDatagrid(QWidget* parent)
     setPalette(look);
     header()->setStretchLastSection(true);
     header()->setSectionsMovable(false);
+    connect(header(), &QHeaderView::sectionResized, this, [this](int section) {
+        // Only a drag with the mouse counts; resets and layouts size sections too.
+        if (section == LabelColumn && !fittingColumns_ && QGuiApplication::mouseButtons() != Qt::NoButton)
+            labelSizedByUser_ = true;
+    });
     header()->installEventFilter(this);
     header()->viewport()->installEventFilter(this);
 
     connect(model_, &ds::TreeTableModel::expansionChanged, this, &TsDatagrid::TableExpansionChanged);
     connect(model_, &ds::TreeTableModel::currentChanged, this, &TsDatagrid::FollowTableCurrent);
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { FollowTableCurrent(model_->Current()); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        FollowTableCurrent(model_->Current());
+        FitColumns();
+    });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) { ViewExpansionChanged(index, true); });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) { ViewExpansionChanged(index, false); });
 
@@ -802,13 +811,12 @@ void TsDatagrid::resizeEvent(QResizeEvent* event)
 
 void TsDatagrid::FitColumns()
 {
-    // The columns share the width; the label column keeps what the user gave it.
+    // The columns share the width until the user sizes the label column himself.
     const int width = viewport()->width();
-    if (width <= 0)
+    if (width <= 0 || labelSizedByUser_)
         return;
-    const int label = header()->sectionSize(LabelColumn);
-    if (label < 40 || label > width - 40)
-        header()->resizeSection(LabelColumn, width * 45 / 100);
+    FlagScope fitting(fittingColumns_);
+    header()->resizeSection(LabelColumn, width * 45 / 100);
 }
 
 // --- bound mode ------------------------------------------------------------------------------------------

@@ -243,6 +243,8 @@ private:
     bool followingTable_ = false;
     bool refreshing_ = false;
     bool cornerPressed_ = false;
+    bool fittingColumns_ = false;
+    bool labelSizedByUser_ = false;
     bool movingTable_ = false;
     TEditMask editorMask_;  // of the editor showing
     int editorStyle_ = 0;   // the same

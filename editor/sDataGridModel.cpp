@@ -80,8 +80,11 @@ QVariant TsDatagridModel::data(const QModelIndex& index, int role) const
         return text.isEmpty() ? QVariant() : QVariant(text);
     }
     case Qt::FontRole: {
+        // Group rows: rows with children, and the read-only top-level rows (the groups
+        // of a selection tree, also while they are empty).
         const QModelIndex first = index.siblingAtColumn(0);
-        if (!first.parent().isValid() || hasChildren(first)) {
+        const bool group = hasChildren(first) || (!first.parent().isValid() && grid_->NodeReadOnly(NodeOf(first)));
+        if (group) {
             QFont font = grid_->font();
             font.setBold(true);
             return font;

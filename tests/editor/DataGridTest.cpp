@@ -130,6 +130,12 @@ TEST_F(DataGridTest, GroupRowsAreBoldAndValueCellsColouredByTheirRow)
     EXPECT_EQ(background(11, 1), ToQColor(14680031));
     EXPECT_EQ(background(24, 1), face); // read-only
     EXPECT_EQ(background(26, 1), ToQColor(14613246)); // mandatory
+
+    // An empty group stays bold; a plain top-level row is not.
+    grid->NodeTable().Tree().DeleteDescendants(Node(3));
+    EXPECT_TRUE(font(3).bold());
+    grid->SetFielddefsText(NodeImage({Row(1, 0, QStringLiteral("Bezeichnung"))}));
+    EXPECT_FALSE(font(1).bold());
 }
 
 TEST_F(DataGridTest, TheFocusedValueCellTakesTheHighlightColourExceptOnAMandatoryRow)
