@@ -122,6 +122,7 @@ bool IsDatasetText(const QString& text)
 TsDatagrid::TsDatagrid(QWidget* parent)
     : QTreeView(parent), link_(std::make_unique<ds::FunctionDataLink>())
 {
+    RegisterDataGridClass();
     CreateNodeTable();
     labelColumn_ = new TsGridColumn(this);
     labelColumn_->setObjectName(QStringLiteral("ColBezeichnung"));
@@ -138,6 +139,9 @@ TsDatagrid::TsDatagrid(QWidget* parent)
     model_->SetTable(nodes_);
     model_->SetColumns({NodeFields::Bezeichnung, NodeFields::Wert});
     setModel(model_);
+    QItemSelectionModel* standard = selectionModel();
+    setSelectionModel(new TsDatagridSelection(this, model_));
+    delete standard;
     delegate_ = new TsDatagridDelegate(this);
     setItemDelegate(delegate_);
 
@@ -210,6 +214,7 @@ void TsDatagrid::CreateNodeTable()
 void TsDatagrid::InstallNodeTableRules()
 {
     ownNodes_->BeforePost.connect([this](ds::DataSet&) { PostingRule(); });
+    ownNodes_->AfterPost.connect([this](ds::DataSet&) { ShowCompositeRows(); });
     ownNodes_->BeforeEdit.connect([this](ds::DataSet&) {
         ds::DataSet* bound = BoundDataSet();
         if (bound && bound->Active() && bound->State() == DataSetState::Browse)
@@ -239,8 +244,38 @@ void TsDatagrid::WriteRowToBoundField()
         if (bound->State() == DataSetState::Browse)
             bound->Edit();
         WriteFieldText(*field, ownNodes_->FieldByName(NodeFields::Wert)->AsString());
+        changedField_ = field->FieldName();
     } catch (const Exception&) {
         // The field keeps its value.
+    }
+}
+
+void TsDatagrid::ShowCompositeRows()
+{
+    const QString changed = changedField_;
+    changedField_.clear();
+    ds::DataSet* bound = BoundDataSet();
+    if (changed.isEmpty() || !bound || !bound->Active())
+        return;
+    // Rows that stand for several fields show each one's value in brackets.
+    const int feldname = ownNodes_->FieldIndex(NodeFields::Feldname);
+    const int wert = ownNodes_->FieldIndex(NodeFields::Wert);
+    ds::ControlsDisabler suspended(*ownNodes_);
+    for (int row = 0; row < ownNodes_->StoredRowCount(); ++row) {
+        const QStringList names = ownNodes_->StoredValue(row, feldname).toString().split(QLatin1Char(','));
+        if (names.size() < 2)
+            continue;
+        bool namesChanged = false;
+        QString shown;
+        for (const QString& name : names) {
+            namesChanged = namesChanged || name.trimmed().compare(changed, Qt::CaseInsensitive) == 0;
+            const ds::Field* field = bound->FindField(name.trimmed());
+            const QString value = field ? FieldText(*field) : QString();
+            if (!value.isEmpty())
+                shown += QLatin1Char('[') + value + QLatin1Char(']');
+        }
+        if (namesChanged)
+            ownNodes_->SetStoredValue(row, wert, shown);
     }
 }
 
@@ -313,9 +348,8 @@ TsGridColumn* TsDatagrid::Column(int col) const
 
 void TsDatagrid::loaded()
 {
-    if (!griddefs_.isEmpty())
-        LoadGriddefsFile();
-    else if (!fielddefs_.isEmpty())
+    // A definition file wins over the rows the mask carried.
+    if (ReadGriddefsFile() == GriddefsRead::Missing && !fielddefs_.isEmpty())
         LoadTextImage(FielddefsText());
 }
 
@@ -381,23 +415,28 @@ QString TsDatagrid::GriddefsPath() const
 
 bool TsDatagrid::LoadGriddefsFile()
 {
+    return ReadGriddefsFile() != GriddefsRead::Failed;
+}
+
+TsDatagrid::GriddefsRead TsDatagrid::ReadGriddefsFile()
+{
     if (griddefs_.isEmpty())
-        return true;
+        return GriddefsRead::Missing;
     const QString path = GriddefsPath();
     if (!QFileInfo::exists(path))
-        return true;
+        return GriddefsRead::Missing;
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         ShowGriddefsError(path, QStringLiteral("sDataGrid_497"));
-        return false;
+        return GriddefsRead::Failed;
     }
     const QString text = AnsiToString(file.readAll());
     if (!IsDatasetText(text)) {
         ShowGriddefsError(path, QStringLiteral("sDataGrid_498"));
-        return false;
+        return GriddefsRead::Failed;
     }
     SetFielddefsText(text);
-    return true;
+    return GriddefsRead::Loaded;
 }
 
 void TsDatagrid::ShowGriddefsError(const QString& path, const QString& id)
@@ -505,18 +544,20 @@ void TsDatagrid::FollowTableCurrent(const QModelIndex& index)
         setCurrentIndex(value);
 }
 
+bool TsDatagrid::CanSelectCell(const QModelIndex& index)
+{
+    escapeFlag_ = false;
+    bool canSelect = true;
+    if (OnsSelectCell) {
+        const int row = nodes_->Tree().Active() ? nodes_->Tree().ShownRowOf(NodeAt(index)) - 1 : index.row();
+        OnsSelectCell(this, index.column(), row, canSelect);
+    }
+    return canSelect;
+}
+
 void TsDatagrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     escapeFlag_ = false;
-    if (current.isValid() && current.column() != ValueColumn) {
-        // The label cell is refused; the value cell of the row takes its place.
-        QMetaObject::invokeMethod(this, [this, row = QPersistentModelIndex(current)] {
-            if (row.isValid() && currentIndex() == row)
-                setCurrentIndex(QModelIndex(row).siblingAtColumn(ValueColumn));
-        }, Qt::QueuedConnection);
-        QTreeView::currentChanged(current, previous);
-        return;
-    }
     QTreeView::currentChanged(current, previous);
     if (followingTable_ || !current.isValid())
         return;
@@ -718,11 +759,23 @@ bool TsDatagrid::FilterEditorKey(TsInplaceEdit& editor, QKeyEvent* event)
     return true;
 }
 
+void TsDatagrid::MoveToNextRow()
+{
+    const QModelIndex next = moveCursor(MoveDown, Qt::NoModifier);
+    if (next.isValid() && next.siblingAtColumn(0) != currentIndex().siblingAtColumn(0))
+        setCurrentIndex(next.siblingAtColumn(ValueColumn));
+}
+
 bool TsDatagrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (auto* editor = qobject_cast<TsInplaceEdit*>(watched); editor && event->type() == QEvent::KeyPress)
-        if (FilterEditorKey(*editor, static_cast<QKeyEvent*>(event)))
+    if (auto* editor = qobject_cast<TsInplaceEdit*>(watched); editor && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (FilterEditorKey(*editor, key))
             return true;
+        // Enter works as Tab: the value is stored, then the next row is current.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !editor->ListShowing())
+            QMetaObject::invokeMethod(this, &TsDatagrid::MoveToNextRow, Qt::QueuedConnection);
+    }
     // The top-left corner: the header above the tree's indentation.
     if (watched == header()->viewport() && designer_) {
         if (event->type() == QEvent::MouseButtonPress) {
@@ -771,6 +824,11 @@ void TsDatagrid::keyPressEvent(QKeyEvent* event)
     if ((key == Qt::Key_Down && mods == Qt::AltModifier) || (key == Qt::Key_F4 && mods == Qt::NoModifier)) {
         if (ShowValueEditor())
             OpenValueList();
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !EditorShowing()) {
+        MoveToNextRow();
         event->accept();
         return;
     }

@@ -185,6 +185,8 @@ public:
 
     // For the cell editor and the delegate.
     bool CanShowEditor(const QModelIndex& index);
+    // Clears the Escape flag; OnsSelectCell may refuse the cell.
+    bool CanSelectCell(const QModelIndex& index);
     bool CanModify(const QModelIndex& index);
     void PrepareEditor(TsInplaceEdit& editor, const QModelIndex& index);
     void CommitEditor(TsInplaceEdit& editor, const QModelIndex& index);
@@ -212,6 +214,8 @@ private:
     void PostingRule();
     void NumberNewRow();
     void WriteRowToBoundField();
+    void ShowCompositeRows();
+    void MoveToNextRow();
     void FollowTableCurrent(const QModelIndex& index);
     void ViewExpansionChanged(const QModelIndex& index, bool expanded);
     void TableExpansionChanged(const QModelIndex& index, bool expanded);
@@ -220,6 +224,8 @@ private:
     bool FilterEditorKey(TsInplaceEdit& editor, QKeyEvent* event);
     void FitColumns();
     void ShowGriddefsError(const QString& text, const QString& id);
+    enum class GriddefsRead { Missing, Loaded, Failed };
+    GriddefsRead ReadGriddefsFile();
     void AfterImageLoaded();
     bool HasDialogValue(ds::Bookmark node) const;
 
@@ -235,6 +241,7 @@ private:
     QStringList fielddefs_;
     QString griddefs_;
     QString auswahl_;
+    QString changedField_; // the bound field a posted row wrote
     bool filtered_ = false;
     bool designer_ = true;
     bool loading_ = false;

@@ -283,6 +283,38 @@ TEST_F(DataGridTest, TheEditVetoesOfTheEventsHold)
     EXPECT_EQ(editor->PickList(), (QStringList{QStringLiteral("eins"), QStringLiteral("zwei")}));
 }
 
+TEST_F(DataGridTest, TheSelectCellEventMayRefuseACellBeforeTheCursorMoves)
+{
+    QList<std::pair<int, int>> asked;
+    grid->OnsSelectCell = [&](TsDatagrid*, int col, int row, bool& canSelect) {
+        asked << std::pair{col, row};
+        canSelect = row != 2; // the row of node 12
+    };
+    grid->GotoNode(Node(11));
+    const QModelIndex refused = grid->IndexOfNode(Node(12), 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(refused).center());
+    EXPECT_EQ(grid->CurrentNode(), Node(11));
+    EXPECT_EQ(asked.last(), (std::pair{1, 2}));
+    const QModelIndex label = grid->IndexOfNode(Node(21), 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(label).center());
+    EXPECT_EQ(asked.last(), (std::pair{0, 4}));
+    EXPECT_EQ(grid->currentIndex(), grid->IndexOfNode(Node(21), 1));
+}
+
+TEST_F(DataGridTest, EnterMovesToTheNextRowAlsoAfterStoringAValue)
+{
+    grid->GotoNode(Node(11));
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(grid->CurrentNode(), Node(12));
+    TsInplaceEdit* editor = OpenEditor(25);
+    editor->setCursorPosition(0);
+    QTest::keyClicks(editor, QStringLiteral("02022022"));
+    Confirm(editor);
+    EXPECT_EQ(Wert(25), QStringLiteral("02.02.2022"));
+    EXPECT_EQ(grid->CurrentNode(), Node(26));
+    EXPECT_EQ(grid->currentIndex().column(), int(TsDatagrid::ValueColumn));
+}
+
 TEST_F(DataGridTest, AFormatGivesTheEditorItsMask)
 {
     TsInplaceEdit* editor = OpenEditor(25);
@@ -511,6 +543,29 @@ TEST_F(GriddefsFileTest, ADefinitionFileUnderGridsBecomesTheRows)
     // A name without a file changes nothing.
     grid->SetGriddefs(QStringLiteral("FEHLT.txt"));
     EXPECT_EQ(grid->NodeTable().StoredRowCount(), 1);
+}
+
+TEST_F(GriddefsFileTest, AMaskReadsTheDefinitionFileInPlaceOfTheRowsItCarries)
+{
+    Write(QStringLiteral("KUNDE.txt"), StringToAnsi(NodeImage({Row(5, 0, QStringLiteral("aus der Datei"))})));
+    QWidget form;
+    form.setObjectName(QStringLiteral("Form1"));
+    auto* saved = new TsDatagrid(&form);
+    saved->setObjectName(QStringLiteral("GR_1"));
+    saved->SetFielddefsText(NodeImage({Row(1, 0, QStringLiteral("aus der Maske"))}));
+    const QString withRows = stream::WriteComponent(&form);
+    saved->SetGriddefs(QStringLiteral("KUNDE.txt"));
+    const QString withFile = stream::WriteComponent(&form);
+
+    for (const auto& [text, label] : {std::pair{withRows, QStringLiteral("aus der Maske")},
+                                      std::pair{withFile, QStringLiteral("aus der Datei")}}) {
+        QWidget loaded;
+        stream::ReadComponent(&loaded, text);
+        auto* read = loaded.findChild<TsDatagrid*>(QStringLiteral("GR_1"));
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->NodeTable().StoredRowCount(), 1);
+        EXPECT_EQ(read->NodeTable().StoredValue(0, read->NodeTable().FieldIndex(NodeFields::Bezeichnung)).toString(), label);
+    }
 }
 
 TEST_F(GriddefsFileTest, AFileThatIsNoDatasetTextOrUnreadableLeavesTheGridEmptyWithAMessage)
