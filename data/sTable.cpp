@@ -11,7 +11,7 @@
 #include "data/sTableMasterLink.h"
 #include "data/sTableSupport.h"
 #include "platform/fbclient/Database.h"
-#include "platform/fbclient/SqlText.h"
+#include "platform/fbclient/SqlClauses.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 

@@ -125,7 +125,9 @@ public:
 
     // Rows the attached views show at once; trimming keeps at least twice as many.
     int VisibleRows() const { return visibleRows_; }
-    void SetVisibleRows(int rows);
+    void SetVisibleRows(int rows) override;
+    // The window is all that is known of the result.
+    bool IsSequenced() const override { return false; }
 
     // ---- database and statements -------------------------------------------------
     fb::Database* Database() const { return database_; }
@@ -232,6 +234,9 @@ protected:
     void MasterChanged();
     // Builds the lock reference of the current record (Satzarten and key values).
     QString BuildLockReference() const;
+    // True while the table re-reads its own window, so that a refresh asked for
+    // meanwhile only repaints what is there.
+    bool InternalRefreshing() const { return internalRefreshing_; }
 
 private:
     class MasterLink;

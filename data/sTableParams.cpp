@@ -2,7 +2,7 @@
 
 #include "basis/Exceptions.h"
 #include "basis/TextHelpers.h"
-#include "platform/fbclient/SqlText.h"
+#include "platform/fbclient/SqlClauses.h"
 #include "platform/fbclient/Statement.h"
 
 QString TsParam::AsString() const

@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by the files of the SQL table; not part of its interface.
 
+#include "basis/FlagScope.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -28,18 +30,6 @@ public:
 
 private:
     bool active_;
-};
-
-// Sets a flag for a scope and clears it on every path out.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
 };
 
 inline bool StartsWithCi(const QString& text, QLatin1StringView prefix)

@@ -4,6 +4,8 @@
 #include "editor/sDataGridModel.h"
 #include "forms/sGridEditor.h"
 #include "selection/ModelScopes.h"
+
+#include "basis/FlagScope.h"
 #include "selection/NodeTable.h"
 
 #include "platform/dataset/MemTableTree.h"

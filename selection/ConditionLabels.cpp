@@ -1,6 +1,6 @@
 #include "selection/ConditionLabels.h"
 
-#include "selection/SqlText.h"
+#include "platform/fbclient/SqlText.h"
 
 #include "basis/DateTime.h"
 #include "basis/TextHelpers.h"

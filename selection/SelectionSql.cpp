@@ -5,7 +5,8 @@
 
 #include "selection/ConditionLabels.h"
 #include "selection/NodeTable.h"
-#include "selection/SqlText.h"
+
+#include "platform/fbclient/SqlText.h"
 
 #include "basis/TextHelpers.h"
 
@@ -74,6 +75,7 @@ QString TSelectionModel::BuildWhere()
     const Bookmark group = FindNodeById(ConditionGroupId);
     if (group == 0)
         return QString();
+    CheckNoParentCycles();
     GotoNode(group);
     return walkConditions(Tree(), group, QStringLiteral(" or "), QStringLiteral(" and "), [this](Bookmark node) {
         return ConditionToSql(NodeText(node, NodeFields::Bezeichnung), NodeText(node, NodeFields::Wert), FieldList);

@@ -111,5 +111,5 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    return RunBenchmarksInApplication(argc, argv);
+    return RunBenchmarks(argc, argv);
 }
