@@ -79,8 +79,9 @@ void BM_GridLoadTree(benchmark::State& state)
 BENCHMARK(BM_GridLoadTree)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // One step: a group in the middle of the tree collapsed and expanded again, and the
-// cursor moved down one row and back.
-void BM_GridExpandCollapse(benchmark::State& state)
+// cursor moved down one row and back. With `paint`, the grid also repaints after the
+// step, which costs the same for every size (the rows on the screen).
+void ExpandCollapseSteps(benchmark::State& state, bool paint)
 {
     const int nodes = static_cast<int>(state.range(0));
     TsDatagrid grid;
@@ -97,13 +98,24 @@ void BM_GridExpandCollapse(benchmark::State& state)
         grid.ExpandNode(group);
         grid.GotoNode(child);
         grid.GotoNode(group);
-        if (std::getenv("GRIDBENCH_NOPAINT") == nullptr)
-            QCoreApplication::processEvents();
+        if (paint)
+            ShowGrid(grid);
     }
     if (grid.CurrentNode() != group || !grid.NodeTable().Tree().IsExpanded(group))
         state.SkipWithError("the grid did not follow");
 }
+
+void BM_GridExpandCollapse(benchmark::State& state)
+{
+    ExpandCollapseSteps(state, false);
+}
 BENCHMARK(BM_GridExpandCollapse)->Arg(50)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_GridExpandCollapsePainted(benchmark::State& state)
+{
+    ExpandCollapseSteps(state, true);
+}
+BENCHMARK(BM_GridExpandCollapsePainted)->Arg(50)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
