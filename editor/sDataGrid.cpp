@@ -288,8 +288,7 @@ void TsDatagrid::SetNodeTable(ds::MemTable* table)
     ds::MemTable* next = table ? table : ownNodes_.get();
     if (next == nodes_)
         return;
-    if (EditorShowing())
-        closePersistentEditor(currentIndex());
+    CloseCellEditor();
     nodes_ = next;
     if (nodes_->Filter().isEmpty())
         nodes_->SetFilter(NodeFilter);
@@ -359,8 +358,7 @@ void TsDatagrid::loaded()
 
 void TsDatagrid::LoadTextImage(const QString& image)
 {
-    if (EditorShowing())
-        closePersistentEditor(currentIndex());
+    CloseCellEditor();
     try {
         FlagScope loading(loading_);
         ds::ControlsDisabler suspended(*nodes_);
@@ -675,6 +673,13 @@ void TsDatagrid::CommitEditor(TsInplaceEdit& editor, const QModelIndex& index)
         editor.StartText = text;
         emit valueCommitted(node, text);
     }
+}
+
+void TsDatagrid::CloseCellEditor()
+{
+    // The rows are replaced under it: what it holds is dropped.
+    if (TsInplaceEdit* editor = CellEditor())
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 TsInplaceEdit* TsDatagrid::CellEditor() const

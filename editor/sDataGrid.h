@@ -164,6 +164,8 @@ public:
     bool ShowValueEditor();
     TsInplaceEdit* CellEditor() const;
     bool EditorShowing() const;
+    // Closes the cell editor without storing its text.
+    void CloseCellEditor();
     // Opens the value column's list (Alt+Down, F4).
     void OpenValueList();
     // The ellipsis action, as the deferred click runs it.

@@ -481,6 +481,18 @@ TEST_F(DataGridTest, EscapeInTheCellEditorOnlyClosesTheEditor)
     EXPECT_TRUE(dialog.isVisible());
 }
 
+TEST_F(DataGridTest, ANewImageDropsAnOpenEditorsText)
+{
+    TsInplaceEdit* editor = OpenEditor(11);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("ungespeichert"));
+    grid->SetFielddefsText(NodeImage(StyleTreeRows()));
+    QApplication::processEvents();
+    EXPECT_FALSE(grid->EditorShowing());
+    EXPECT_EQ(Wert(11), QStringLiteral("Meier"));
+    EXPECT_EQ(grid->CurrentNode(), Node(1));
+}
+
 TEST_F(DataGridTest, TheTextExportHoldsEveryRowWithTheImageCodes)
 {
     grid->SetFiltered(true);
