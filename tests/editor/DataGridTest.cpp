@@ -644,3 +644,41 @@ TEST(DataGridNodeTableTest, ShowsTheNodeTableOfASelectionModelWithTheModelsRules
 }
 
 } // namespace
+
+namespace {
+
+// The grid's dialect of the dataset text: auto-increment fields travel with the code
+// "A"; the plain converters leave them out, as before.
+TEST(DatasetTextDialectTest, AutoIncrementFieldsTravelWithTheCodeA)
+{
+    ds::MemTable table;
+    table.FieldDefs().Add(QStringLiteral("NR"), ds::FieldType::AutoInc);
+    table.FieldDefs().Add(QStringLiteral("NAME"), ds::FieldType::String, 5);
+    table.CreateTable();
+    table.Open();
+    for (const char* name : {"eins", "zwei"}) {
+        table.Append();
+        table.FieldByName(QStringLiteral("NAME"))->SetAsString(QString::fromLatin1(name));
+        table.Post();
+    }
+    const QString fm(FieldMark);
+    const QString end = QString(RecordMark) + QStringLiteral("\r\n");
+    const QString dialect = DataSetToString(table, DatasetTextOptions{true, false});
+    EXPECT_EQ(dialect, QStringLiteral("NR=A") + fm + QStringLiteral("NAME=C6") + fm + end + QStringLiteral("1") + fm +
+                           QStringLiteral("eins") + fm + end + QStringLiteral("2") + fm + QStringLiteral("zwei") + fm + end);
+    EXPECT_EQ(DataSetToString(table), fm + QStringLiteral("NAME=C6") + fm + end + QStringLiteral("eins") + fm + end +
+                                          QStringLiteral("zwei") + fm + end);
+
+    ds::MemTable read;
+    StringToMemTable(read, dialect, DatasetTextOptions{true, false});
+    ASSERT_NE(read.FindField(QStringLiteral("NR")), nullptr);
+    EXPECT_EQ(read.FindField(QStringLiteral("NR"))->DataType(), ds::FieldType::AutoInc);
+    read.Last();
+    EXPECT_EQ(read.FieldByName(QStringLiteral("NR"))->AsInteger(), 2);
+    ds::MemTable plain;
+    StringToMemTable(plain, dialect);
+    EXPECT_EQ(plain.FindField(QStringLiteral("NR")), nullptr);
+    EXPECT_EQ(plain.RecordCount(), 2);
+}
+
+} // namespace
