@@ -28,6 +28,9 @@
 // Columns in events are 0 (Bezeichnung) and 1 (Wert); rows are 0-based shown rows.
 // The label column is never the current cell: selecting it moves to the value column.
 // Bound (SetDataSource): each row stands for the field named in its Feldname.
+// Moving rows: a press on a label cell (OnsStartMove may refuse) and a drag show where
+// the row would go; OnMoveRecords is asked while dragging (checkOnly) and on the
+// release, and without it the grid moves the records in its tree itself.
 
 #include "forms/sEditMask.h"
 #include "forms/sGrid.h"
@@ -55,6 +58,7 @@ class TsDatagrid : public QTreeView, public stream::Loadable {
     Q_PROPERTY(ds::DataSource* DataSource READ DataSource WRITE SetDataSource)
     Q_PROPERTY(QString Auswahl READ Auswahl WRITE SetAuswahl)
     Q_PROPERTY(bool Designer READ Designer WRITE SetDesigner)
+    Q_PROPERTY(bool RecordMoving READ RecordMoving WRITE SetRecordMoving)
 
 public:
     enum GridColumn { LabelColumn = 0, ValueColumn = 1 };
@@ -75,6 +79,14 @@ public:
     using TSelectCellEvent = std::function<void(TsDatagrid* sender, int col, int row, bool& canSelect)>;
     // Column, var Button, var Liste.
     using TdgEditButtonstyle = std::function<void(TsGridColumn* column, QString& button, QString& liste)>;
+    // Sender, the moved nodes, the target row (1-based shown row the nodes go before;
+    // one past the last appends), the target tree level (1 = top level), whether only
+    // a check is asked (while dragging) or the move itself (on the release). True when
+    // the move is (or would be) done.
+    using TMoveRecordsEvent = std::function<bool(TsDatagrid* sender, const std::vector<ds::Bookmark>& nodes,
+                                                 int targetRow, int level, bool checkOnly)>;
+    // Sender, the node whose label cell was pressed: may a row move start there?
+    using TStartMoveEvent = std::function<bool(TsDatagrid* sender, ds::Bookmark node)>;
 
     explicit TsDatagrid(QWidget* parent = nullptr);
     ~TsDatagrid() override;
@@ -117,6 +129,9 @@ public:
     // Designer flag, on by default: a click on the top-left corner opens TDataEdit.
     bool Designer() const { return designer_; }
     void SetDesigner(bool on) { designer_ = on; }
+    // Rows are moved by pressing on a label cell and dragging (on by default).
+    bool RecordMoving() const { return recordMoving_; }
+    void SetRecordMoving(bool on) { recordMoving_ = on; }
 
     // --- events ----------------------------------------------------------------------------
     TValueEvent OnsPicklist;     // carried, not called
@@ -127,6 +142,9 @@ public:
     TCheckTitleEhBtnEvent OnsEditModify;
     TSelectCellEvent OnsSelectCell;
     TdgEditButtonstyle OnsEditButtonstyle;
+    // Row moving: without OnMoveRecords the grid moves the records in its tree itself.
+    TStartMoveEvent OnsStartMove;
+    TMoveRecordsEvent OnMoveRecords;
 
     // --- text image --------------------------------------------------------------------------
     // Reads a text image into the node table (see Numbering); rows of fields the table
@@ -179,6 +197,13 @@ public:
     // The cell editor's value into the current row's field.
     void UpdateBoundData();
 
+    // --- moving rows ------------------------------------------------------------------------------
+    bool RecordMoveActive() const { return moveDragging_; }
+    // Ends a row move the grid has started, without moving anything.
+    void CancelRecordMove();
+    // Where a drop at a viewport position would put the moved rows.
+    void MoveTargetAt(const QPoint& pos, int& targetRow, int& level) const;
+
     // The designer on this grid's rows (modal). Returns whether OK was chosen.
     bool RunDesigner();
 
@@ -207,6 +232,10 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -218,6 +247,7 @@ private:
     void WriteRowToBoundField();
     void ShowCompositeRows();
     void MoveToNextRow();
+    bool AskMove(bool checkOnly);
     void FollowTableCurrent(const QModelIndex& index);
     void ViewExpansionChanged(const QModelIndex& index, bool expanded);
     void TableExpansionChanged(const QModelIndex& index, bool expanded);
@@ -252,6 +282,14 @@ private:
     bool followingTable_ = false;
     bool refreshing_ = false;
     bool cornerPressed_ = false;
+    bool recordMoving_ = true;
+    bool moveTracking_ = false; // pressed on a label cell
+    bool moveDragging_ = false;
+    bool moveAllowed_ = false;
+    QPoint movePressPos_;
+    ds::Bookmark moveNode_ = 0;
+    int moveTargetRow_ = 0;
+    int moveLevel_ = 0;
     bool fittingColumns_ = false;
     bool labelSizedByUser_ = false;
     bool movingTable_ = false;

@@ -453,6 +453,74 @@ TEST_F(DataGridTest, EveryExpansionStepShowsWhatAWalkOfTheTreeShows)
     }
 }
 
+// Presses on a row's label cell and drags to a point, step by step, then releases.
+void DragLabel(TsDatagrid& grid, const QModelIndex& from, const QPoint& to)
+{
+    const QPoint start = grid.visualRect(from).center();
+    QWidget* viewport = grid.viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint at = start + (to - start) * step / 4;
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &move);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+}
+
+// A point on the upper half of a row's label, at the indentation of a tree level.
+QPoint AboveRow(const TsDatagrid& grid, const QModelIndex& row, int level)
+{
+    const QRect rect = grid.visualRect(row);
+    return {level * grid.indentation() + grid.indentation() / 2, rect.top() + 2};
+}
+
+TEST_F(DataGridTest, ARowDraggedByItsLabelMovesInTheTree)
+{
+    const ds::MemTableTree& tree = grid->NodeTable().Tree();
+    const auto children = [&](int id) {
+        QList<int> ids;
+        for (const Bookmark node : tree.ChildrenOf(Node(id)))
+            ids << grid->NodeText(node, NodeFields::ID).toInt();
+        return ids;
+    };
+    // Before ORT = (row 5) at level 2: the first child of the condition group.
+    const QPoint target = AboveRow(*grid, grid->IndexOfNode(Node(21), 0), 2);
+    int row = 0;
+    int level = 0;
+    grid->MoveTargetAt(target, row, level);
+    EXPECT_EQ(row, 5);
+    EXPECT_EQ(level, 2);
+    DragLabel(*grid, grid->IndexOfNode(Node(24), 0), target);
+    EXPECT_EQ(children(2), (QList<int>{24, 21, 23, 25, 26, 27}));
+    EXPECT_EQ(grid->CurrentNode(), Node(24));
+    EXPECT_FALSE(grid->RecordMoveActive());
+
+    // The handler decides: it sees the checks while dragging, then the move, and refuses.
+    QList<bool> checks;
+    std::pair<int, int> last;
+    grid->OnMoveRecords = [&](TsDatagrid*, const std::vector<Bookmark>& nodes, int targetRow, int targetLevel,
+                              bool checkOnly) {
+        EXPECT_EQ(nodes, std::vector<Bookmark>{Node(31)});
+        last = {targetRow, targetLevel};
+        checks << checkOnly;
+        return false;
+    };
+    DragLabel(*grid, grid->IndexOfNode(Node(31), 0), AboveRow(*grid, grid->IndexOfNode(Node(24), 0), 2));
+    ASSERT_GE(checks.size(), 2);
+    EXPECT_TRUE(checks.first());
+    EXPECT_FALSE(checks.last());
+    EXPECT_EQ(last, (std::pair{5, 2}));
+    EXPECT_EQ(children(3), (QList<int>{31}));
+
+    // A press the start event refuses moves nothing, nor does a drag on a value cell.
+    grid->OnMoveRecords = nullptr;
+    grid->OnsStartMove = [&](TsDatagrid*, Bookmark node) { return node != Node(31); };
+    DragLabel(*grid, grid->IndexOfNode(Node(31), 0), AboveRow(*grid, grid->IndexOfNode(Node(24), 0), 2));
+    DragLabel(*grid, grid->IndexOfNode(Node(25), 1), AboveRow(*grid, grid->IndexOfNode(Node(24), 0), 2));
+    EXPECT_EQ(children(3), (QList<int>{31}));
+    EXPECT_EQ(children(2), (QList<int>{24, 21, 23, 25, 26, 27}));
+}
+
 TEST_F(DataGridTest, EscapeTwiceClosesTheFormButACellClickInBetweenStartsAgain)
 {
     grid->GotoNode(Node(11));
