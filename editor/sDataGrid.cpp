@@ -836,6 +836,11 @@ void TsDatagrid::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (key == Qt::Key_Delete && mods == Qt::ControlModifier && allowDelete_ && !EditorShowing()) {
+        DeleteCurrentRow();
+        event->accept();
+        return;
+    }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !EditorShowing()) {
         MoveToNextRow();
         event->accept();
@@ -862,6 +867,23 @@ void TsDatagrid::keyPressEvent(QKeyEvent* event)
     if (key != Qt::Key_Escape)
         escapeFlag_ = false;
     QTreeView::keyPressEvent(event);
+}
+
+void TsDatagrid::DeleteCurrentRow()
+{
+    const Bookmark node = CurrentNode();
+    if (node == 0 || !allowDelete_)
+        return;
+    if (MsgBox(QStringLiteral("_JN?"), QStringLiteral("LÖSCHEN"), QStringLiteral("Datensatz löschen ?"),
+               QStringLiteral("snavbar_936")) != mrYes)
+        return;
+    try {
+        // Its rows below go with it, so that no row is left without its parent.
+        nodes_->Tree().DeleteDescendants(node);
+        nodes_->Delete();
+    } catch (const Exception& error) {
+        MsgBox(QStringLiteral("!O"), QString(), error.message());
+    }
 }
 
 void TsDatagrid::mousePressEvent(QMouseEvent* event)

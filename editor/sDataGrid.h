@@ -59,6 +59,7 @@ class TsDatagrid : public QTreeView, public stream::Loadable {
     Q_PROPERTY(QString Auswahl READ Auswahl WRITE SetAuswahl)
     Q_PROPERTY(bool Designer READ Designer WRITE SetDesigner)
     Q_PROPERTY(bool RecordMoving READ RecordMoving WRITE SetRecordMoving)
+    Q_PROPERTY(bool AllowDelete READ AllowDelete WRITE SetAllowDelete)
 
 public:
     enum GridColumn { LabelColumn = 0, ValueColumn = 1 };
@@ -132,6 +133,11 @@ public:
     // Rows are moved by pressing on a label cell and dragging (on by default).
     bool RecordMoving() const { return recordMoving_; }
     void SetRecordMoving(bool on) { recordMoving_ = on; }
+    // Only existing rows are edited by default; with AllowDelete, Ctrl+Delete removes
+    // the current row and its subtree after asking.
+    bool AllowDelete() const { return allowDelete_; }
+    void SetAllowDelete(bool on) { allowDelete_ = on; }
+    void DeleteCurrentRow();
 
     // --- events ----------------------------------------------------------------------------
     TValueEvent OnsPicklist;     // carried, not called
@@ -283,6 +289,7 @@ private:
     bool refreshing_ = false;
     bool cornerPressed_ = false;
     bool recordMoving_ = true;
+    bool allowDelete_ = false;
     bool moveTracking_ = false; // pressed on a label cell
     bool moveDragging_ = false;
     bool moveAllowed_ = false;
