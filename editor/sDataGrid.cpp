@@ -158,7 +158,6 @@ TsDatagrid::TsDatagrid(QWidget* parent)
     setExpandsOnDoubleClick(false);
     setFrameShape(QFrame::Box);
     setFrameShadow(QFrame::Plain);
-    setMouseTracking(true);
     QPalette look = palette();
     look.setColor(QPalette::Base, look.color(QPalette::Button));
     setPalette(look);
@@ -169,7 +168,6 @@ TsDatagrid::TsDatagrid(QWidget* parent)
         if (section == LabelColumn && !fittingColumns_ && QGuiApplication::mouseButtons() != Qt::NoButton)
             labelSizedByUser_ = true;
     });
-    header()->installEventFilter(this);
     header()->viewport()->installEventFilter(this);
 
     connect(model_, &ds::TreeTableModel::expansionChanged, this, &TsDatagrid::TableExpansionChanged);
