@@ -359,6 +359,13 @@ void TsDatagrid::loaded()
 void TsDatagrid::LoadTextImage(const QString& image)
 {
     CloseCellEditor();
+    if (!OwnsNodeTable()) {
+        // The owner's numbering would renumber the rows of the image: it loads them.
+        if (OnsLoadImage)
+            OnsLoadImage(this, image);
+        AfterImageLoaded();
+        return;
+    }
     try {
         FlagScope loading(loading_);
         ds::ControlsDisabler suspended(*nodes_);

@@ -99,8 +99,9 @@ public:
     // Shows another node table (same layout, tree view active), for a model that owns
     // its tree; nullptr goes back to the grid's own table. Such a table keeps its own
     // rules: its owner numbers new rows and loads text images into it (the grid's
-    // numbering and loading flag belong to its own table). It must outlive the grid
-    // or be handed back first.
+    // numbering and loading flag belong to its own table), so a text image assigned to
+    // the grid (Fielddefs, the designer's OK) goes to OnsLoadImage and is not read by
+    // the grid. The table must outlive the grid or be handed back first.
     void SetNodeTable(ds::MemTable* table);
     bool OwnsNodeTable() const { return nodes_ == ownNodes_.get(); }
     // The grid's own data source (on the node table).
@@ -148,6 +149,8 @@ public:
     TCheckTitleEhBtnEvent OnsEditModify;
     TSelectCellEvent OnsSelectCell;
     TdgEditButtonstyle OnsEditButtonstyle;
+    // A text image to load into another owner's node table (see SetNodeTable).
+    std::function<void(TsDatagrid* sender, const QString& image)> OnsLoadImage;
     // Row moving: without OnMoveRecords the grid moves the records in its tree itself.
     TStartMoveEvent OnsStartMove;
     TMoveRecordsEvent OnMoveRecords;

@@ -706,6 +706,21 @@ TEST(DataGridNodeTableTest, ShowsTheNodeTableOfASelectionModelWithTheModelsRules
     EXPECT_EQ(grid.CurrentNode(), added);
     EXPECT_EQ(grid.currentIndex(), grid.IndexOfNode(added, TsDatagrid::ValueColumn));
     EXPECT_EQ(grid.model()->rowCount(grid.IndexOfNode(model.FindNodeById(2), 0)), 1);
+    // A text image goes to the owner, which keeps its IDs; without a handler it is kept
+    // as the grid's text only.
+    const QString image = NodeImage({Row(1, 0, QStringLiteral("Einstellungen")), Row(7, 1, QStringLiteral("Land"))});
+    grid.SetFielddefsText(image);
+    EXPECT_EQ(model.NodeTable().StoredRowCount(), 4);
+    grid.OnsLoadImage = [&](TsDatagrid* sender, const QString& text) {
+        EXPECT_EQ(sender, &grid);
+        model.SetFielddefs(text);
+    };
+    grid.SetFielddefsText(image);
+    EXPECT_EQ(grid.FielddefsText(), image);
+    ASSERT_NE(model.FindNodeById(7), 0u);
+    EXPECT_EQ(model.NodeTable().Tree().ParentOf(model.FindNodeById(7)), model.FindNodeById(1));
+    EXPECT_EQ(grid.model()->rowCount(grid.IndexOfNode(model.FindNodeById(1), 0)), 1);
+
     grid.SetNodeTable(nullptr);
     EXPECT_TRUE(grid.OwnsNodeTable());
     EXPECT_EQ(grid.model()->rowCount(), 0);
