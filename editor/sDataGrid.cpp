@@ -555,7 +555,8 @@ bool TsDatagrid::CanSelectCell(const QModelIndex& index)
 {
     escapeFlag_ = false;
     bool canSelect = true;
-    if (OnsSelectCell) {
+    // A move of the table's own cursor is shown, not asked about.
+    if (OnsSelectCell && !followingTable_) {
         const int row = nodes_->Tree().Active() ? nodes_->Tree().ShownRowOf(NodeAt(index)) - 1 : index.row();
         OnsSelectCell(this, index.column(), row, canSelect);
     }
