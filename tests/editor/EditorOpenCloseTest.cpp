@@ -10,6 +10,7 @@
 #include "selection/NodeTable.h"
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/support/FirebirdServer.h"
+#include "tests/support/SettingsGuard.h"
 #include "db/DbScripts.h"
 
 #include "basis/BasisDefs.h"
@@ -190,20 +191,9 @@ TEST_F(EditorTest, OpensADatabaseOfAServerAndAWrongPasswordEndsWithFalse)
     EXPECT_FALSE(form->windowTitle().contains(wrong));
 }
 
-// Puts settings back after a test.
-class SettingScope {
-public:
-    explicit SettingScope(const QString& name) : name_(name), old_(BasisDefs->GetValue(name)) {}
-    ~SettingScope() { BasisDefs->SetValue(name_, old_); }
-
-private:
-    QString name_;
-    QString old_;
-};
-
 TEST_F(EditorTest, TheSkinComesFromTheDesignSettingOrTheHostsDesignFile)
 {
-    SettingScope design(u("Design")), exePath(u("ExePath")), progName(u("ProgName"));
+    const SettingsGuard settings({u("Design"), u("ExePath"), u("ProgName")});
     const QString sheet = u("QDialog { background: #d8e4f0; }");
     QDir(dir.path()).mkpath(u("Design/Skin"));
     QFile skin(dir.filePath(u("Design/Skin/blau.qss")));
