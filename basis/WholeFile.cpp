@@ -154,7 +154,9 @@ void writeAll(int fd, const QByteArray& bytes, const QString& path)
         data += written;
         left -= written;
     }
-    if (::fsync(fd) != 0)
+    // The bytes must be on disk before the rename makes them the file; the copy's
+    // own times need not be.
+    if (::fdatasync(fd) != 0)
         throwWriteError(path, systemReason(errno));
 }
 
