@@ -186,6 +186,13 @@ void writeThroughCopy(const QString& path, const QByteArray& bytes)
     fd.reset(-1);
 }
 
+void probeCopy(const QString& path)
+{
+    QString copy;
+    const Descriptor fd = createLockedCopy(path, 0666, copy);
+    ::unlink(QFile::encodeName(copy).constData());
+}
+
 #else
 
 // Without advisory locks: a copy still open by its writer cannot be removed there.
@@ -218,9 +225,22 @@ void writeThroughCopy(const QString& path, const QByteArray& bytes)
     }
 }
 
+void probeCopy(const QString& path)
+{
+    QFile file(newCopyName(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throwWriteError(path, file.errorString());
+    file.remove();
+}
+
 #endif
 
 } // namespace
+
+void CheckWholeFileWritable(const QString& path)
+{
+    probeCopy(writtenPath(path));
+}
 
 void RemoveInterruptedCopies(const QString& path)
 {

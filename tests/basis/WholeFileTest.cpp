@@ -75,6 +75,10 @@ TEST(WholeFile, FailuresNameTheFileAndTheSystemsReason)
     EXPECT_EQ(ThrownMessage([&] { ReadWholeFile(absent); }),
               u8("file_1: Datei \"%1\" kann nicht gelesen werden: %2")
                   .arg(QDir::toNativeSeparators(absent), QString::fromLocal8Bit(std::generic_category().message(ENOENT))));
+    EXPECT_EQ(ThrownMessage([&] { CheckWholeFileWritable(missingDir); }),
+              u8("file_2: Datei \"%1\" kann nicht geschrieben werden: %2").arg(QDir::toNativeSeparators(missingDir), noSuchFile));
+    CheckWholeFileWritable(dir.filePath(u8("neu.sel")));
+    EXPECT_EQ(DirEntries(dir), QStringList());
     // A directory in the file's place: the old entry stays and no copy is left.
     const QString taken = dir.filePath(u8("belegt"));
     ASSERT_TRUE(QDir().mkpath(taken));
