@@ -17,6 +17,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <filesystem>
 #endif
 
 namespace {
@@ -31,14 +33,14 @@ QString systemReason(int error)
 
 [[noreturn]] void throwReadError(const QString& path, const QString& reason)
 {
-    throw Exception(TextById(QStringLiteral("Datei \"%1\" kann nicht gelesen werden: %2"), QStringLiteral("file_1"))
-                        .arg(QDir::toNativeSeparators(path), reason));
+    throw ErrorById(QStringLiteral("Datei \"%1\" kann nicht gelesen werden: %2"), QStringLiteral("file_1"),
+                    {QDir::toNativeSeparators(path), reason});
 }
 
 [[noreturn]] void throwWriteError(const QString& path, const QString& reason)
 {
-    throw Exception(TextById(QStringLiteral("Datei \"%1\" kann nicht geschrieben werden: %2"), QStringLiteral("file_2"))
-                        .arg(QDir::toNativeSeparators(path), reason));
+    throw ErrorById(QStringLiteral("Datei \"%1\" kann nicht geschrieben werden: %2"), QStringLiteral("file_2"),
+                    {QDir::toNativeSeparators(path), reason});
 }
 
 // A symbolic link is written through, as editors do, so that the link stays.
@@ -63,7 +65,7 @@ bool isCopyName(const QString& entry, const QString& fileName)
         || QStringView(entry).mid(fileName.size(), kCopyMark.size()) != kCopyMark)
         return false;
     for (const QChar c : QStringView(entry).right(kCopyLetters))
-        if (!(c.isDigit() || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
             return false;
     return true;
 }
@@ -154,7 +156,9 @@ void writeAll(int fd, const QByteArray& bytes, const QString& path)
         data += written;
         left -= written;
     }
-    if (::fsync(fd) != 0)
+    // The bytes must be on disk before the rename makes them the file; the copy's
+    // own times need not be.
+    if (::fdatasync(fd) != 0)
         throwWriteError(path, systemReason(errno));
 }
 
@@ -182,9 +186,14 @@ void writeThroughCopy(const QString& path, const QByteArray& bytes)
     fd.reset(-1);
 }
 
-#else
+void probeCopy(const QString& path)
+{
+    QString copy;
+    const Descriptor fd = createLockedCopy(path, 0666, copy);
+    ::unlink(QFile::encodeName(copy).constData());
+}
 
-#include <filesystem>
+#else
 
 // Without advisory locks: a copy still open by its writer cannot be removed there.
 void removeIfAbandoned(const QString& copy)
@@ -216,9 +225,22 @@ void writeThroughCopy(const QString& path, const QByteArray& bytes)
     }
 }
 
+void probeCopy(const QString& path)
+{
+    QFile file(newCopyName(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throwWriteError(path, file.errorString());
+    file.remove();
+}
+
 #endif
 
 } // namespace
+
+void CheckWholeFileWritable(const QString& path)
+{
+    probeCopy(writtenPath(path));
+}
 
 void RemoveInterruptedCopies(const QString& path)
 {
