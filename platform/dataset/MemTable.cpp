@@ -275,9 +275,9 @@ void MemTable::InsertStoredRow(int position, std::vector<QVariant>& values)
     NoteAutoIncrements(values);
     auto row = std::make_unique<Row>();
     if (rawRowBytes_ > 0) {
-        row->values.resize(static_cast<size_t>(FieldCount()));
-        for (size_t f = 0; f < row->values.size() && f < values.size(); ++f)
-            row->values[f] = std::move(values[f]);
+        row->values = std::make_unique<std::vector<QVariant>>(static_cast<size_t>(FieldCount()));
+        for (size_t f = 0; f < row->values->size() && f < values.size(); ++f)
+            (*row->values)[f] = std::move(values[f]);
     } else {
         if (columns_.size() != static_cast<size_t>(FieldCount()))
             columns_.resize(static_cast<size_t>(FieldCount()), ValueColumn(rows_.size()));
@@ -353,7 +353,7 @@ std::unique_ptr<MemTable::Row> MemTable::NewRow()
 
 void MemTable::RecycleRow(std::unique_ptr<Row> row)
 {
-    if (!row || spareRows_.size() >= 64 || !row->values.empty())
+    if (!row || spareRows_.size() >= 64 || row->values)
         return;
     *row = Row();
     spareRows_.push_back(std::move(row));
@@ -426,7 +426,9 @@ const QVariant& MemTable::RowCell(const Row& row, int fieldIndex) const
 {
     if (!row.isRaw) {
         static const QVariant none;
-        return static_cast<size_t>(fieldIndex) < row.values.size() ? row.values[static_cast<size_t>(fieldIndex)] : none;
+        return row.values && static_cast<size_t>(fieldIndex) < row.values->size()
+            ? (*row.values)[static_cast<size_t>(fieldIndex)]
+            : none;
     }
     if (const QVariant* cached = ring_.Cached(row.raw, fieldIndex))
         return *cached;
@@ -439,11 +441,13 @@ std::vector<QVariant>& MemTable::OwnedValues(Row& row)
         std::vector<QVariant> values(static_cast<size_t>(FieldCount()));
         for (int f = 0; f < FieldCount(); ++f)
             values[static_cast<size_t>(f)] = RowCell(row, f);
-        row.values = std::move(values);
+        row.values = std::make_unique<std::vector<QVariant>>(std::move(values));
         row.isRaw = false;
     }
-    row.values.resize(static_cast<size_t>(FieldCount()));
-    return row.values;
+    if (!row.values)
+        row.values = std::make_unique<std::vector<QVariant>>();
+    row.values->resize(static_cast<size_t>(FieldCount()));
+    return *row.values;
 }
 
 void MemTable::MakeAllRowsOwned()
@@ -1001,8 +1005,8 @@ void MemTable::InternalPost()
     if (rawRowBytes_ > 0) {
         Row& row = StoredRowRef(stored);
         row.isRaw = false;
-        row.values = std::move(values);
-        row.values.resize(static_cast<size_t>(FieldCount()));
+        row.values = std::make_unique<std::vector<QVariant>>(std::move(values));
+        row.values->resize(static_cast<size_t>(FieldCount()));
     }
     for (size_t f = 0; f < columns_.size(); ++f)
         Cell(stored, static_cast<int>(f)) = f < values.size() ? std::move(values[f]) : QVariant();

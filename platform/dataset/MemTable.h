@@ -185,15 +185,16 @@ private:
 
     // A row's own data; its values live in the columns. `slot` minus slotBase_ is
     // the row's stored position (prepending and trimming the front only move the base).
-    // With raw rows the values live in the row (`values`, or ring slot `raw`).
+    // With raw rows the values live with the row: in ring slot `raw`, or `values`.
+    // Kept small: the tree walks many rows.
     struct Row {
         Bookmark id = 0;
         qint64 slot = 0;
-        bool expanded = true; // tree view state of the node
         int treeIndex = -1;   // the node's place in the tree view's last build
+        bool expanded = true; // tree view state of the node
         bool isRaw = false;
         qint64 raw = 0;       // sequence number in the ring of a raw row
-        std::vector<QVariant> values;
+        std::unique_ptr<std::vector<QVariant>> values;
     };
 
     bool UsesShownIndex() const;
