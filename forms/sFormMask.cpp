@@ -107,10 +107,16 @@ bool TsForm::readMask(const QString& path)
     } catch (const std::exception& error) {
         return giveUpMask(path, QString::fromLocal8Bit(error.what()));
     }
-    LoadingMask = false;
     // A mask keeps the form's size; where it opens is left to the dialog (centred).
     setAttribute(Qt::WA_Moved, false);
-    Loaded();
+    // Loaded belongs to the reading: it still sees the mask being loaded.
+    try {
+        Loaded();
+    } catch (...) {
+        LoadingMask = false;
+        throw;
+    }
+    LoadingMask = false;
     hide();
     return true;
 }
