@@ -70,7 +70,17 @@ void TTestForm::Loaded()
     BT_Cancel = findChild<QPushButton*>(QStringLiteral("BT_Cancel"));
     ED_Name = findChild<QLineEdit*>(QStringLiteral("ED_Name"));
     ME_Notiz = findChild<QPlainTextEdit*>(QStringLiteral("ME_Notiz"));
+    loadingMaskInLoaded = LoadingMask;
     TsForm::Loaded();
+}
+
+void TLoadProbe::loaded()
+{
+    loadedCalled = true;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* form = qobject_cast<TsForm*>(w))
+            formLoadingMask = form->LoadingMask;
+    }
 }
 
 void TTestForm::AfterFirstShow()
@@ -105,6 +115,7 @@ void FormTest::SetUp()
     ASSERT_TRUE(exeDir.isValid());
     ASSERT_TRUE(mandDir.isValid());
     stream::RegisterStandardClasses();
+    stream::RegisterClass<TLoadProbe>();
     setSetting(QStringLiteral("ExePath"), exePath());
     setSetting(QStringLiteral("MandPfad"), mandPfad());
     setSetting(QStringLiteral("Sprache"), QStringLiteral("DEU"));
