@@ -3,6 +3,7 @@
 #include "basis/BasisDefs.h"
 #include "basis/Codec.h"
 #include "basis/TextHelpers.h"
+#include "basis/Names.h"
 
 #include <array>
 
@@ -18,7 +19,7 @@ QString translationOf(const QString& id)
         return {};
     const NameValueList& list = BasisDefs->NamedList(QStringLiteral("SprachDatei"));
     for (const QString& line : list.lines()) {
-        if (TextBefore(line, FieldMark).compare(id, Qt::CaseInsensitive) != 0)
+        if (!SameName(TextBefore(line, FieldMark), id))
             continue;
         return TextBefore(FieldAt(line, 2, FieldMark, false), RecordMark);
     }

@@ -11,24 +11,13 @@
 #include "data/sTableMasterLink.h"
 #include "data/sTableSupport.h"
 #include "platform/fbclient/Database.h"
-#include "platform/fbclient/SqlText.h"
+#include "platform/fbclient/SqlClauses.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 
 #include <exception>
 
 using namespace table_detail;
-
-QStringList table_detail::SplitNames(const QString& text)
-{
-    QStringList names;
-    for (const QString& part : text.split(QLatin1Char(';'))) {
-        const QString name = part.trimmed();
-        if (!name.isEmpty())
-            names.append(name);
-    }
-    return names;
-}
 
 namespace {
 

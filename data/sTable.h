@@ -232,6 +232,9 @@ protected:
     void MasterChanged();
     // Builds the lock reference of the current record (Satzarten and key values).
     QString BuildLockReference() const;
+    // True while the table re-reads its own window, so that a refresh asked for
+    // meanwhile only repaints what is there.
+    bool InternalRefreshing() const { return internalRefreshing_; }
 
 private:
     class MasterLink;

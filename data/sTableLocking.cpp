@@ -25,7 +25,7 @@ QString TsCustomTable::BuildLockReference() const
     QString reference;
     for (const TsParam& param : satzarten_)
         reference += param.AsString();
-    for (const QString& key : table_detail::SplitNames(effectiveKeys_))
+    for (const QString& key : SplitNames(effectiveKeys_))
         reference += FieldByName(key)->AsString();
     return reference;
 }

@@ -4,9 +4,11 @@
 
 #include "data/sTable.h"
 
+#include "basis/Names.h"
+
 QVariant TsCustomTable::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields)
 {
-    if (resultFields.compare(QLatin1String("kxFindEdit"), Qt::CaseInsensitive) == 0)
+    if (SameName(resultFields, QLatin1String("kxFindEdit")))
         return QVariant(false);
     return ds::MemTable::Lookup(keyFields, keyValues, resultFields);
 }

@@ -9,7 +9,7 @@
 
 #include "basis/TextHelpers.h"
 #include "data/sTableSupport.h"
-#include "platform/fbclient/SqlText.h"
+#include "platform/fbclient/SqlClauses.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 

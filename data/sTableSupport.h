@@ -1,6 +1,9 @@
 #pragma once
 // Small helpers shared by the files of the SQL table; not part of its interface.
 
+#include "basis/FlagScope.h"
+#include "basis/Names.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -30,29 +33,9 @@ private:
     bool active_;
 };
 
-// Sets a flag for a scope and clears it on every path out.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
-
 inline bool StartsWithCi(const QString& text, QLatin1StringView prefix)
 {
     return text.startsWith(prefix, Qt::CaseInsensitive);
 }
-
-inline bool SameName(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// Names separated by ";", blanks around them dropped, empty names skipped.
-QStringList SplitNames(const QString& text);
 
 } // namespace table_detail

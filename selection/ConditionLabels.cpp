@@ -1,9 +1,10 @@
 #include "selection/ConditionLabels.h"
 
-#include "selection/SqlText.h"
+#include "platform/fbclient/SqlText.h"
 
 #include "basis/DateTime.h"
 #include "basis/TextHelpers.h"
+#include "basis/Names.h"
 
 #include <utility>
 #include <vector>
@@ -15,7 +16,7 @@ namespace {
 bool beginsWithWord(const QString& label, const QString& word)
 {
     return !word.isEmpty() && label.size() > word.size() && label[word.size()] == QLatin1Char(' ')
-           && QStringView(label).left(word.size()).compare(word, Qt::CaseInsensitive) == 0;
+           && SameName(QStringView(label).left(word.size()), word);
 }
 
 } // namespace

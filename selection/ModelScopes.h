@@ -8,6 +8,7 @@
 #include "platform/dataset/MemTableTree.h"
 
 #include "basis/Exceptions.h"
+#include "basis/FlagScope.h"
 
 // Switches the tree view of the node table on again on every path out.
 class TreeReactivation {
@@ -26,18 +27,5 @@ public:
 
 private:
     ds::MemTable& table_;
-};
-
-// Sets a flag for a scope.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = old_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool old_;
 };
 

@@ -5,7 +5,8 @@
 
 #include "selection/ConditionLabels.h"
 #include "selection/NodeTable.h"
-#include "selection/SqlText.h"
+
+#include "platform/fbclient/SqlText.h"
 
 #include "basis/TextHelpers.h"
 

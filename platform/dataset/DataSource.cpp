@@ -1,5 +1,7 @@
 #include "platform/dataset/DataSource.h"
 
+#include "basis/FlagScope.h"
+
 #include <algorithm>
 
 namespace ds {
@@ -135,11 +137,7 @@ void DataLink::UpdateRecord()
 {
     if (updating_)
         return;
-    updating_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{updating_};
+    FlagScope updating(updating_);
     UpdateData();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/fbclient/FbMessage.h"
 
+#include "basis/Names.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -155,7 +157,7 @@ qsizetype NameIndex(const QStringList& names, const QString& name)
     if (name.isEmpty())
         return -1;
     for (qsizetype k = 0; k < names.size(); ++k)
-        if (names[k].compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(names[k], name))
             return k;
     return -1;
 }

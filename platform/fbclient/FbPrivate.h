@@ -7,7 +7,7 @@
 
 #include "basis/Exceptions.h"
 #include "platform/fbclient/Database.h"
-#include "platform/fbclient/SqlText.h"
+#include "platform/fbclient/SqlClauses.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 

@@ -1,365 +1,103 @@
 #include "platform/fbclient/SqlText.h"
 
 #include "basis/Exceptions.h"
-#include "platform/fbclient/SqlLexer.h"
-
-#include <algorithm>
-#include <initializer_list>
-
-namespace fb {
-
-using detail::Token;
-using detail::TokenKind;
 
 namespace {
 
-// The statement's tokens without comments, so that a comment between two keywords
-// ("order /* x */ by") does not hide a clause.
-class TokenView {
-public:
-    explicit TokenView(const QString& sql) : sql_(sql)
-    {
-        for (Token& t : detail::Tokenize(sql))
-            if (t.kind != TokenKind::Comment)
-                tokens_.push_back(std::move(t));
-        bodyStart_ = findBodyStart();
-    }
+bool isAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
 
-    int Count() const { return static_cast<int>(tokens_.size()); }
-    const Token& At(int i) const { return tokens_[static_cast<size_t>(i)]; }
-    int BodyStart() const { return bodyStart_; }
+bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-    bool IsTopWord(int i, const char* word) const
-    {
-        return i >= 0 && i < Count() && At(i).kind == TokenKind::Word && At(i).depth == 0
-            && At(i).upper == QLatin1String(word);
-    }
-    bool IsTopWordIn(int i, std::initializer_list<const char*> words) const
-    {
-        for (const char* w : words)
-            if (IsTopWord(i, w))
-                return true;
+bool isPlainName(QStringView name)
+{
+    if (name.isEmpty() || !isAsciiLetter(name[0]))
         return false;
-    }
-    // The first index in [from, to) that is the top-level word, or -1.
-    int FindTopWord(const char* word, int from, int to = -1) const
-    {
-        const int end = to < 0 ? Count() : to;
-        for (int i = from; i < end; ++i)
-            if (IsTopWord(i, word))
-                return i;
-        return -1;
-    }
-    // Keywords that end a clause. "FOR" counts only before "UPDATE", "WITH" only
-    // before "LOCK", so that neither is taken for a word of a condition.
-    int FindTerminator(int from, std::initializer_list<const char*> words) const
-    {
-        for (int i = from; i < Count(); ++i) {
-            if (IsTopWordIn(i, words))
-                return i;
-            if (IsTopWord(i, "FOR") && IsTopWord(i + 1, "UPDATE"))
-                return i;
-            if (IsTopWord(i, "WITH") && IsTopWord(i + 1, "LOCK"))
-                return i;
-        }
-        return -1;
-    }
-    int CharBegin(int tokenIndex) const
-    {
-        return tokenIndex < 0 || tokenIndex >= Count() ? static_cast<int>(sql_.size())
-                                                       : At(tokenIndex).begin;
-    }
-
-private:
-    // A common table expression list comes before the main SELECT; its bodies are
-    // bracketed, so the first top-level SELECT after WITH starts the main statement.
-    int findBodyStart() const
-    {
-        if (!IsTopWord(0, "WITH"))
-            return 0;
-        const int select = FindTopWord("SELECT", 1);
-        return select < 0 ? 0 : select;
-    }
-
-    const QString& sql_;
-    std::vector<Token> tokens_;
-    int bodyStart_ = 0;
-};
-
-const std::initializer_list<const char*> WhereEnders = {"GROUP", "HAVING", "PLAN", "UNION", "ORDER",
-                                                        "ROWS", "RETURNING", "WINDOW"};
-const std::initializer_list<const char*> OrderEnders = {"ROWS", "RETURNING"};
-
-// A clause found in the text: [keywordBegin, bodyBegin) holds its keyword(s),
-// [bodyBegin, bodyEnd) its text; insertAt is where a missing clause goes.
-struct ClauseSpan {
-    bool found = false;
-    int keywordBegin = 0;
-    int bodyBegin = 0;
-    int bodyEnd = 0;
-    int insertAt = 0;
-};
-
-int TrimmedEnd(const QString& sql, int end)
-{
-    while (end > 0 && sql[end - 1].isSpace())
-        --end;
-    return end;
-}
-
-ClauseSpan FindWhere(const QString& sql, const TokenView& v)
-{
-    ClauseSpan span;
-    const int unionAt = v.FindTopWord("UNION", v.BodyStart());
-    const int where = v.FindTopWord("WHERE", v.BodyStart(), unionAt);
-    if (where >= 0) {
-        span.found = true;
-        span.keywordBegin = v.At(where).begin;
-        span.bodyBegin = v.At(where).end;
-        span.bodyEnd = TrimmedEnd(sql, v.CharBegin(v.FindTerminator(where + 1, WhereEnders)));
-        return span;
-    }
-    const int from = v.FindTopWord("FROM", v.BodyStart(), unionAt);
-    const int searchFrom = from < 0 ? v.BodyStart() + 1 : from + 1;
-    span.insertAt = v.CharBegin(v.FindTerminator(searchFrom, WhereEnders));
-    return span;
-}
-
-ClauseSpan FindOrder(const QString& sql, const TokenView& v)
-{
-    ClauseSpan span;
-    for (int i = v.BodyStart(); i < v.Count(); ++i) {
-        if (v.IsTopWord(i, "ORDER") && v.IsTopWord(i + 1, "BY")) {
-            span.found = true;
-            span.keywordBegin = v.At(i).begin;
-            span.bodyBegin = v.At(i + 1).end;
-            span.bodyEnd = TrimmedEnd(sql, v.CharBegin(v.FindTerminator(i + 2, OrderEnders)));
-            return span;
-        }
-    }
-    span.insertAt = v.CharBegin(v.FindTerminator(v.BodyStart() + 1, OrderEnders));
-    return span;
-}
-
-QString ClauseText(const QString& sql, const ClauseSpan& span)
-{
-    if (!span.found)
-        return {};
-    return sql.mid(span.bodyBegin, span.bodyEnd - span.bodyBegin).trimmed();
-}
-
-// Puts "keyword body" where the clause was (or belongs), keeping the text around it.
-QString ReplaceClause(const QString& sql, const ClauseSpan& span, const QString& keyword,
-                      const QString& body)
-{
-    const QString trimmedBody = body.trimmed();
-    const int cutBegin = span.found ? span.keywordBegin : span.insertAt;
-    const int cutEnd = span.found ? span.bodyEnd : span.insertAt;
-    const QString before = sql.left(TrimmedEnd(sql, cutBegin));
-    QString after = sql.mid(cutEnd);
-    while (!after.isEmpty() && after.front().isSpace())
-        after.remove(0, 1);
-    QString result = before;
-    if (!trimmedBody.isEmpty())
-        result += QLatin1Char(' ') + keyword + QLatin1Char(' ') + trimmedBody;
-    if (!after.isEmpty())
-        result += QLatin1Char(' ') + after;
-    return result;
+    for (const QChar c : name)
+        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != QLatin1Char('_') && c != QLatin1Char('$'))
+            return false;
+    return true;
 }
 
 } // namespace
 
-StatementKind SqlStatementKind(const QString& sql)
+SqlText SqlText::Literal(QStringView value)
 {
-    const TokenView v(sql);
-    int first = 0;
-    while (first < v.Count() && v.At(first).kind == TokenKind::Open)
-        ++first;
-    if (first >= v.Count() || v.At(first).kind != TokenKind::Word)
-        return first >= v.Count() ? StatementKind::Unknown : StatementKind::Other;
-    const QString& w = v.At(first).upper;
-    if (w == QLatin1String("SELECT") || w == QLatin1String("WITH"))
-        return StatementKind::Select;
-    if (w == QLatin1String("INSERT"))
-        return StatementKind::Insert;
-    if (w == QLatin1String("UPDATE"))
-        return v.IsTopWord(first + 1, "OR") ? StatementKind::UpdateOrInsert : StatementKind::Update;
-    if (w == QLatin1String("MERGE"))
-        return StatementKind::UpdateOrInsert;
-    if (w == QLatin1String("DELETE"))
-        return StatementKind::Delete;
-    if (w == QLatin1String("EXECUTE"))
-        return StatementKind::ExecProcedure;
-    for (const char* ddl : {"CREATE", "ALTER", "DROP", "RECREATE", "COMMENT", "GRANT", "REVOKE", "DECLARE"})
-        if (w == QLatin1String(ddl))
-            return StatementKind::Ddl;
-    return StatementKind::Other;
-}
-
-namespace {
-
-// Where the parameters of a statement can stand: nowhere in DDL (a PSQL body names
-// its variables ":name"), and only in the header of EXECUTE BLOCK, before its AS.
-int ParamsEndAt(const QString& sql, const std::vector<Token>& tokens)
-{
-    const StatementKind kind = SqlStatementKind(sql);
-    if (kind == StatementKind::Ddl)
-        return 0;
-    std::vector<const Token*> words;
-    for (const Token& t : tokens)
-        if (t.kind != TokenKind::Comment)
-            words.push_back(&t);
-    const bool executeBlock = words.size() > 1 && words[0]->upper == QLatin1String("EXECUTE")
-                              && words[1]->upper == QLatin1String("BLOCK");
-    if (!executeBlock)
-        return static_cast<int>(sql.size());
-    for (const Token* t : words)
-        if (t->kind == TokenKind::Word && t->depth == 0 && t->upper == QLatin1String("AS"))
-            return t->begin;
-    return static_cast<int>(sql.size());
-}
-
-} // namespace
-
-NamedParams ParseNamedParams(const QString& sql)
-{
-    NamedParams result;
-    result.positionalSql.reserve(sql.size());
-    int copied = 0;
-    const std::vector<Token> tokens = detail::Tokenize(sql);
-    const int paramsEnd = ParamsEndAt(sql, tokens);
-    for (const Token& t : tokens) {
-        if (t.begin >= paramsEnd)
-            break;
-        if (t.kind != TokenKind::Param && t.kind != TokenKind::Marker)
-            continue;
-        result.positionalSql += QStringView(sql).mid(copied, t.begin - copied);
-        result.positionalSql += QLatin1Char('?');
-        copied = t.end;
-        result.positions << t.upper; // a bare "?" has no name
-        if (t.kind == TokenKind::Param && !result.names.contains(t.upper, Qt::CaseInsensitive))
-            result.names << t.upper;
+    QString text;
+    text.reserve(value.size() + 2);
+    text += QLatin1Char('"');
+    for (const QChar c : value) {
+        if (c == QLatin1Char('"'))
+            text += QLatin1Char('"');
+        text += c;
     }
-    result.positionalSql += QStringView(sql).mid(copied);
-    return result;
+    text += QLatin1Char('"');
+    return SqlText(std::move(text));
 }
 
-QStringList SqlTables(const QString& select)
+bool SqlText::IsNumber(QStringView value)
 {
-    const TokenView v(select);
-    QStringList tables;
-    const int unionAt = v.FindTopWord("UNION", v.BodyStart());
-    const int from = v.FindTopWord("FROM", v.BodyStart(), unionAt);
-    if (from < 0)
-        return tables;
-    int end = v.FindTerminator(from + 1, {"WHERE", "GROUP", "HAVING", "PLAN", "UNION", "ORDER", "ROWS", "WINDOW"});
-    if (end < 0)
-        end = v.Count();
-    // An item starts after FROM, after a top-level comma and after JOIN; its first
-    // word is the table (a bracket there is a derived table and names none).
-    bool expectItem = true;
-    for (int i = from + 1; i < end; ++i) {
-        const Token& t = v.At(i);
-        if (t.depth > 0 || t.kind == TokenKind::Close)
-            continue;
-        if (t.kind == TokenKind::Comma || v.IsTopWord(i, "JOIN")) {
-            expectItem = true;
-            continue;
-        }
-        if (expectItem) {
-            if (t.kind == TokenKind::Word)
-                tables << select.mid(t.begin, t.end - t.begin);
-            expectItem = false;
+    qsizetype i = 0;
+    if (i < value.size() && (value[i] == QLatin1Char('+') || value[i] == QLatin1Char('-')))
+        ++i;
+    qsizetype digits = 0;
+    while (i < value.size() && isAsciiDigit(value[i])) {
+        ++i;
+        ++digits;
+    }
+    if (i < value.size() && value[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < value.size() && isAsciiDigit(value[i])) {
+            ++i;
+            ++digits;
         }
     }
-    return tables;
+    return digits > 0 && i == value.size();
 }
 
-QString SqlWhereClause(const QString& sql)
+SqlText SqlText::NumberOrLiteral(QStringView value)
 {
-    const TokenView v(sql);
-    return ClauseText(sql, FindWhere(sql, v));
+    return IsNumber(value) ? SqlText(value.toString()) : Literal(value);
 }
 
-QString SetSqlWhereClause(const QString& sql, const QString& condition)
+bool SqlText::IsFieldReference(QStringView reference)
 {
-    const TokenView v(sql);
-    return ReplaceClause(sql, FindWhere(sql, v), QStringLiteral("where"), condition);
+    const qsizetype dot = reference.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return isPlainName(reference);
+    return isPlainName(reference.left(dot)) && isPlainName(reference.mid(dot + 1));
 }
 
-QString SqlOrderClause(const QString& sql)
+SqlText SqlText::FieldReference(QStringView reference)
 {
-    const TokenView v(sql);
-    return ClauseText(sql, FindOrder(sql, v));
+    if (!IsFieldReference(reference))
+        throw Exception(QStringLiteral("Ungültiger Feldname in der Selektion: '%1'").arg(reference));
+    return SqlText(reference.toString());
 }
 
-QString SetSqlOrderClause(const QString& sql, const QString& orderList)
+bool SqlText::IsComparisonOperator(QStringView word)
 {
-    const TokenView v(sql);
-    return ReplaceClause(sql, FindOrder(sql, v), QStringLiteral("order by"), orderList);
+    if (word.isEmpty())
+        return true;
+    static const QString symbols = QStringLiteral("=<>!^~");
+    bool allSymbols = word.size() <= 2;
+    for (const QChar c : word)
+        allSymbols = allSymbols && symbols.contains(c);
+    if (allSymbols)
+        return true;
+    if (!word[0].isLetter())
+        return false;
+    for (const QChar c : word)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('_'))
+            return false;
+    return true;
 }
 
-// ---- named conditions ----
-
-void SqlConditions::Add(const QString& name, const QString& text, bool enabled)
+SqlText SqlText::ComparisonOperator(QStringView word)
 {
-    if (SqlCondition* existing = Find(name)) {
-        existing->text = text;
-        existing->enabled = enabled;
-        return;
-    }
-    items_.push_back(SqlCondition{name, text, enabled});
+    if (!IsComparisonOperator(word))
+        throw Exception(QStringLiteral("Ungültiger Vergleichsoperator in der Selektion: '%1'").arg(word));
+    return SqlText(word.toString());
 }
-
-void SqlConditions::Remove(const QString& name)
-{
-    items_.erase(std::remove_if(items_.begin(), items_.end(),
-                                [&](const SqlCondition& c) { return c.name.compare(name, Qt::CaseInsensitive) == 0; }),
-                 items_.end());
-}
-
-void SqlConditions::Clear()
-{
-    items_.clear();
-}
-
-SqlCondition* SqlConditions::Find(const QString& name)
-{
-    for (SqlCondition& c : items_)
-        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &c;
-    return nullptr;
-}
-
-const SqlCondition* SqlConditions::Find(const QString& name) const
-{
-    return const_cast<SqlConditions*>(this)->Find(name);
-}
-
-SqlCondition& SqlConditions::ByName(const QString& name)
-{
-    if (SqlCondition* c = Find(name))
-        return *c;
-    throw EDatabaseError(QStringLiteral("Condition \"%1\" not found").arg(name));
-}
-
-void SqlConditions::SetEnabled(const QString& name, bool enabled)
-{
-    ByName(name).enabled = enabled;
-}
-
-QString SqlConditions::ApplyTo(const QString& sql) const
-{
-    QStringList parts;
-    for (const SqlCondition& c : items_)
-        if (c.enabled && !c.text.trimmed().isEmpty())
-            parts << QLatin1Char('(') + c.text.trimmed() + QLatin1Char(')');
-    if (parts.isEmpty())
-        return sql;
-    const QString existing = SqlWhereClause(sql);
-    if (!existing.isEmpty())
-        parts.prepend(QLatin1Char('(') + existing + QLatin1Char(')'));
-    return SetSqlWhereClause(sql, parts.join(QLatin1String(" and ")));
-}
-
-} // namespace fb

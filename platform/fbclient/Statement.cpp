@@ -2,6 +2,7 @@
 
 #include "basis/Codec.h"
 #include "basis/TextHelpers.h"
+#include "basis/Names.h"
 #include "platform/fbclient/FbMessage.h"
 
 #include <cmath>
@@ -237,10 +238,10 @@ const ColumnInfo& Statement::Column(int index) const
 int Statement::ColumnIndex(const QString& name) const
 {
     for (int i = 0; i < ColumnCount(); ++i)
-        if (d->columns[static_cast<size_t>(i)].alias.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(d->columns[static_cast<size_t>(i)].alias, name))
             return i;
     for (int i = 0; i < ColumnCount(); ++i)
-        if (d->columns[static_cast<size_t>(i)].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(d->columns[static_cast<size_t>(i)].name, name))
             return i;
     return -1;
 }

@@ -19,7 +19,7 @@
 // column, a missing or closed connection, an inactive transaction.
 
 #include "basis/DateTime.h"
-#include "platform/fbclient/SqlText.h"
+#include "platform/fbclient/SqlClauses.h"
 
 #include <QByteArray>
 #include <QString>

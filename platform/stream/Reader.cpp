@@ -1,5 +1,7 @@
 #include "platform/stream/ComponentStream.h"
 
+#include "basis/Names.h"
+
 #include "platform/stream/ClassRegistry.h"
 #include "platform/stream/Collection.h"
 #include "platform/stream/Components.h"
@@ -27,7 +29,7 @@ QObject* existingChild(QObject* parent, const QString& name, const QString& clas
     if (name.isEmpty())
         return nullptr;
     for (QObject* child : ChildComponents(parent)) {
-        if (child->objectName().compare(name, Qt::CaseInsensitive) != 0)
+        if (!SameName(child->objectName(), name))
             continue;
         for (const QMetaObject* m = child->metaObject(); m; m = m->superClass()) {
             if (className == QLatin1String(m->className()))
@@ -263,7 +265,7 @@ private:
                             QStringLiteral("Ungültiger Eigenschaftswert"));
             return;
         }
-        if (value.text.compare(QLatin1String("nil"), Qt::CaseInsensitive) == 0) {
+        if (SameName(value.text, QLatin1String("nil"))) {
             property.write(holder, QVariant(property.type()));
             return;
         }
@@ -292,7 +294,7 @@ private:
         for (const Reference& reference : references_) {
             if (!reference.object)
                 continue;
-            QObject* target = reference.target.compare(root_->objectName(), Qt::CaseInsensitive) == 0
+            QObject* target = SameName(reference.target, root_->objectName())
                                   ? root_
                                   : FindComponent(root_, reference.target);
             if (!target || !reference.property.write(reference.object, QVariant::fromValue(target)))

@@ -106,9 +106,8 @@ public:
     QString ToText() const;
     // ToText() in windows-1252, characters the code page lacks as character references.
     QByteArray ToBytes() const;
-    // Writes ToBytes() to a temporary file beside `path` and renames it over `path`, so
-    // that a failure never leaves a half-written file. Throws Exception when the file
-    // cannot be written; an existing file is then unchanged.
+    // Writes ToBytes() whole or not at all (WriteWholeFile). Throws Exception when the
+    // file cannot be written; an existing file is then unchanged.
     void SaveToFile(const QString& path) const;
 
 private:
@@ -136,8 +135,5 @@ private:
 QString EscapeXml(QStringView text);
 // Text in windows-1252 with character references for what the code page cannot hold.
 QByteArray ToAnsiWithCharRefs(QStringView text);
-// Writes the bytes to a temporary file beside `path` and renames it over `path`.
-// Throws Exception when that fails; an existing file is then unchanged.
-void WriteFileAtomically(const QString& path, const QByteArray& bytes);
 
 } // namespace xml

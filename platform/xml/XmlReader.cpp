@@ -5,6 +5,7 @@
 #include "platform/xml/XmlDocument.h"
 
 #include "basis/Codec.h"
+#include "basis/Names.h"
 
 #include <array>
 #include <cstring>
@@ -353,7 +354,7 @@ private:
         ++p_;
         if (stack_.size() <= 1)
             return Fail(QStringLiteral("</%1> ohne öffnendes Element").arg(name));
-        if (QStringView(Current().name).compare(name, Qt::CaseInsensitive) != 0)
+        if (!SameName(Current().name, name))
             return Fail(QStringLiteral("</%1> schließt <%2>").arg(name, Current().name));
         stack_.pop_back();
     }

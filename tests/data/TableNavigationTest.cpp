@@ -4,7 +4,7 @@
 #include "tests/data/TableTestSupport.h"
 #include "tests/dbsupport/TestDatabase.h"
 
-#include "platform/fbclient/SqlText.h"
+#include "platform/fbclient/SqlClauses.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 

@@ -8,6 +8,7 @@
 #include "platform/dataset/DataSource.h"
 
 #include <QSet>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -151,6 +152,34 @@ TEST(TableSearch, PositionAtStandsOnTheFirstRowAtOrAfterTheValues)
     EXPECT_TRUE(closed->Active());
     EXPECT_EQ(closed->openOption(), TsCustomTable::poLocate);
     EXPECT_EQ(Kdnr(*closed), 42);
+}
+
+// Notes for every AfterScroll whether the table was re-reading its own window then.
+class ScrollWatchingTable : public TsTable {
+public:
+    std::vector<bool> refreshingAtScroll;
+
+protected:
+    void DoAfterScroll() override
+    {
+        refreshingAtScroll.push_back(InternalRefreshing());
+        TsTable::DoAfterScroll();
+    }
+};
+
+TEST(TableSearch, OpeningOnAPositionKeepsTheRefreshFlagUntilTheOpenIsDone)
+{
+    ScrollWatchingTable table;
+    table.SetDatabase(&Db());
+    table.SetTablename(QStringLiteral("KUNDEN"));
+    table.PositionAt(QStringLiteral("KDNR"), 42);
+    ASSERT_TRUE(table.Active());
+    EXPECT_EQ(Kdnr(table), 42);
+    // The positioning scroll runs inside the open and its nested refresh must not end
+    // the open's flag; the open's own scroll comes after, with the flag down again.
+    ASSERT_EQ(table.refreshingAtScroll.size(), 2u);
+    EXPECT_TRUE(table.refreshingAtScroll[0]);
+    EXPECT_FALSE(table.refreshingAtScroll[1]);
 }
 
 TEST(TableSearch, ARefreshKeepsTheRowOnItsLine)

@@ -1,7 +1,8 @@
 #include "SelectionTestUtil.h"
 
 #include "selection/ConditionLabels.h"
-#include "selection/SqlText.h"
+
+#include "platform/fbclient/SqlText.h"
 
 #include "basis/Exceptions.h"
 

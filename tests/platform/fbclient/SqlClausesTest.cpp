@@ -1,7 +1,7 @@
-// The SQL text tool works on the top level of a statement only: brackets, literals
+// The SQL clause tool works on the top level of a statement only: brackets, literals
 // in either quote and comments never hide or fake a clause or a parameter.
 
-#include "platform/fbclient/SqlText.h"
+#include "platform/fbclient/SqlClauses.h"
 
 #include "basis/Exceptions.h"
 
