@@ -5,6 +5,7 @@
 
 #include "basis/BasisDefs.h"
 #include "basis/Exceptions.h"
+#include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
 #include "basis/Names.h"
 #include "platform/stream/TextFile.h"
@@ -111,13 +112,11 @@ bool TsForm::readMask(const QString& path)
     // A mask keeps the form's size; where it opens is left to the dialog (centred).
     setAttribute(Qt::WA_Moved, false);
     // Loaded belongs to the reading: it still sees the mask being loaded.
-    try {
-        Loaded();
-    } catch (...) {
-        LoadingMask = false;
-        throw;
-    }
     LoadingMask = false;
+    {
+        const FlagScope loading(LoadingMask);
+        Loaded();
+    }
     hide();
     return true;
 }

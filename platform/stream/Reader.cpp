@@ -167,7 +167,7 @@ private:
         const bool readBefore = namesRead_.contains(key);
         const bool elsewhere = !existingChild(parent, node.name, node.className)
                                && (FindComponent(root_, node.name)
-                                   || node.name.compare(root_->objectName(), Qt::CaseInsensitive) == 0);
+                                   || SameName(node.name, root_->objectName()));
         if (!readBefore && !elsewhere) {
             namesRead_.insert(key);
             return node.name;
