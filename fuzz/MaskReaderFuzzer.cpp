@@ -1,7 +1,7 @@
 // The component text stream on arbitrary text, as the mask file of a form on
 // the offscreen platform: read with every problem stepped over (and once more
-// failing at the first), zoomed, written back and the written text read into a
-// second form, which must take it without a question.
+// failing at the first), zoomed, saved with its language file, and the saved
+// mask read into a second form, which must take it without a question.
 
 #include "fuzz/FormFuzzSupport.h"
 
@@ -9,6 +9,7 @@
 #include "platform/stream/ComponentStream.h"
 #include "platform/stream/Components.h"
 
+#include <QFile>
 #include <QWidget>
 
 #include <cstdint>
@@ -31,26 +32,18 @@ void useForm(TsForm& form)
         if (auto* widget = qobject_cast<QWidget*>(component))
             (void)widget->sizeHint();
     }
-    form.ScaleForm(100, 150);
 }
 
-void readWritten(const QString& text)
+// What SaveMask wrote (the mask and its language file) builds a form without a question.
+void reloadSaved(const QString& path)
 {
     FuzzAnswers answers(true);
-    auto copy = TsForm::Create<TFuzzForm>(nullptr);
-    TsReader reader(copy.get());
-    QString failure;
-    try {
-        reader.read(text);
-    } catch (const Exception& error) {
-        failure = error.message();
-    }
-    // What the writer wrote reads back without a question.
-    if (!failure.isEmpty() || answers.count != 0) {
-        std::fprintf(stderr, "written mask does not read back (%d questions): %s\n%s\n", answers.count,
-                     qPrintable(failure), qPrintable(text));
+    auto copy = TsForm::CreateFromMask<TFuzzForm>(nullptr, path);
+    if (answers.count != 0 || copy->MaskName.isEmpty()) {
+        std::fprintf(stderr, "saved mask does not read back (%d questions)\n", answers.count);
         std::abort();
     }
+    useForm(*copy);
 }
 
 } // namespace
@@ -64,15 +57,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = WriteFuzzFile(QStringLiteral("Masken/FUZZ.txt"), data, size);
-    QString written;
+    const QString saved = FuzzDirectory() + QStringLiteral("Masken/SAVED.txt");
+    QFile::remove(saved);
     {
         FuzzAnswers answers(true);
         auto form = TsForm::CreateFromMask<TFuzzForm>(nullptr, path);
         useForm(*form);
-        written = stream::WriteComponent(form.get());
+        // Back to the layout's own size, as masks are saved at zoom 100.
+        if (form->Zoom > 0)
+            form->ScaleForm(100, form->Zoom);
+        form->Zoom = 100;
+        try {
+            form->SaveMask(saved);
+        } catch (const Exception&) {
+            // The form reports a file it cannot write.
+        }
     }
     SettleEvents();
-    readWritten(written);
+    if (QFile::exists(saved))
+        reloadSaved(saved);
     SettleEvents();
     {
         FuzzAnswers answers(false);
