@@ -25,14 +25,6 @@ QString maskWith(const QString& body)
     return QStringLiteral("object TestForm: TTestForm\r\n  Caption = 'Probe'\r\n") + body + QStringLiteral("end\r\n");
 }
 
-QStringList idsOf(const ScriptedMsgBox& boxes)
-{
-    QStringList ids;
-    for (const MsgBoxRequest& box : boxes.boxes())
-        ids << box.id;
-    return ids;
-}
-
 TEST_F(FormTest, ComponentsWithoutANameAreKeptAndTheirNamedChildrenFound)
 {
     const QString path = exeMask(QStringLiteral("OHNENAME.txt"));
@@ -132,7 +124,7 @@ TEST_F(FormTest, ValuesThatDoNotFitAndNamesGivenTwiceAreQuestioned)
             ScriptedMsgBox boxes;
             boxes.answer(mrNo);
             auto form = TsForm::CreateFromMask<TTestForm>(nullptr, path);
-            ASSERT_EQ(idsOf(boxes), QStringList{QStringLiteral("SFORM_99")}) << c.name;
+            ASSERT_EQ(BoxIds(boxes), QStringList{QStringLiteral("SFORM_99")}) << c.name;
             EXPECT_EQ(boxes.last().title, QStringLiteral("READER")) << c.name;
             EXPECT_TRUE(boxes.last().text.contains(c.inQuestion)) << c.name << ": " << boxes.last().text.toStdString();
             EXPECT_EQ(form->buildLayoutCalls, 0) << c.name;
@@ -144,7 +136,7 @@ TEST_F(FormTest, ValuesThatDoNotFitAndNamesGivenTwiceAreQuestioned)
             boxes.answer(mrYes);
             boxes.answer(mrYes);
             auto form = TsForm::CreateFromMask<TTestForm>(nullptr, path);
-            EXPECT_EQ(idsOf(boxes), (QStringList{QStringLiteral("SFORM_99"), QStringLiteral("SFORM_440")})) << c.name;
+            EXPECT_EQ(BoxIds(boxes), (QStringList{QStringLiteral("SFORM_99"), QStringLiteral("SFORM_440")})) << c.name;
             EXPECT_TRUE(boxes.last().text.contains(c.inQuestion)) << c.name;
             EXPECT_EQ(form->buildLayoutCalls, 1) << c.name;
             EXPECT_EQ(form->BT_OK->text(), QStringLiteral("OK")) << c.name;
@@ -251,7 +243,7 @@ TEST_F(FormTest, BlanksAndControlCharactersAfterTheLastEndAreIgnored)
             EXPECT_EQ(boxes.count(), 0) << c.name;
             EXPECT_EQ(form->BT_OK->text(), QStringLiteral("Aus der Maske")) << c.name;
         } else {
-            EXPECT_EQ(idsOf(boxes), QStringList{QStringLiteral("SFORM_440")}) << c.name;
+            EXPECT_EQ(BoxIds(boxes), QStringList{QStringLiteral("SFORM_440")}) << c.name;
             EXPECT_EQ(form->BT_OK->text(), QStringLiteral("OK")) << c.name;
         }
     }

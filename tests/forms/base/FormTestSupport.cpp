@@ -1,4 +1,5 @@
 #include "tests/forms/base/FormTestSupport.h"
+#include "tests/support/ScriptedMsgBox.h"
 
 #include "basis/BasisDefs.h"
 #include "basis/Codec.h"
@@ -87,6 +88,14 @@ void TTestForm::AfterFirstShow()
 {
     ++afterFirstShowCalls;
     TsForm::AfterFirstShow();
+}
+
+QStringList BoxIds(const ScriptedMsgBox& boxes)
+{
+    QStringList ids;
+    for (const MsgBoxRequest& box : boxes.boxes())
+        ids << box.id;
+    return ids;
 }
 
 QStringList DescribeComponents(const QWidget* form)

@@ -20,6 +20,7 @@
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 class QFrame;
+class ScriptedMsgBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -63,6 +64,9 @@ public:
     bool loadedCalled = false;
     bool formLoadingMask = false;
 };
+
+// The ids of the boxes asked, in order.
+QStringList BoxIds(const ScriptedMsgBox& boxes);
 
 // One line of a component tree: name, class, parent, geometry and text, in stream order.
 QStringList DescribeComponents(const QWidget* form);
