@@ -29,7 +29,10 @@ void StartFormFuzzing()
     BasisInitialize();
     stream::RegisterStandardClasses();
     RegisterFormClasses();
-    static QTemporaryDir directory;
+    // In memory where the system has it: every save syncs its file to the disk.
+    static QTemporaryDir directory(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                       ? QStringLiteral("/dev/shm/zadu-fuzz-XXXXXX")
+                                       : QDir::tempPath() + QStringLiteral("/zadu-fuzz-XXXXXX"));
     scratch = &directory;
     const QString path = FuzzDirectory();
     for (const char* sub : {"Masken", "Sprachen", "Grids"})
