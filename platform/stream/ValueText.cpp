@@ -136,10 +136,21 @@ private:
             const qsizetype digits = pos_;
             while (pos_ < text_.size() && isHexDigit(text_[pos_]))
                 ++pos_;
-            bool ok = false;
-            const qint64 value = text_.mid(digits, pos_ - digits).toLongLong(&ok, 16);
-            if (!ok)
+            const QString hex = text_.mid(digits, pos_ - digits);
+            if (hex.isEmpty())
                 fail(QStringLiteral("Ungültige Zahl"), token.line);
+            bool ok = false;
+            const qint64 value = hex.toLongLong(&ok, 16);
+            if (!ok) {
+                // Too large for any integer, as with decimal digits.
+                token.type = Token::Type::Float;
+                token.number = 0;
+                for (const QChar digit : hex)
+                    token.number = token.number * 16 + QString(digit).toInt(nullptr, 16);
+                if (negative)
+                    token.number = -token.number;
+                return token;
+            }
             token.type = Token::Type::Integer;
             token.integer = negative ? -value : value;
             return token;

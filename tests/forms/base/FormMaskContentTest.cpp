@@ -85,6 +85,9 @@ TEST_F(FormTest, ValuesThatDoNotFitAndNamesGivenTwiceAreQuestioned)
         {"a number beyond 64 bits", edit.arg(QStringLiteral("maxLength = 99999999999999999999")),
          QStringLiteral("ED_Name.maxLength"),
          [](TTestForm& form) { EXPECT_EQ(form.ED_Name->maxLength(), QLineEdit().maxLength()); }},
+        {"a hexadecimal number beyond 64 bits", edit.arg(QStringLiteral("maxLength = $1000000000000000A")),
+         QStringLiteral("ED_Name.maxLength"),
+         [](TTestForm& form) { EXPECT_EQ(form.ED_Name->maxLength(), QLineEdit().maxLength()); }},
         {"a geometry beyond 32 bits", button.arg(QStringLiteral("geometry = (8, 8, 4294967496, 25)")),
          QStringLiteral("BT_OK.geometry"),
          [](TTestForm& form) {
