@@ -63,6 +63,7 @@ TEST_F(FormTest, ComponentsWithoutANameAreKeptAndTheirNamedChildrenFound)
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_EQ(DescribeComponents(again.get()), DescribeComponents(form.get()));
     EXPECT_NE(stream::FindComponent(again.get(), u"BT_UNTER"), nullptr);
+    SaveScreenshot(again.get(), QStringLiteral("unnamed-components-read-back.png"));
 }
 
 // Every value that the property cannot hold unchanged is asked about. No steps
@@ -183,6 +184,7 @@ TEST_F(FormTest, ABarThatDoesNotScaleStaysOutOfTheZoom)
     EXPECT_EQ(fixed->ToolBar()->ButtonHeight, 28);
     EXPECT_EQ(scaling->geometry(), QRect(15, 210, 450, 51));
     EXPECT_EQ(scaling->ToolBar()->ButtonHeight, 42);
+    SaveScreenshot(form.get(), QStringLiteral("fixed-bar-at-zoom-150.png"));
 }
 
 TEST_F(FormTest, LoadingMaskHoldsWhileTheMasksComponentsAreLoaded)
