@@ -1,6 +1,7 @@
 // What a hand-edited mask holds reaches the form whole: components without a
 // name, values that do not fit, a name given twice, a bar that keeps its own
-// scale, the bar's stored flags, and what editors leave after the last "end".
+// scale, the bar's stored flags, what editors leave after the last "end", and a
+// grid whose layout file is broken.
 
 #include "tests/forms/base/FormTestSupport.h"
 #include "tests/support/ScriptedMsgBox.h"
@@ -252,6 +253,24 @@ TEST_F(FormTest, BlanksAndControlCharactersAfterTheLastEndAreIgnored)
             EXPECT_EQ(form->BT_OK->text(), QStringLiteral("OK")) << c.name;
         }
     }
+}
+
+// A grid layout is read while the mask is: its error is the mask's, and the
+// form falls back to what it can show.
+TEST_F(FormTest, ABrokenGridLayoutInAMaskIsTheMasksQuestion)
+{
+    writeAnsi(exeDir.filePath(QStringLiteral("Grids/KAPUTT.GDEF")),
+              QStringLiteral("object Layout: TColumnsWrapper\r\n  Columns = <\r\n    item\r\n      Width = \r\n"));
+    writeAnsi(exeMask(QStringLiteral("GITTER.txt")),
+              maskWith(QStringLiteral("  object GR_1: TsGrid\r\n    LoadDefs = 'KAPUTT'\r\n  end\r\n")));
+    ScriptedMsgBox boxes;
+    boxes.answer(mrYes);
+    auto form = TsForm::CreateFromMask<TTestForm>(nullptr, QStringLiteral("GITTER"));
+    ASSERT_EQ(BoxIds(boxes), QStringList{QStringLiteral("SFORM_440")});
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("FehlerText : Zeile 5"))) << boxes.last().text.toStdString();
+    EXPECT_EQ(form->buildLayoutCalls, 1);
+    EXPECT_EQ(stream::FindComponent(form.get(), u"GR_1"), nullptr);
+    EXPECT_EQ(form->BT_OK->text(), QStringLiteral("OK"));
 }
 
 } // namespace
