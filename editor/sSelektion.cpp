@@ -35,7 +35,7 @@ void TForm1::BT_OKClick()
         accept();
     } catch (const EAbort&) {
     } catch (const Exception& e) {
-        MsgBox(QStringLiteral("!O"), QString(), e.message());
+        ShowError(QStringLiteral("!O"), QString(), e);
     }
 }
 

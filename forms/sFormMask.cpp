@@ -172,7 +172,7 @@ void TsForm::LoadLanguage(const QString& maskName)
     try {
         LoadFormLanguage(this, LayoutTexts, maskName, FormClassName);
     } catch (const Exception& error) {
-        MsgBox(QStringLiteral("!O"), setting("ProgTitle"), error.message());
+        ShowError(QStringLiteral("!O"), setting("ProgTitle"), error);
     }
 }
 

@@ -49,6 +49,7 @@ void PrepareWidgetSupport()
     // A host that already shows message boxes its own way keeps its presenter.
     if (!CurrentMsgBoxPresenter())
         InstallQtMsgBoxPresenter();
+    InstallQtBusyCursor();
     InstallFocusColouring();
     InstallKeyStateTracking();
 }
@@ -60,6 +61,7 @@ void ReleaseWidgetSupport()
     widgetSupportInstalled = false;
     UninstallKeyStateTracking();
     UninstallFocusColouring();
+    UninstallQtBusyCursor();
 }
 
 // The host window becomes the transient parent of the dialog, so the dialog stays

@@ -104,9 +104,10 @@ bool IsDatabaseCommand(const QString& statement)
     return re.match(statement).hasMatch();
 }
 
-EDatabaseError AtLine(const QString& sourceName, int line, const Exception& e, int sqlCode)
+EDatabaseError AtLine(const QString& sourceName, int line, const EDatabaseError& e)
 {
-    return EDatabaseError(QStringLiteral("%1, line %2: %3").arg(sourceName).arg(line).arg(e.message()), sqlCode);
+    return EDatabaseError(TextOf(texts::AtScriptLine, {sourceName, QString::number(line), e.message()}),
+                          QString::fromLatin1(texts::AtScriptLine.id), e.serverMessage(), e.sqlCode());
 }
 
 void RunStatement(Database& database, const QString& text)
@@ -125,7 +126,7 @@ QString ReadScriptFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EDatabaseError(QStringLiteral("Script file cannot be read: %1 (%2)").arg(path, file.errorString()));
+        throw OwnError(texts::ScriptUnreadable, {path, file.errorString()});
     return QString::fromUtf8(file.readAll());
 }
 
@@ -198,20 +199,18 @@ void DatabaseBuilder::RunScript(Database& database, const QString& sourceName, c
         if (IsToolCommand(statement.text))
             continue;
         if (IsDatabaseCommand(statement.text))
-            throw EDatabaseError(QStringLiteral("%1, line %2: the builder creates and connects the database itself")
-                                     .arg(sourceName)
-                                     .arg(statement.line));
+            throw OwnError(texts::ScriptConnects, {sourceName, QString::number(statement.line)});
         try {
             RunStatement(database, statement.text);
         } catch (const EDatabaseError& e) {
-            throw AtLine(sourceName, statement.line, e, e.sqlCode());
+            throw AtLine(sourceName, statement.line, e);
         }
     }
 }
 
 void DatabaseBuilder::createFile()
 {
-    Guarded([&] {
+    try {
         StatusScope status;
         XpbGuard dpb(Util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0));
         if (!user_.isEmpty())
@@ -233,13 +232,15 @@ void DatabaseBuilder::createFile()
             attachment->release();
             throw;
         }
-    });
+    } catch (const Firebird::FbException& e) {
+        throw ToDatabaseError(e, texts::Creating, path_);
+    }
 }
 
 void DatabaseBuilder::Build()
 {
     if (QFile::exists(path_))
-        throw EDatabaseError(QStringLiteral("Database file exists already: %1").arg(path_));
+        throw OwnError(texts::DatabaseExists, {path_});
     createFile();
     try {
         Database database;

@@ -2,6 +2,7 @@
 
 #include "basis/Exceptions.h"
 #include "basis/Names.h"
+#include "platform/fbclient/FbTexts.h"
 #include "platform/fbclient/SqlLexer.h"
 
 #include <algorithm>
@@ -341,7 +342,7 @@ SqlCondition& SqlConditions::ByName(const QString& name)
 {
     if (SqlCondition* c = Find(name))
         return *c;
-    throw EDatabaseError(QStringLiteral("Condition \"%1\" not found").arg(name));
+    throw OwnError(texts::ConditionNotFound, {name});
 }
 
 void SqlConditions::SetEnabled(const QString& name, bool enabled)

@@ -1,5 +1,6 @@
 #include "platform/stream/ComponentStream.h"
 
+#include "basis/MsgBox.h"
 #include "basis/Names.h"
 
 #include "platform/stream/ClassRegistry.h"
@@ -90,8 +91,8 @@ private:
     };
 
     // Hands a problem to the reader's error hook; returns only when the hook steps over it.
-    void problem(ReadProblem::Kind kind, const QString& message, const QString& component, const QString& property,
-                 const QString& className, int line)
+    void problem(ReadProblem::Kind kind, const QString& message, const QString& id, const QString& component,
+                 const QString& property, const QString& className, int line)
     {
         ReadProblem p;
         p.kind = kind;
@@ -101,14 +102,15 @@ private:
         p.className = className;
         p.line = line;
         if (!reader_.error(p))
-            throw ReadError(message, line);
+            throw ReadError(message, id, line);
     }
 
     void propertyProblem(ReadProblem::Kind kind, const QString& component, const QString& property, int line,
                          const QString& detail)
     {
-        problem(kind, QStringLiteral("Fehler beim Lesen von %1.%2: %3").arg(component, property, detail), component,
-                property, QString(), line);
+        const QString id = QStringLiteral("stream_5");
+        problem(kind, TextByIdArgs(QStringLiteral("Fehler beim Lesen von %1.%2: %3"), id, {component, property, detail}),
+                id, component, property, QString(), line);
     }
 
     void markRead(QObject* object)
@@ -139,13 +141,16 @@ private:
         if (!child) {
             const ClassEntry* entry = FindClass(node.className);
             if (!entry || !entry->create) {
-                problem(ReadProblem::Kind::UnknownClass, QStringLiteral("Klasse %1 nicht gefunden").arg(node.className),
-                        node.name, QString(), node.className, node.line);
+                problem(ReadProblem::Kind::UnknownClass,
+                        TextByIdArgs(QStringLiteral("Klasse %1 nicht gefunden"), QStringLiteral("stream_6"), {node.className}),
+                        QStringLiteral("stream_6"), node.name, QString(), node.className, node.line);
                 return; // the whole block is stepped over
             }
             child = entry->create(parent);
             if (!child)
-                throw ReadError(QStringLiteral("Klasse %1 kann nicht erzeugt werden").arg(node.className), node.line);
+                throw ReadError(TextByIdArgs(QStringLiteral("Klasse %1 kann nicht erzeugt werden"), QStringLiteral("stream_1"),
+                                             {node.className}),
+                                QStringLiteral("stream_1"), node.line);
             if (child->parent() != parent)
                 child->setParent(parent);
             insertIntoParent(parent, child);
@@ -279,9 +284,9 @@ private:
         for (std::size_t i = 0; i < assignment.value.items.size(); ++i) {
             QObject* item = collection.add();
             if (!item)
-                throw ReadError(QStringLiteral("Fehler beim Lesen von %1.%2: Element kann nicht angelegt werden")
-                                    .arg(component, assignment.name),
-                                assignment.line);
+                throw ReadError(TextByIdArgs(QStringLiteral("Fehler beim Lesen von %1.%2: Element kann nicht angelegt werden"),
+                                             QStringLiteral("stream_2"), {component, assignment.name}),
+                                QStringLiteral("stream_2"), assignment.line);
             markRead(item);
             const QString itemName = QStringLiteral("%1.%2[%3]").arg(component, assignment.name).arg(i);
             for (const Assignment& itemAssignment : assignment.value.items[i])
@@ -337,7 +342,7 @@ bool Reader::error(const ReadProblem& problem) { return onError ? onError(proble
 void Reader::read(const QString& text)
 {
     if (!root_)
-        throw ReadError(QStringLiteral("Kein Objekt zum Lesen"), 0);
+        throw ReadError(TextById(QStringLiteral("Kein Objekt zum Lesen"), QStringLiteral("stream_3")), QStringLiteral("stream_3"), 0);
     ReaderImpl(*this, root_).run(text);
 }
 

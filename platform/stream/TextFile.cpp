@@ -2,6 +2,7 @@
 
 #include "basis/Codec.h"
 #include "basis/Exceptions.h"
+#include "basis/MsgBox.h"
 #include "basis/WholeFile.h"
 
 #include <QDir>
@@ -18,7 +19,8 @@ void WriteAnsiTextFile(const QString& fileName, const QString& text)
 {
     const QFileInfo info(fileName);
     if (!QDir().mkpath(info.absolutePath()))
-        throw Exception(QStringLiteral("Verzeichnis \"%1\" kann nicht angelegt werden").arg(info.absolutePath()));
+        throw ErrorById(QStringLiteral("Verzeichnis \"%1\" kann nicht angelegt werden"), QStringLiteral("file_3"),
+                        {QDir::toNativeSeparators(info.absolutePath())});
     WriteWholeFile(fileName, StringToAnsi(text));
 }
 

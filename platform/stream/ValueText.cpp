@@ -4,6 +4,8 @@
 
 #include "basis/Codec.h"
 #include "basis/Color.h"
+#include "basis/widgets/QtColor.h"
+#include "basis/MsgBox.h"
 #include "basis/Names.h"
 
 #include <QColor>
@@ -87,7 +89,8 @@ public:
 
     [[noreturn]] void fail(const QString& what, int line) const
     {
-        throw ReadError(QStringLiteral("Zeile %1: %2").arg(line).arg(what), line);
+        throw ReadError(TextByIdArgs(QStringLiteral("Zeile %1: %2"), QStringLiteral("stream_4"), {QString::number(line), what}),
+                        QStringLiteral("stream_4"), line);
     }
 
 private:

@@ -5,6 +5,8 @@
 #include "basis/Names.h"
 #include "basis/WholeFile.h"
 
+#include <functional>
+
 
 namespace xml {
 
@@ -173,18 +175,36 @@ int Document::AddNode(int parent, QString name)
     return index;
 }
 
-bool Document::LoadFromFile(const QString& path, QString* error)
+void Document::ReadFile(const QString& path)
 {
     Clear();
-    QByteArray bytes;
+    Read(ReadWholeFile(path));
+}
+
+namespace {
+
+bool Succeeds(const std::function<void()>& read, QString* error)
+{
     try {
-        bytes = ReadWholeFile(path);
+        read();
+        return true;
     } catch (const Exception& e) {
         if (error)
             *error = e.message();
         return false;
     }
-    return Parse(bytes, error);
+}
+
+} // namespace
+
+bool Document::ParseText(QStringView text, QString* error)
+{
+    return Succeeds([&] { ReadText(text); }, error);
+}
+
+bool Document::LoadFromFile(const QString& path, QString* error)
+{
+    return Succeeds([&] { ReadFile(path); }, error);
 }
 
 // ------------------------------------------------------------------ writing

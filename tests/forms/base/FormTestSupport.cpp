@@ -4,6 +4,7 @@
 #include "basis/BasisDefs.h"
 #include "basis/Codec.h"
 #include "platform/stream/ClassRegistry.h"
+#include "platform/stream/widgets/StandardClasses.h"
 #include "platform/stream/Components.h"
 #include "platform/stream/TextFile.h"
 

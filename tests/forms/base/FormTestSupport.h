@@ -14,10 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <ostream>
-
-// Readable QStrings in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 class QFrame;
 class ScriptedMsgBox;

@@ -7,7 +7,7 @@
 #include "basis/Exceptions.h"
 #include "platform/stream/Components.h"
 #include "platform/stream/TextFile.h"
-#include "tests/platform/stream/StreamTestForm.h"
+#include "tests/support/StreamTestForm.h"
 #include "tests/support/ScriptedMsgBox.h"
 
 #include <QDir>
