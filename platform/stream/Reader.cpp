@@ -177,9 +177,10 @@ private:
             namesRead_.insert(key);
             return node.name;
         }
+        const QString id = QStringLiteral("stream_7");
         problem(ReadProblem::Kind::DuplicateName,
-                QStringLiteral("Eine Komponente mit der Bezeichnung %1 existiert bereits").arg(node.name), node.name,
-                QString(), node.className, node.line);
+                TextByIdArgs(QStringLiteral("Eine Komponente mit der Bezeichnung %1 existiert bereits"), id, {node.name}),
+                id, node.name, QString(), node.className, node.line);
         return {};
     }
 
