@@ -2,7 +2,7 @@
 
 #include "basis/BasisDefs.h"
 #include "forms/FormClasses.h"
-#include "platform/stream/ClassRegistry.h"
+#include "platform/stream/widgets/StandardClasses.h"
 
 #include <QApplication>
 #include <QDir>
