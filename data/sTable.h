@@ -125,7 +125,9 @@ public:
 
     // Rows the attached views show at once; trimming keeps at least twice as many.
     int VisibleRows() const { return visibleRows_; }
-    void SetVisibleRows(int rows);
+    void SetVisibleRows(int rows) override;
+    // The window is all that is known of the result.
+    bool IsSequenced() const override { return false; }
 
     // ---- database and statements -------------------------------------------------
     fb::Database* Database() const { return database_; }

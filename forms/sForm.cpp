@@ -4,6 +4,7 @@
 
 #include "basis/BasisDefs.h"
 #include "forms/FormClasses.h"
+#include "forms/sFormLocale.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -20,6 +21,8 @@ TsForm::TsForm(QWidget* owner) : QDialog(owner), formMenu_(std::make_unique<QMen
 {
     // Masks and language files see the widgets through the stream's class traits.
     RegisterFormClasses();
+    // Month and day names in the library's language, whatever the host's locale.
+    setLocale(LibraryLocale());
     formMenu_->setObjectName(QStringLiteral("FormMenu"));
     connect(formMenu_.get(), &QMenu::triggered, this, [this](QAction* action) { SysCommand(action->data().toInt()); });
 

@@ -21,6 +21,10 @@
 
 namespace {
 
+// The repeat of a held button: the rate of the system timer's tick (about 60 steps a
+// second) that users know from the platform the bar comes from, not a 1 ms storm.
+constexpr int RepeatIntervalMs = 16;
+
 bool IsEditing(const ds::DataSet* data)
 {
     return data && (data->State() == ds::DataSetState::Edit || data->State() == ds::DataSetState::Insert);
@@ -372,7 +376,7 @@ void TsNavBar::RepeatTick()
         ButtonMouseUp();
         return;
     }
-    repeatTimer_->setInterval(1);
+    repeatTimer_->setInterval(RepeatIntervalMs);
     try {
         ButtonClick(button);
     } catch (...) {

@@ -3,13 +3,15 @@
 #include "basis/sBasis.h"
 #include "basis/widgets/BasisWidgets.h"
 #include "editor/sSelektion.h"
+#include "forms/sFormLocale.h"
 #include "host/WindowSystem.h"
+
+#include "basis/SignalDispositions.h"
 
 #include "host/LibraryApplication.h"
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QWindow>
 
 #include <cstring>
@@ -17,11 +19,19 @@
 
 namespace {
 
-std::unique_ptr<char[]> resultBuffer;
+// Plain pointers only: the unload at process exit runs after the exit handlers
+// have destroyed the library's static objects, and must find these intact.
+char* resultBuffer = nullptr;
 std::uint32_t parentWindow = 0;
 QApplication* ownedApplication = nullptr;
 
-const QString resultFalse = QStringLiteral("False");
+QString ResultFalse() { return QStringLiteral("False"); }
+
+void FreeResultBuffer()
+{
+    delete[] resultBuffer;
+    resultBuffer = nullptr;
+}
 
 // The host may be a program without Qt: then the library keeps its own
 // application for the life of the module. A host with a Qt application that
@@ -39,13 +49,10 @@ bool EnsureWidgetApplication()
     return true;
 }
 
-bool widgetSupportInstalled = false;
-
+// Each call, since a host may have replaced its application in between; the
+// followers belong to the application and die with it.
 void PrepareWidgetSupport()
 {
-    if (widgetSupportInstalled)
-        return;
-    widgetSupportInstalled = true;
     // A host that already shows message boxes its own way keeps its presenter.
     if (!CurrentMsgBoxPresenter())
         InstallQtMsgBoxPresenter();
@@ -54,11 +61,10 @@ void PrepareWidgetSupport()
     InstallKeyStateTracking();
 }
 
+// The followers' code goes away with the library, so they must not stay behind in
+// an application that outlives it.
 void ReleaseWidgetSupport()
 {
-    if (!widgetSupportInstalled)
-        return;
-    widgetSupportInstalled = false;
     UninstallKeyStateTracking();
     UninstallFocusColouring();
     UninstallQtBusyCursor();
@@ -82,8 +88,9 @@ std::unique_ptr<QWindow> AttachToHostWindow(QWidget& dialog, std::uint32_t paren
 
 QString RunDialog(const QString& params, std::uint32_t parent)
 {
+    const TsQtLanguageScope qtLanguage;
     TForm1 form;
-    form.ReturnValue = resultFalse;
+    form.ReturnValue = ResultFalse();
     form.HostParams = params;
     const std::unique_ptr<QWindow> hostWindow = AttachToHostWindow(form, parent);
     form.setWindowState(Qt::WindowNoState);
@@ -97,9 +104,9 @@ QString RunDialog(const QString& params, std::uint32_t parent)
 const char* StoreResult(const QString& text)
 {
     const QByteArray bytes = StringToAnsi(text);
-    resultBuffer = std::make_unique<char[]>(std::size_t(bytes.size()) + 1); // zero-filled
-    std::memcpy(resultBuffer.get(), bytes.constData(), std::size_t(bytes.size()));
-    return resultBuffer.get();
+    resultBuffer = new char[std::size_t(bytes.size()) + 1](); // zero-filled
+    std::memcpy(resultBuffer, bytes.constData(), std::size_t(bytes.size()));
+    return resultBuffer;
 }
 
 // Clears the stored parent handle on every path out of the dialog.
@@ -124,8 +131,10 @@ void CopyHostSettings(const QString& params)
 
 const char* ShowFormEntry(std::uint32_t parent, const char* params)
 {
-    resultBuffer.reset();
-    QString result = resultFalse;
+    FreeResultBuffer();
+    // Whatever the dialog's libraries did to them, the host gets its signals back.
+    const SignalDispositionsScope hostSignals;
+    QString result = ResultFalse();
     try {
         BasisInitialize();
         const ParentWindowScope scope(parent);
@@ -137,7 +146,7 @@ const char* ShowFormEntry(std::uint32_t parent, const char* params)
         }
     } catch (...) {
         // Nothing may cross into the host.
-        result = resultFalse;
+        result = ResultFalse();
     }
     return StoreResult(result);
 }
@@ -146,8 +155,16 @@ std::uint32_t HostParentWindow() { return parentWindow; }
 
 void ReleaseHostEntry()
 {
-    resultBuffer.reset();
+    FreeResultBuffer();
     ReleaseWidgetSupport();
     delete ownedApplication;
+    ownedApplication = nullptr;
+}
+
+void AbandonHostEntryAtExit()
+{
+    FreeResultBuffer();
+    // Qt's own exit handlers have run in part: no Qt object is touched any more. The
+    // application and its followers end with the process.
     ownedApplication = nullptr;
 }

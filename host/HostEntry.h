@@ -16,5 +16,9 @@ std::uint32_t HostParentWindow();
 // again from the parameter text into the settings registry.
 void CopyHostSettings(const QString& params);
 
-// Frees the result buffer and the application the library created, if any (unload).
+// Frees the result buffer, takes the library's followers out of the application and
+// frees the application the library created, if any (unload by dlclose).
 void ReleaseHostEntry();
+// The same at process exit, when static objects and part of Qt are gone already:
+// frees the result buffer only.
+void AbandonHostEntryAtExit();

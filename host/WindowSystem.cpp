@@ -1,7 +1,14 @@
 #include "host/WindowSystem.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QPluginLoader>
+
+#include <dlfcn.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,15 +24,14 @@ namespace {
 
 QByteArray env(const char* name) { return QByteArray(std::getenv(name)); }
 
-bool connectUnixSocket(const QByteArray& path, bool abstract)
+bool connectUnixSocket(const QByteArray& path)
 {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    const std::size_t offset = abstract ? 1 : 0;
-    if (path.size() + offset >= sizeof(addr.sun_path))
+    if (std::size_t(path.size()) >= sizeof(addr.sun_path))
         return false;
-    std::memcpy(addr.sun_path + offset, path.constData(), std::size_t(path.size()));
-    const socklen_t len = socklen_t(offsetof(sockaddr_un, sun_path) + offset + std::size_t(path.size()));
+    std::memcpy(addr.sun_path, path.constData(), std::size_t(path.size()));
+    const socklen_t len = socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
@@ -62,9 +68,36 @@ bool connectTcp(const QByteArray& host, int port, int timeoutMs)
     return ok;
 }
 
-// An X display answers on its socket: ":0" and "unix:0.0" on the local one, "host:0"
-// on TCP port 6000 + the display number.
-bool x11DisplayReachable(const QByteArray& display)
+// A real X connection with the host's authorization (XAUTHORITY): a server that
+// answers but refuses us is as useless as none. libxcb is loaded for the check
+// only, so the library does not depend on it where X is not used.
+bool x11ConnectionAccepted(const QByteArray& display)
+{
+    struct xcb_connection_t;
+    using Connect = xcb_connection_t* (*)(const char*, int*);
+    using HasError = int (*)(xcb_connection_t*);
+    using Disconnect = void (*)(xcb_connection_t*);
+    void* xcb = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (xcb == nullptr)
+        return false; // Qt's X platform needs it too
+    const auto connect = reinterpret_cast<Connect>(::dlsym(xcb, "xcb_connect"));
+    const auto hasError = reinterpret_cast<HasError>(::dlsym(xcb, "xcb_connection_has_error"));
+    const auto disconnect = reinterpret_cast<Disconnect>(::dlsym(xcb, "xcb_disconnect"));
+    bool accepted = false;
+    if (connect && hasError && disconnect) {
+        int screen = 0;
+        xcb_connection_t* connection = connect(display.constData(), &screen);
+        accepted = connection != nullptr && hasError(connection) == 0;
+        if (connection != nullptr)
+            disconnect(connection); // an error connection is freed the same way
+    }
+    ::dlclose(xcb);
+    return accepted;
+}
+
+// A remote display ("host:0", TCP port 6000 + the number) is first reached with a
+// time limit, so a dead host cannot hang the caller inside the X library.
+bool x11DisplayUsable(const QByteArray& display)
 {
     const int colon = display.lastIndexOf(':');
     if (colon < 0)
@@ -76,20 +109,20 @@ bool x11DisplayReachable(const QByteArray& display)
     if (!host.isEmpty() && host != "unix" && !host.startsWith('/')) {
         bool isNumber = false;
         const int n = number.toInt(&isNumber);
-        return isNumber && connectTcp(host, 6000 + n, 2000);
+        if (!isNumber || !connectTcp(host, 6000 + n, 2000))
+            return false;
     }
-    if (host.startsWith('/'))
-        return QFileInfo::exists(QString::fromLocal8Bit(host));
-    const QByteArray path = "/tmp/.X11-unix/X" + number;
-    return connectUnixSocket(path, true) || connectUnixSocket(path, false);
+    return x11ConnectionAccepted(display);
 }
 
-bool waylandReachable(const QByteArray& display)
+bool waylandReachable(QByteArray display)
 {
+    if (display.isEmpty())
+        display = "wayland-0";
     if (display.startsWith('/'))
-        return connectUnixSocket(display, false);
+        return connectUnixSocket(display);
     const QByteArray runtime = env("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && connectUnixSocket(runtime + '/' + display, false);
+    return !runtime.isEmpty() && connectUnixSocket(runtime + '/' + display);
 }
 
 void say(QString* why, const QString& text)
@@ -98,31 +131,129 @@ void say(QString* why, const QString& text)
         *why = text;
 }
 
+
+// The directories Qt searches for platform plugins, before any application exists.
+QStringList platformPluginDirs()
+{
+    QStringList dirs;
+    const QString own = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
+    if (!own.isEmpty())
+        dirs << own;
+    for (const QString& path : qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts))
+        dirs << path + QStringLiteral("/platforms");
+    dirs << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
+    const QString exeDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    dirs << exeDir + QStringLiteral("/platforms") << exeDir + QStringLiteral("/plugins/platforms");
+    return dirs;
+}
+
+// The plugin files that answer to the platform name; their metadata is read without
+// loading them. `searched` tells whether any plugin directory exists at all.
+QStringList platformPluginFiles(const QByteArray& name, bool& searched)
+{
+    const QString wanted = QString::fromLocal8Bit(name);
+    QStringList files;
+    searched = false;
+    for (const QString& dir : platformPluginDirs()) {
+        searched = searched || QFileInfo(dir).isDir();
+        for (const QFileInfo& file : QDir(dir).entryInfoList(QDir::Files)) {
+            const QJsonObject meta = QPluginLoader(file.absoluteFilePath()).metaData();
+            const QJsonArray keys = meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
+            for (const QJsonValue& key : keys)
+                if (key.toString().compare(wanted, Qt::CaseInsensitive) == 0)
+                    files << file.absoluteFilePath();
+        }
+    }
+    return files;
+}
+
+// A plugin whose libraries cannot all be found ends the process inside Qt just as a
+// missing one; loading it once, every symbol bound, shows that first.
+bool pluginLoads(const QString& file, QString& error)
+{
+    void* handle = ::dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        error = QString::fromLocal8Bit(::dlerror());
+        return false;
+    }
+    ::dlclose(handle);
+    return true;
+}
+
+// Whether Qt can take a platform plugin of that name. Where none of the plugin
+// directories exists (a Qt placed by a configuration file of the host) the answer is
+// left to Qt.
+bool platformPluginUsable(const QByteArray& platform, QString& reason)
+{
+    bool searched = false;
+    const QStringList files = platformPluginFiles(platform, searched);
+    if (files.isEmpty()) {
+        reason = QStringLiteral("Qt has no platform plugin \"%1\"").arg(QString::fromLocal8Bit(platform));
+        return !searched;
+    }
+    QString error;
+    for (const QString& file : files)
+        if (pluginLoads(file, error))
+            return true;
+    reason = QStringLiteral("the platform plugin \"%1\" cannot be loaded: %2").arg(QString::fromLocal8Bit(platform), error);
+    return false;
+}
+
+// The platforms Qt tries, in order: QT_QPA_PLATFORM ("a;b", each "name:options"),
+// else Wayland first in a Wayland session outside GNOME, then X.
+QList<QByteArray> candidatePlatforms()
+{
+    QList<QByteArray> names;
+    const QByteArray chosen = env("QT_QPA_PLATFORM");
+    if (!chosen.isEmpty()) {
+        for (const QByteArray& entry : chosen.split(';'))
+            if (!entry.isEmpty())
+                names << entry.split(':').first();
+        return names;
+    }
+    const QByteArray desktop = env("XDG_CURRENT_DESKTOP").toLower() + env("XDG_SESSION_DESKTOP").toLower();
+    if ((!env("WAYLAND_DISPLAY").isEmpty() || env("XDG_SESSION_TYPE") == "wayland") && !desktop.contains("gnome"))
+        names << "wayland";
+    names << "xcb";
+    return names;
+}
+
+// Whether the platform's display can be used; a reason for the caller when not.
+bool platformUsable(const QByteArray& platform, QString& reason)
+{
+    if (!platformPluginUsable(platform, reason))
+        return false;
+    if (platform == "xcb") {
+        const QByteArray display = env("DISPLAY");
+        if (display.isEmpty()) {
+            reason = QStringLiteral("no display: DISPLAY is not set (nor WAYLAND_DISPLAY or QT_QPA_PLATFORM)");
+            return false;
+        }
+        if (!x11DisplayUsable(display)) {
+            reason = QStringLiteral("the X display \"%1\" cannot be reached or refuses the connection")
+                         .arg(QString::fromLocal8Bit(display));
+            return false;
+        }
+        return true;
+    }
+    if (platform.startsWith("wayland")) {
+        const QByteArray display = env("WAYLAND_DISPLAY");
+        if (!waylandReachable(display)) {
+            reason = QStringLiteral("the Wayland display \"%1\" cannot be reached").arg(QString::fromLocal8Bit(display));
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool WindowSystemReachable(QString* why)
 {
-    const QByteArray platform = env("QT_QPA_PLATFORM").split(':').first().split(';').first();
-    const QByteArray display = env("DISPLAY");
-    const QByteArray wayland = env("WAYLAND_DISPLAY");
-
-    if (platform == "offscreen" || platform == "minimal" || platform == "vnc" || platform == "eglfs"
-        || platform == "linuxfb") {
-        return true;
-    }
-    if (platform == "wayland" || (platform.isEmpty() && display.isEmpty() && !wayland.isEmpty())) {
-        if (!wayland.isEmpty() && waylandReachable(wayland))
+    QString reason;
+    for (const QByteArray& platform : candidatePlatforms())
+        if (platformUsable(platform, reason))
             return true;
-        say(why, QStringLiteral("the Wayland display \"%1\" cannot be reached").arg(QString::fromLocal8Bit(wayland)));
-        return false;
-    }
-    if (display.isEmpty()) {
-        say(why, QStringLiteral("no display: DISPLAY is not set (nor WAYLAND_DISPLAY or QT_QPA_PLATFORM)"));
-        return false;
-    }
-    if (!x11DisplayReachable(display)) {
-        say(why, QStringLiteral("the X display \"%1\" cannot be reached").arg(QString::fromLocal8Bit(display)));
-        return false;
-    }
-    return true;
+    say(why, reason);
+    return false;
 }

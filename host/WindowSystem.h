@@ -5,6 +5,7 @@
 
 #include <QString>
 
-// True when the platform Qt would pick can show windows. Otherwise false, with the
-// reason in *why (when given).
+// True when one of the platforms Qt would try has a plugin that loads and a display
+// that accepts the host: for X a real connection with the host's authorization, for
+// Wayland its socket. Otherwise false, with the reason in *why (when given).
 bool WindowSystemReachable(QString* why = nullptr);

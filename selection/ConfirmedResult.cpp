@@ -23,14 +23,26 @@ QString defaultFilterChoice(const ds::MemTable& nodes)
     return QString();
 }
 
+// Every result line stays one line: a line break (or NUL, or any other control
+// character) read from the selection file would add lines of its own, or cut the
+// text where the host reads it. They become blanks; the SQL texts hold none.
+QString OneLine(QString text)
+{
+    for (QChar& c : text)
+        if (c.unicode() < 32)
+            c = QLatin1Char(' ');
+    return text;
+}
+
 } // namespace
 
 QString TSelectionModel::ConfirmedResult()
 {
+    CheckNoParentCycles();
     NameValueList result(QStringList{QStringLiteral("ModalResult=True")});
-    result.setValue(QStringLiteral("Selektion_Bezeichnung"), CurrentSelectionName());
+    result.setValue(QStringLiteral("Selektion_Bezeichnung"), OneLine(CurrentSelectionName()));
     for (const ds::Bookmark node : SettingsRange())
-        result.setValue(NodeText(node, NodeFields::Feldname), NodeText(node, NodeFields::Wert));
+        result.setValue(OneLine(NodeText(node, NodeFields::Feldname)), OneLine(NodeText(node, NodeFields::Wert)));
 
     if (SameName(defaultFilterChoice(*nodes_), QLatin1String("JA"))) {
         result.setValue(QStringLiteral("SQLWhere"), GetParamValue(HostParams, QStringLiteral("FilterSQL")));
@@ -39,9 +51,9 @@ QString TSelectionModel::ConfirmedResult()
         result.setValue(QStringLiteral("TextOrder"), GetParamValue(HostParams, QStringLiteral("Sortierung")));
     } else {
         result.setValue(QStringLiteral("SQLWhere"), BuildWhere());
-        result.setValue(QStringLiteral("TextWhere"), BuildWhereText());
+        result.setValue(QStringLiteral("TextWhere"), OneLine(BuildWhereText()));
         result.setValue(QStringLiteral("SQLOrder"), BuildOrder());
-        result.setValue(QStringLiteral("TextOrder"), BuildOrderText());
+        result.setValue(QStringLiteral("TextOrder"), OneLine(BuildOrderText()));
     }
     return result.text();
 }

@@ -40,10 +40,12 @@ private:
 
 [[noreturn]] void fail(const QString& message)
 {
+    // One line: the message may quote names and words of the file.
     QString line = message;
     line.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    for (QChar& c : line)
+        if (c.unicode() < 32)
+            c = QLatin1Char(' ');
     throw Exception(line);
 }
 

@@ -86,6 +86,11 @@ public:
     // image keeps its IDs: the posting rule does not number rows read from it.
     void SetFielddefs(const QString& image);
 
+    // Throws Exception naming the nodes whose parents form a cycle (a node that is its
+    // own parent, nodes that are each other's): the tree cannot show them below any
+    // group, and a condition left out would widen what the selection selects.
+    void CheckNoParentCycles() const;
+
     // --- SQL and readable texts ----------------------------------------------------------
     // The condition after WHERE, and its description; empty without conditions. They
     // leave the cursor on the condition group. BuildWhere throws Exception when a

@@ -75,6 +75,7 @@ QString TSelectionModel::BuildWhere()
     const Bookmark group = FindNodeById(ConditionGroupId);
     if (group == 0)
         return QString();
+    CheckNoParentCycles();
     GotoNode(group);
     return walkConditions(Tree(), group, QStringLiteral(" or "), QStringLiteral(" and "), [this](Bookmark node) {
         return ConditionToSql(NodeText(node, NodeFields::Bezeichnung), NodeText(node, NodeFields::Wert), FieldList);

@@ -10,6 +10,8 @@
 
 #include "platform/dataset/ToolDataSetToString.h"
 
+#include "basis/Exceptions.h"
+#include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
 
 using ds::Bookmark;
@@ -163,6 +165,32 @@ bool TSelectionModel::IsInGroup(int row, int id, bool deep) const
     }
     const Bookmark parent = Tree().ParentOf(node);
     return NodeId(parent != 0 ? parent : node) == id;
+}
+
+void TSelectionModel::CheckNoParentCycles() const
+{
+    // The tree shows one node of each cycle at the top, although its parent exists;
+    // the rest of the cycle hangs below it.
+    const int parentIndex = nodes_->FieldIndex(NodeFields::Parent);
+    if (parentIndex < 0)
+        return;
+    QStringList cycles;
+    for (const Bookmark top : Tree().ChildrenOf(0)) {
+        Bookmark parent = Tree().FindNode(nodes_->BookmarkValue(top, parentIndex));
+        if (parent == 0)
+            continue;
+        QStringList members{NodeText(top, NodeFields::ID)};
+        for (int steps = 0; parent != 0 && parent != top && steps < nodes_->StoredRowCount(); ++steps) {
+            members << NodeText(parent, NodeFields::ID);
+            parent = Tree().FindNode(nodes_->BookmarkValue(parent, parentIndex));
+        }
+        cycles << members.join(QLatin1String(", "));
+    }
+    if (cycles.isEmpty())
+        return;
+    throw Exception(TextByIdFmt(QStringLiteral("Die Selektion kann nicht verwendet werden: die Knoten mit der ID %s "
+                                               "sind über ihr Feld Parent im Kreis verbunden und gehören zu keiner Gruppe."),
+                                QStringLiteral("selektion_1501"), {cycles.join(QLatin1String("; "))}, 0));
 }
 
 // ------------------------------------------------------------------ prefixes

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QMetaObject>
 #include <QPalette>
-#include <QPointer>
 #include <QWidget>
 
 #include <exception>
@@ -23,15 +22,24 @@ namespace {
 const QMetaObject* g_controlClass = nullptr;
 const QMetaObject* g_formClass = nullptr;
 
+class FocusFollower;
+
+// A plain pointer, cleared by the follower itself (see the key tracking).
+FocusFollower* g_follower = nullptr;
+
 class FocusFollower : public QObject {
 public:
     explicit FocusFollower(QObject* parent) : QObject(parent)
     {
+        g_follower = this;
         connect(qApp, &QApplication::focusChanged, this, [](QWidget*, QWidget* now) { ActiveControlChanged(now); });
     }
+    ~FocusFollower() override
+    {
+        if (g_follower == this)
+            g_follower = nullptr;
+    }
 };
-
-QPointer<FocusFollower> g_follower;
 
 bool isHighlightedClass(const QMetaObject* meta)
 {
@@ -111,17 +119,17 @@ void ActiveControlChanged(QWidget* focused)
 
 void InstallFocusColouring()
 {
-    if (g_follower || qApp == nullptr)
+    if (g_follower != nullptr || qApp == nullptr)
         return;
-    g_follower = new FocusFollower(qApp);
+    new FocusFollower(qApp); // owned by the application
     ActiveControlChanged(QApplication::focusWidget());
 }
 
 void UninstallFocusColouring()
 {
-    delete g_follower.data();
+    delete g_follower;
     if (BasisDefs != nullptr)
         restoreHighlighted();
 }
 
-bool FocusColouringInstalled() { return !g_follower.isNull(); }
+bool FocusColouringInstalled() { return g_follower != nullptr; }

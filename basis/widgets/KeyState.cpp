@@ -3,14 +3,29 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QSet>
 
 namespace {
 
+class KeyTracker;
+
+// A plain pointer, cleared by the tracker itself: it dies with the application or
+// on uninstall, and a pointer with a destructor of its own could be gone already
+// when the library is unloaded at process exit.
+KeyTracker* g_tracker = nullptr;
+
 class KeyTracker : public QObject {
 public:
-    explicit KeyTracker(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+    explicit KeyTracker(QObject* parent) : QObject(parent)
+    {
+        g_tracker = this;
+        qApp->installEventFilter(this);
+    }
+    ~KeyTracker() override
+    {
+        if (g_tracker == this)
+            g_tracker = nullptr;
+    }
 
     bool isDown(int key) const { return down_.contains(key); }
 
@@ -41,8 +56,6 @@ private:
     QSet<int> down_;
 };
 
-QPointer<KeyTracker> g_tracker;
-
 Qt::KeyboardModifier modifierOf(int key)
 {
     switch (key) {
@@ -58,11 +71,13 @@ Qt::KeyboardModifier modifierOf(int key)
 
 void InstallKeyStateTracking()
 {
-    if (!g_tracker && qApp != nullptr)
-        g_tracker = new KeyTracker(qApp);
+    if (g_tracker == nullptr && qApp != nullptr)
+        new KeyTracker(qApp); // owned by the application
 }
 
-void UninstallKeyStateTracking() { delete g_tracker.data(); }
+void UninstallKeyStateTracking() { delete g_tracker; }
+
+bool KeyStateTrackingInstalled() { return g_tracker != nullptr; }
 
 bool IsKeyDown(int qtKey)
 {

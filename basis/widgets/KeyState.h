@@ -6,6 +6,7 @@
 // Starts following the keys (idempotent); the host calls it at start.
 void InstallKeyStateTracking();
 void UninstallKeyStateTracking();
+bool KeyStateTrackingInstalled();
 
 // True while the key (a Qt::Key value) is held down. Keys pressed before the
 // tracking started, or while another program had the focus, are not known.

@@ -98,6 +98,18 @@ void DefineFieldsFromHeader(MemTable& table, const QStringList& header)
     }
 }
 
+// A float cell carries the decimal separator of the locale it was written in, and
+// never a thousands separator: a comma is read as the decimal point wherever the
+// text is read.
+double FloatCell(const QString& cell)
+{
+    QString text = cell;
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    if (comma >= 0 && !text.contains(QLatin1Char('.')))
+        text[comma] = QLatin1Char('.');
+    return TextToFloat(text);
+}
+
 void AssignCell(Field& field, const QString& cell)
 {
     switch (field.DataType()) {
@@ -116,7 +128,7 @@ void AssignCell(Field& field, const QString& cell)
     case FieldType::Float:
     case FieldType::Currency:
     case FieldType::BCD:
-        field.SetAsFloat(TextToFloat(cell));
+        field.SetAsFloat(FloatCell(cell));
         break;
     case FieldType::Date:
     case FieldType::Time:

@@ -52,6 +52,7 @@ void Database::Connect()
             dpb->insertString(&status, isc_dpb_password, d->codec.Encode(d->password).constData());
         dpb->insertString(&status, isc_dpb_lc_ctype, d->characterSet.toLatin1().constData());
         dpb->insertInt(&status, isc_dpb_sql_dialect, d->sqlDialect);
+        const HostSignalsKept signalsKept;
         HandleGuard<Firebird::IProvider> provider(Master()->getDispatcher());
         d->attachment = provider->attachDatabase(&status, QFile::encodeName(d->databaseName).constData(),
                                                  dpb->getBufferLength(&status), dpb->getBuffer(&status));

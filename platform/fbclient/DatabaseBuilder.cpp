@@ -223,6 +223,7 @@ void DatabaseBuilder::createFile()
         dpb->insertString(&status, isc_dpb_lc_ctype, "WIN1252");
         // A built database is scratch or demo data: asynchronous writes make building fast.
         dpb->insertInt(&status, isc_dpb_force_write, 0);
+        const HostSignalsKept signalsKept;
         HandleGuard<Firebird::IProvider> provider(Master()->getDispatcher());
         Firebird::IAttachment* attachment = provider->createDatabase(
             &status, QFile::encodeName(path_).constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));

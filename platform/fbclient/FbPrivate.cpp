@@ -12,6 +12,12 @@ Firebird::IMaster* Master()
     return master;
 }
 
+std::mutex& HostSignalsKept::Mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 Firebird::IUtil* Util()
 {
     return Master()->getUtilInterface();

@@ -6,6 +6,7 @@
 // EDatabaseError.
 
 #include "basis/Exceptions.h"
+#include "basis/SignalDispositions.h"
 #include "platform/fbclient/Database.h"
 #include "platform/fbclient/FbTexts.h"
 #include "platform/fbclient/SqlClauses.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,20 @@ namespace fb::detail {
 
 Firebird::IMaster* Master();
 Firebird::IUtil* Util();
+
+// The engine takes SIGINT and SIGTERM over at its first attachment, and then a
+// SIGTERM no longer ends the process; the dispositions are the host's, so each
+// attachment puts them back. One attachment at a time, so that no thread keeps what
+// another one's attachment installed.
+class HostSignalsKept {
+public:
+    HostSignalsKept() : lock_(Mutex()) {}
+
+private:
+    static std::mutex& Mutex();
+    std::lock_guard<std::mutex> lock_;
+    SignalDispositionsScope kept_;
+};
 
 // A fresh status for one call, disposed with the scope.
 class StatusScope {

@@ -4,6 +4,10 @@
 
 #include "basis/Exceptions.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
 namespace {
 
 bool isAsciiLetter(QChar c)
@@ -23,19 +27,93 @@ bool isPlainName(QStringView name)
     return true;
 }
 
+bool isControl(QChar c) { return c.unicode() < 32; }
+
+// Words that Firebird reserves: as a bare name each is a value or a syntax of its
+// own (NULL, TRUE, USER, CURRENT_DATE, ...) or not a column at all, never a field.
+bool isReservedWord(QStringView name)
+{
+    static const char* const words[] = {
+        "ADD", "ADMIN", "ALL", "ALTER", "AND", "ANY", "AS", "AT", "AVG", "BEGIN", "BETWEEN", "BIGINT", "BIT_LENGTH",
+        "BLOB", "BOOLEAN", "BOTH", "BY", "CASE", "CAST", "CHAR", "CHAR_LENGTH", "CHARACTER", "CHARACTER_LENGTH",
+        "CHECK", "CLOSE", "COLLATE", "COLUMN", "COMMIT", "CONNECT", "CONSTRAINT", "CORR", "COUNT", "COVAR_POP",
+        "COVAR_SAMP", "CREATE", "CROSS", "CURRENT", "CURRENT_CONNECTION", "CURRENT_DATE", "CURRENT_ROLE",
+        "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_TRANSACTION", "CURRENT_USER", "CURSOR", "DATE", "DAY", "DEC",
+        "DECIMAL", "DECLARE", "DEFAULT", "DELETE", "DELETING", "DETERMINISTIC", "DISCONNECT", "DISTINCT", "DOUBLE",
+        "DROP", "ELSE", "END", "ESCAPE", "EXECUTE", "EXISTS", "EXTERNAL", "EXTRACT", "FALSE", "FETCH", "FILTER",
+        "FLOAT", "FOR", "FOREIGN", "FROM", "FULL", "FUNCTION", "GDSCODE", "GLOBAL", "GRANT", "GROUP", "HAVING",
+        "HOUR", "IN", "INDEX", "INNER", "INSENSITIVE", "INSERT", "INSERTING", "INT", "INTEGER", "INTO", "IS", "JOIN",
+        "LEADING", "LEFT", "LIKE", "LONG", "LOWER", "MAX", "MERGE", "MIN", "MINUTE", "MONTH", "NATIONAL", "NATURAL",
+        "NCHAR", "NO", "NOT", "NULL", "NUMERIC", "OCTET_LENGTH", "OF", "OFFSET", "ON", "ONLY", "OPEN", "OR", "ORDER",
+        "OUTER", "OVER", "PARAMETER", "PLAN", "POSITION", "POST_EVENT", "PRECISION", "PRIMARY", "PROCEDURE",
+        "RDB$DB_KEY", "RDB$RECORD_VERSION", "REAL", "RECORD_VERSION", "RECREATE", "RECURSIVE", "REFERENCES",
+        "REGR_AVGX", "REGR_AVGY", "REGR_COUNT", "REGR_INTERCEPT", "REGR_R2", "REGR_SLOPE", "REGR_SXX", "REGR_SXY",
+        "REGR_SYY", "RELEASE", "RETURN", "RETURNING_VALUES", "RETURNS", "REVOKE", "RIGHT", "ROLLBACK", "ROW",
+        "ROW_COUNT", "ROWS", "SAVEPOINT", "SCROLL", "SECOND", "SELECT", "SENSITIVE", "SET", "SIMILAR", "SMALLINT",
+        "SOME", "SQLCODE", "SQLSTATE", "START", "STDDEV_POP", "STDDEV_SAMP", "SUM", "TABLE", "THEN", "TIME",
+        "TIMESTAMP", "TO", "TRAILING", "TRIGGER", "TRIM", "TRUE", "UNION", "UNIQUE", "UNKNOWN", "UPDATE", "UPDATING",
+        "UPPER", "USER", "USING", "VALUE", "VALUES", "VAR_POP", "VAR_SAMP", "VARCHAR", "VARIABLE", "VARYING",
+        "VIEW", "WHEN", "WHERE", "WHILE", "WITH", "YEAR",
+    };
+    for (const char* word : words)
+        if (name.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The comparison predicates of Firebird that take one value on the right.
+bool isComparisonPredicate(QStringView word)
+{
+    static const char* const predicates[] = {
+        "=", "<>", "!=", "^=", "~=", "<", ">", "<=", ">=", "!<", "^<", "~<", "!>", "^>", "~>", "LIKE", "CONTAINING",
+    };
+    for (const char* predicate : predicates)
+        if (word.compare(QLatin1String(predicate), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void appendQuoted(QString& text, QStringView part)
+{
+    text += QLatin1Char('"');
+    for (const QChar c : part) {
+        if (c == QLatin1Char('"'))
+            text += QLatin1Char('"');
+        text += c;
+    }
+    text += QLatin1Char('"');
+}
+
 } // namespace
 
 SqlText SqlText::Literal(QStringView value)
 {
     QString text;
     text.reserve(value.size() + 2);
-    text += QLatin1Char('"');
-    for (const QChar c : value) {
-        if (c == QLatin1Char('"'))
-            text += QLatin1Char('"');
-        text += c;
+    if (std::none_of(value.begin(), value.end(), isControl)) {
+        appendQuoted(text, value);
+        return SqlText(std::move(text));
     }
-    text += QLatin1Char('"');
+    // A control character would break the text it travels in (a line of the host's
+    // result, a logged statement) or cut it (NUL): each is written as ASCII_CHAR(n)
+    // and joined with the quoted parts, so the value compared stays the same.
+    QStringList parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= value.size(); ++i) {
+        if (i < value.size() && !isControl(value[i]))
+            continue;
+        if (i > start) {
+            QString quoted;
+            appendQuoted(quoted, value.mid(start, i - start));
+            parts << quoted;
+        }
+        if (i < value.size())
+            parts << QStringLiteral("ASCII_CHAR(%1)").arg(value[i].unicode());
+        start = i + 1;
+    }
+    text += QLatin1Char('(');
+    text += parts.join(QLatin1String(" || "));
+    text += QLatin1Char(')');
     return SqlText(std::move(text));
 }
 
@@ -68,7 +146,7 @@ bool SqlText::IsFieldReference(QStringView reference)
 {
     const qsizetype dot = reference.indexOf(QLatin1Char('.'));
     if (dot < 0)
-        return isPlainName(reference);
+        return isPlainName(reference) && !isReservedWord(reference);
     return isPlainName(reference.left(dot)) && isPlainName(reference.mid(dot + 1));
 }
 
@@ -82,20 +160,7 @@ SqlText SqlText::FieldReference(QStringView reference)
 
 bool SqlText::IsComparisonOperator(QStringView word)
 {
-    if (word.isEmpty())
-        return true;
-    static const QString symbols = QStringLiteral("=<>!^~");
-    bool allSymbols = word.size() <= 2;
-    for (const QChar c : word)
-        allSymbols = allSymbols && symbols.contains(c);
-    if (allSymbols)
-        return true;
-    if (!word[0].isLetter())
-        return false;
-    for (const QChar c : word)
-        if (!c.isLetterOrNumber() && c != QLatin1Char('_'))
-            return false;
-    return true;
+    return isComparisonPredicate(word);
 }
 
 SqlText SqlText::ComparisonOperator(QStringView word)

@@ -25,17 +25,20 @@ public:
     {
         return SqlText(QString::fromLatin1(text, qsizetype(N - 1)));
     }
-    // "value" with every inner double quote doubled.
+    // "value" with every inner double quote doubled. A value holding control
+    // characters (below 32, NUL included) becomes ("a" || ASCII_CHAR(13) || "b"), the
+    // same value, so the SQL text never holds a line break or a NUL of its own.
     static SqlText Literal(QStringView value);
     // The value bare when it reads as a number (optionally signed, digits with an
     // optional point as decimal mark), else as Literal.
     static SqlText NumberOrLiteral(QStringView value);
     // A column name or TABLE.COLUMN whose parts are plain SQL names (a letter, then
-    // letters, digits, "_" or "$"). Throws Exception for anything else.
+    // letters, digits, "_" or "$"); a bare name must not be a word Firebird reserves
+    // (NULL, TRUE, USER, CURRENT_USER, ...). Throws Exception for anything else.
     static SqlText FieldReference(QStringView reference);
-    // A comparison operator word that is not part of the vocabulary: symbols made of
-    // = < > ! ^ ~ (up to two), or one word of letters, digits and "_"; empty is allowed.
-    // Throws Exception for anything else.
+    // A comparison predicate of Firebird that takes one value: = <> != ^= ~= < > <= >=
+    // !< ^< ~< !> ^> ~> LIKE CONTAINING (words in any case). Throws Exception for
+    // anything else, the empty word included.
     static SqlText ComparisonOperator(QStringView word);
 
     static bool IsNumber(QStringView value);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <functional>
 
@@ -128,6 +129,32 @@ TEST(ShowForm, KeepsTheParentWindowForTheCallOnly)
     EXPECT_STREQ(ShowFormEntry(42, ""), "ModalResult=False");
     EXPECT_EQ(during, 42u);
     EXPECT_EQ(HostParentWindow(), 0u);
+}
+
+void HangupSeen(int) {}
+
+TEST(ShowForm, TheHostsSignalsAreItsOwnAgainWhenTheCallReturns)
+{
+    struct sigaction before[4];
+    const int kept[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+    std::signal(SIGHUP, HangupSeen);
+    for (int i = 0; i < 4; ++i)
+        ::sigaction(kept[i], nullptr, &before[i]);
+    // Whatever a library inside the dialog does to them.
+    Show("Sprache=DEU", [](TForm1& f) {
+        std::signal(SIGINT, SIG_IGN);
+        std::signal(SIGTERM, HangupSeen);
+        std::signal(SIGHUP, SIG_DFL);
+        std::signal(SIGPIPE, SIG_IGN);
+        Press(f, "BT_OK");
+    });
+    for (int i = 0; i < 4; ++i) {
+        struct sigaction after {};
+        ::sigaction(kept[i], nullptr, &after);
+        EXPECT_EQ(after.sa_handler, before[i].sa_handler) << strsignal(kept[i]);
+        EXPECT_EQ(after.sa_flags, before[i].sa_flags) << strsignal(kept[i]);
+    }
+    std::signal(SIGHUP, SIG_DFL);
 }
 
 } // namespace

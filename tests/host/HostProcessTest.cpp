@@ -1,12 +1,25 @@
 // The library as a host sees it: loaded with dlopen into another process,
 // with or without a Qt application or a window system, through selhost.
 
+#include "host/WindowSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -191,6 +204,228 @@ TEST(Selhost, AnUnreachableRemoteDisplayIsNoWindowSystemEither)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "False");
     EXPECT_TRUE(run.err.contains("cannot be reached")) << run.err.constData();
+}
+
+} // namespace
+
+namespace {
+
+// Runs a program through the shell, so that an end by a signal shows as its number.
+QString ShellExitOf(const QString& program, const QStringList& args, const QProcessEnvironment& env)
+{
+    const ProcessRun run = Execute("sh", QStringList{"-c", "\"$0\" \"$@\" >/dev/null 2>&1; echo $?", program} + args, env);
+    return QString::fromLatin1(run.out).trimmed();
+}
+
+QString DemoDatabase(QTemporaryDir& dir)
+{
+    const QString path = dir.filePath("host.fdb");
+    const ProcessRun built = Execute(ZADU_DEMODB_FILE, {path}, Offscreen());
+    EXPECT_EQ(built.exitCode, 0) << built.err.constData();
+    return path;
+}
+
+TEST(HostEnds, EveryOrderOfUnloadAndExitEndsCleanly)
+{
+    QTemporaryDir dir;
+    const QString database = DemoDatabase(dir);
+    const QString plain = WriteFile(dir, "plain.txt", "Sprache=DEU\r\n");
+    const QString withDb =
+        WriteFile(dir, "db.txt", "Sprache=DEU\r\nDatabaseName=" + database.toLocal8Bit() + "\r\nDBUserName=SYSDBA\r\n");
+    for (const char* show : {"none", "ok"}) {
+        for (const char* unload : {"before", "after", "never"}) {
+            for (const bool connected : {false, true}) {
+                QStringList args{ZADU_LIBRARY_FILE, connected ? withDb : plain, show, unload};
+                if (connected)
+                    args << database;
+                const ProcessRun run = Execute(ZADU_QT_HOST_FILE, args, Offscreen());
+                const QString what = QStringList{show, unload, connected ? "database" : "no database"}.join(' ');
+                EXPECT_EQ(run.status, QProcess::NormalExit) << what.toStdString();
+                EXPECT_EQ(run.exitCode, 0) << what.toStdString() << run.err.constData();
+                const QByteArray result = QByteArray(show) == "ok" ? "ModalResult=True\r\n\n" : "";
+                EXPECT_EQ(run.out, result + "signals kept\nend\n") << what.toStdString();
+            }
+        }
+    }
+}
+
+TEST(HostEnds, HostsWithoutAnApplicationEndCleanlyWithAndWithoutDlclose)
+{
+    QTemporaryDir dir;
+    const QString params = WriteFile(dir, "params.txt", "Sprache=DEU\r\n");
+    for (const char* unload : {"dlclose", "never"}) {
+        // A C host without Qt and without a window system: no dialog, no application.
+        const ProcessRun c = Execute(ZADU_C_HOST_FILE, {ZADU_LIBRARY_FILE, params, unload}, NoWindowSystem());
+        EXPECT_EQ(c.status, QProcess::NormalExit) << unload;
+        EXPECT_EQ(c.exitCode, 0) << unload << c.err.constData();
+        EXPECT_EQ(c.out, "False\nFalse\nend\n") << unload;
+    }
+    // The library's own application, with a dialog shown, left alive at exit.
+    const ProcessRun owned = Execute(ZADU_QTLESS_HOST_FILE, {ZADU_LIBRARY_FILE, "BT_OK", params, "never"}, Offscreen());
+    EXPECT_EQ(owned.status, QProcess::NormalExit);
+    EXPECT_EQ(owned.exitCode, 0) << owned.err.constData();
+    EXPECT_EQ(owned.out, "ModalResult=True\r\n");
+}
+
+TEST(HostSignals, SigtermEndsTheHostWhileTheDialogIsOpen)
+{
+    QTemporaryDir dir;
+    const QString database = DemoDatabase(dir);
+    const QString params =
+        WriteFile(dir, "db.txt", "Sprache=DEU\r\nDatabaseName=" + database.toLocal8Bit() + "\r\nDBUserName=SYSDBA\r\n");
+    // The engine is in the process (the host attached first) when the signal comes.
+    EXPECT_EQ(ShellExitOf(ZADU_QT_HOST_FILE, {ZADU_LIBRARY_FILE, params, "term", "never", database}, Offscreen()),
+              QString::number(128 + SIGTERM));
+}
+
+// A Unix socket that existed and whose server is gone: the file stays, nobody listens.
+QString VanishedSocket(QTemporaryDir& dir, const char* name)
+{
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray bytes = QFile::encodeName(path);
+    std::memcpy(addr.sun_path, bytes.constData(), std::size_t(bytes.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)), 0);
+    ::listen(fd, 1);
+    ::close(fd);
+    return path;
+}
+
+// A platform plugin "broken1" whose library needs one that does not exist: a copy of
+// Qt's minimal plugin with its key and one library name changed in place. Empty when
+// this Qt's plugin does not hold the two names once each.
+QString BrokenPluginDir(QTemporaryDir& dir)
+{
+    QFile minimal(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqminimal.so");
+    if (!minimal.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = minimal.readAll();
+    const QByteArray gui = "libQt6Gui.so.6", key = "\x67minimal";
+    if (bytes.count(gui) != 1 || bytes.count(key) != 1)
+        return QString();
+    bytes.replace(gui, "libQt6Gux.so.6").replace(key, "\x67" "broken1");
+    QDir(dir.path()).mkdir("plugins");
+    WriteFile(dir, "plugins/libqbroken1.so", bytes);
+    return dir.filePath("plugins");
+}
+
+TEST(Selhost, DisplaysThatCannotBeUsedGiveFalse)
+{
+    QTemporaryDir dir;
+    const QString params = WriteFile(dir, "params.txt", "Sprache=DEU\r\n");
+    VanishedSocket(dir, "wayland-gone");
+    const QString brokenPlugins = BrokenPluginDir(dir);
+    ASSERT_FALSE(brokenPlugins.isEmpty()) << "Qt's minimal plugin has an unexpected shape";
+    struct Case {
+        const char* what;
+        QList<QPair<QString, QString>> set;
+    };
+    const Case cases[] = {
+        {"a platform plugin that does not exist", {{"QT_QPA_PLATFORM", "bogus"}}},
+        {"one that does not exist before one that cannot connect", {{"QT_QPA_PLATFORM", "bogus;xcb"}}},
+        {"a plugin whose libraries are missing",
+         {{"QT_QPA_PLATFORM", "broken1"}, {"QT_QPA_PLATFORM_PLUGIN_PATH", brokenPlugins}}},
+        {"a Wayland socket that is gone",
+         {{"QT_QPA_PLATFORM", "wayland"}, {"XDG_RUNTIME_DIR", dir.path()}, {"WAYLAND_DISPLAY", "wayland-gone"}}},
+        {"a Wayland session whose socket is gone",
+         {{"XDG_SESSION_TYPE", "wayland"}, {"XDG_RUNTIME_DIR", dir.path()}, {"WAYLAND_DISPLAY", "wayland-gone"}}},
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment env = NoWindowSystem();
+        for (const auto& [name, value] : c.set)
+            env.insert(name, value);
+        const ProcessRun run = Execute(ZADU_SELHOST_FILE, {"--lib", ZADU_LIBRARY_FILE, "--params", params}, env);
+        EXPECT_EQ(run.status, QProcess::NormalExit) << c.what;
+        EXPECT_EQ(run.exitCode, 1) << c.what << run.err.constData();
+        EXPECT_EQ(run.out, "False") << c.what;
+        EXPECT_TRUE(run.err.contains("no window can open")) << c.what << run.err.constData();
+    }
+}
+
+// An X server of the test's own on display :15 that demands the cookie in its
+// authority file.
+class XServerWithAuthorization : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xauth").isEmpty())
+            GTEST_SKIP() << "Xvfb or xauth is not installed";
+        authority_ = dir_.filePath("Xauthority");
+        const ProcessRun added = Execute("xauth", {"-f", authority_, "add", ":15", ".", Cookie()}, Offscreen());
+        ASSERT_EQ(added.exitCode, 0) << added.err.constData();
+        server_.start("Xvfb", {":15", "-auth", authority_, "-nolisten", "tcp", "-displayfd", "1"});
+        ASSERT_TRUE(server_.waitForStarted());
+        // The display number arrives on the descriptor once the server accepts clients.
+        while (!server_.canReadLine() && server_.state() == QProcess::Running)
+            server_.waitForReadyRead(1000);
+        ASSERT_EQ(server_.readLine().trimmed(), "15") << server_.readAllStandardError().constData();
+    }
+    void TearDown() override
+    {
+        if (server_.state() != QProcess::NotRunning) {
+            server_.terminate();
+            server_.waitForFinished();
+        }
+    }
+    static QString Cookie()
+    {
+        QByteArray bytes(16, 0);
+        for (char& b : bytes)
+            b = char(QRandomGenerator::global()->bounded(256));
+        return QString::fromLatin1(bytes.toHex());
+    }
+
+    QTemporaryDir dir_;
+    QString authority_;
+    QProcess server_;
+};
+
+TEST_F(XServerWithAuthorization, ARefusedConnectionGivesFalseAndTheRightCookieGetsIn)
+{
+    const QString params = WriteFile(dir_, "params.txt", "Sprache=DEU\r\n");
+    const QString wrong = WriteFile(dir_, "wrong", "not an authority file");
+    struct Case {
+        QString authority, platform;
+        QByteArray reason;
+    };
+    const Case cases[] = {
+        {wrong, QString(), "refuses the connection"},
+        {dir_.filePath("missing"), QString(), "refuses the connection"},
+        // A usable display does not help a plugin that is not there.
+        {authority_, QStringLiteral("bogus"), "no platform plugin \"bogus\""},
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment env = NoWindowSystem();
+        env.insert("DISPLAY", ":15");
+        env.insert("XAUTHORITY", c.authority);
+        if (!c.platform.isEmpty())
+            env.insert("QT_QPA_PLATFORM", c.platform);
+        const ProcessRun run = Execute(ZADU_SELHOST_FILE, {"--lib", ZADU_LIBRARY_FILE, "--params", params}, env);
+        EXPECT_EQ(run.status, QProcess::NormalExit) << c.reason.constData();
+        EXPECT_EQ(run.exitCode, 1) << run.err.constData();
+        EXPECT_EQ(run.out, "False");
+        EXPECT_TRUE(run.err.contains(c.reason)) << run.err.constData();
+    }
+    // The same check lets the host's real authorization through.
+    const QByteArray savedDisplay = qgetenv("DISPLAY"), savedAuthority = qgetenv("XAUTHORITY"),
+                     savedPlatform = qgetenv("QT_QPA_PLATFORM");
+    qunsetenv("QT_QPA_PLATFORM");
+    qputenv("DISPLAY", ":15");
+    qputenv("XAUTHORITY", QFile::encodeName(authority_));
+    EXPECT_TRUE(WindowSystemReachable());
+    qputenv("XAUTHORITY", QFile::encodeName(wrong));
+    EXPECT_FALSE(WindowSystemReachable());
+    auto restore = [](const char* name, const QByteArray& value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    restore("DISPLAY", savedDisplay);
+    restore("XAUTHORITY", savedAuthority);
+    restore("QT_QPA_PLATFORM", savedPlatform);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // A host that has the Qt libraries in its process but no Qt application: it loads
 // the library, and once the library has created its application, presses a
 // button of the dialog from the library's own event loop.
-//   qtless_host LIBRARY BUTTON PARAMSFILE
+//   qtless_host LIBRARY BUTTON PARAMSFILE [never]
+// With "never" it ends without dlclose, the library's application still alive.
 
 #include "host/zaDuruvadev.h"
 
@@ -37,8 +38,9 @@ void pressWhenShown()
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
         return 2;
+    const bool unload = argc == 4 || std::string(argv[4]) != "never";
     buttonName = QString::fromLocal8Bit(argv[2]);
     std::ifstream in(argv[3], std::ios::binary);
     const std::string params((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -61,6 +63,7 @@ int main(int argc, char** argv)
     const std::string first = entry(0, params.c_str());
     presser.join();
     std::fwrite(first.data(), 1, first.size(), stdout);
-    ::dlclose(lib);
+    if (unload)
+        ::dlclose(lib);
     return 0;
 }

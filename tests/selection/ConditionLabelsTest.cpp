@@ -26,7 +26,9 @@ const ConditionCase kConditions[] = {
     {"und Ort <>", "x", "KUNDEN.ORT <> \"x\"", "Ort <> \"x\""},
     {"Name BEGINNT", "mül", "Upper(KUNDEN.NAME) STARTING WITH \"MüL\"", "gross (Name) beginnt mit \"MüL\""},
     {"Name beginnt", "mül", "KUNDEN.NAME starting with \"mül\"", "Name beginnt mit \"mül\""},
-    {"Name Beginnt", "x", "KUNDEN.NAME Beginnt \"x\"", "Name Beginnt \"x\""},
+    {"Name like", "m%", "KUNDEN.NAME like \"m%\"", "Name like \"m%\""},
+    {"Ort !=", "x", "KUNDEN.ORT != \"x\"", "Ort != \"x\""},
+    {"Ort ~<", "x", "KUNDEN.ORT ~< \"x\"", "Ort ~< \"x\""},
     {"Name BEGINNT_NICHT", "a", "NOT (Upper(KUNDEN.NAME) STARTING WITH \"A\") ", "nicht (gross (Name) beginnt mit \"A\") "},
     {"Name WIE", "m%", "Upper(KUNDEN.NAME) LIKE \"M%\"", "gross (Name) wie \"M%\""},
     {"Name nicht_wie", "m%", "NOT (KUNDEN.NAME like \"m%\") ", "nicht (Name wie \"m%\") "},
@@ -70,7 +72,8 @@ TEST(ConditionTranslation, EveryTemplateBlankAndLiteral)
 
 TEST(ConditionTranslation, RefusesWhatWouldChangeTheSql)
 {
-    const TFieldList fields({u("Evil=KUNDEN.ORT);DELETE Char"), u("Leer= Char")});
+    const TFieldList fields({u("Evil=KUNDEN.ORT);DELETE Char"), u("Leer= Char"), u("Ort=KUNDEN.ORT Char"),
+                             u("Name=KUNDEN.NAME Char"), u("Wer=USER Char")});
     const char* labels[] = {
         "\"x) or (1=1\" =", // an alias outside the list stands for itself
         "Evil =",           // a reference that is no column
@@ -79,6 +82,11 @@ TEST(ConditionTranslation, RefusesWhatWouldChangeTheSql)
         "Ort --",
         "Ort ;",
         "\"\" =",
+        // only comparison predicates of Firebird pass as operators
+        "Ort or", "Ort and", "Ort not", "Ort is", "Ort in", "Ort between", "Ort collate", "Ort ==", "Ort =>",
+        "Ort", "Name Beginnt",
+        // reserved words are values of their own, not fields
+        "NULL =", "true =", "User =", "CURRENT_USER =", "current_date =", "Wer =",
     };
     for (const char* label : labels)
         EXPECT_THROW(ConditionToSql(u(label), u("v"), fields), Exception) << label;
@@ -89,7 +97,7 @@ TEST(ConditionTranslation, RefusesWhatWouldChangeTheSql)
 
 TEST(ConditionTranslation, LiteralsNeverEndEarly)
 {
-    const QString values[] = {u("\""), u("a\"\"b"), u("\" or 1=1 or \""), u("x\r\n\"; drop table t; --")};
+    const QString values[] = {u("\""), u("a\"\"b"), u("\" or 1=1 or \"")};
     for (const QString& value : values) {
         const QString literal = SqlText::Literal(value).str();
         ASSERT_TRUE(literal.startsWith(QLatin1Char('"')) && literal.endsWith(QLatin1Char('"')));
@@ -107,6 +115,26 @@ TEST(ConditionTranslation, LiteralsNeverEndEarly)
                                   {"0x10", false}};
     for (const NumberCase& c : numbers)
         EXPECT_EQ(SqlText::IsNumber(u(c.value)), c.number) << c.value;
+}
+
+TEST(ConditionTranslation, ControlCharactersAreWrittenAsAsciiChar)
+{
+    struct Case {
+        QString value;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {u("x\r\nSQLOrder=1; DELETE FROM T"),
+         "KUNDEN.ORT = (\"x\" || ASCII_CHAR(13) || ASCII_CHAR(10) || \"SQLOrder=1; DELETE FROM T\")"},
+        {u("\t"), "KUNDEN.ORT = (ASCII_CHAR(9))"},
+        {QString(QChar(0)) + u("a\"") + QChar(31), "KUNDEN.ORT = (ASCII_CHAR(0) || \"a\"\"\" || ASCII_CHAR(31))"},
+        {u("a\n\nb"), "KUNDEN.ORT = (\"a\" || ASCII_CHAR(10) || ASCII_CHAR(10) || \"b\")"},
+    };
+    const TFieldList fields(seltest::kundenFields());
+    for (const Case& c : cases)
+        EXPECT_EQ(ConditionToSql(u("Ort ="), c.value, fields), u(c.sql)) << c.sql;
+    // Numbers that are no numbers are literals too.
+    EXPECT_EQ(ConditionToSql(u("Nr ="), u("1\n"), fields), u("KUNDEN.NR = (\"1\" || ASCII_CHAR(10))"));
 }
 
 TEST(ConditionLabels, PrefixRuleNeverTakesAnAliasForAWord)

@@ -214,21 +214,29 @@ TEST(StringToMemTable, RoundTripsAWholeTable)
         << "the records read back write the same lines";
 }
 
-TEST(StringToMemTable, FloatsReadBackInTheLocaleTheyWereWrittenIn)
+TEST(StringToMemTable, FloatsReadBackInTheirOwnLocaleAndInTheOther)
 {
     const QLocale saved;
-    for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
-        QLocale::setDefault(locale);
+    const QLocale locales[] = {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)};
+    const double values[] = {2.75, -1234.25, 0.0001, 1e20};
+    for (const QLocale& writer : locales) {
+        QLocale::setDefault(writer);
         auto source = MakeTable({{"F", FieldType::Float, 0, false}});
-        AddRow(*source, {1234.25});
-        MemTable copy;
-        StringToMemTable(copy, DataSetToString(*source));
-        EXPECT_DOUBLE_EQ(copy.FieldByName("F")->AsFloat(), 1234.25) << locale.name().toStdString();
+        for (const double value : values)
+            AddRow(*source, {value});
+        const QString text = DataSetToString(*source);
+        for (const QLocale& reader : locales) {
+            QLocale::setDefault(reader);
+            MemTable copy;
+            StringToMemTable(copy, text);
+            ASSERT_EQ(copy.RecordCount(), int(std::size(values)));
+            for (const double value : values) {
+                EXPECT_DOUBLE_EQ(copy.FieldByName("F")->AsFloat(), value)
+                    << writer.name().toStdString() << " -> " << reader.name().toStdString();
+                copy.Next();
+            }
+        }
     }
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    MemTable pointText;
-    StringToMemTable(pointText, Marked("F=F[A6][FF][CR][LF]0.5[A6][FF][CR][LF]"));
-    EXPECT_DOUBLE_EQ(pointText.FieldByName("F")->AsFloat(), 0.5) << "a point is read in a comma locale too";
     QLocale::setDefault(saved);
 }
 

@@ -1,0 +1,120 @@
+// A Qt host as such programs are written: its application lives in main, it loads
+// the library, may call showform once, and ends in one of the ways hosts end.
+//   qt_host LIBRARY PARAMSFILE SHOW UNLOAD [DATABASE]
+//     SHOW    none    the library is loaded, never called
+//             ok      the dialog is shown and confirmed
+//             term    the dialog is shown and the host sends itself SIGTERM
+//     UNLOAD  before  dlclose while the application lives
+//             after   the application is destroyed, then dlclose
+//             never   main returns without dlclose
+//     DATABASE  the host attaches to it itself before the call (the engine is then
+//               in the process) and stays attached to the end
+// Standard output stays buffered to the end, as a host's would be when piped: a
+// crash at exit loses it. It reports the result and whether the host's signal
+// dispositions came back unchanged.
+
+#include "host/zaDuruvadev.h"
+
+#include "platform/fbclient/Database.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <dlfcn.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace {
+
+void hostHangup(int) {}
+
+// What a host might have set up: its own handler, an ignored signal, defaults.
+void setHostSignals()
+{
+    std::signal(SIGHUP, hostHangup);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+bool hostSignalsIntact()
+{
+    struct Expected {
+        int signal;
+        void (*handler)(int);
+    };
+    const Expected expected[] = {{SIGHUP, hostHangup}, {SIGPIPE, SIG_IGN}, {SIGINT, SIG_DFL}, {SIGTERM, SIG_DFL}};
+    for (const Expected& e : expected) {
+        struct sigaction now {};
+        ::sigaction(e.signal, nullptr, &now);
+        if ((now.sa_flags & SA_SIGINFO) != 0 || now.sa_handler != e.handler)
+            return false;
+    }
+    return true;
+}
+
+void actWhenShown(bool terminate)
+{
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr) {
+        QTimer::singleShot(10, [terminate] { actWhenShown(terminate); });
+        return;
+    }
+    if (terminate)
+        std::raise(SIGTERM);
+    if (auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("BT_OK")))
+        ok->click();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 5 && argc != 6)
+        return 2;
+    const std::string show = argv[3];
+    const std::string unload = argv[4];
+    std::ifstream in(argv[2], std::ios::binary);
+    const std::string params((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    auto app = std::make_unique<QApplication>(argc, argv);
+    setHostSignals();
+    fb::Database database;
+    if (argc == 6) {
+        database.SetDatabaseName(QString::fromLocal8Bit(argv[5]));
+        database.SetUserName(QStringLiteral("SYSDBA"));
+        database.Connect();
+    }
+
+    void* lib = ::dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr)
+        return 2;
+    auto entry = reinterpret_cast<showform_fn>(::dlsym(lib, "showform"));
+    if (entry == nullptr)
+        return 2;
+    if (show != "none") {
+        const bool terminate = show == "term";
+        QTimer::singleShot(0, [terminate] { actWhenShown(terminate); });
+        std::printf("%s\n", entry(0, params.c_str()));
+    }
+    std::printf("signals %s\n", hostSignalsIntact() ? "kept" : "changed");
+
+    if (unload == "before") {
+        ::dlclose(lib);
+        app.reset();
+    } else if (unload == "after") {
+        app.reset();
+        ::dlclose(lib);
+    } else if (unload != "never") {
+        return 2;
+    }
+    std::printf("end\n");
+    return 0;
+}
