@@ -508,6 +508,7 @@ void TsCustomTable::DoBeforeEdit()
         lockReference_ = BuildLockReference();
         if (!LockRecord(resolvedTable_.toUpper(), lockReference_))
             Abort();
+        editLockHeld_ = true;
     }
 }
 
@@ -520,22 +521,19 @@ void TsCustomTable::DoBeforeDelete()
 
 void TsCustomTable::DoAfterInsert()
 {
-    if (locking_)
-        UnlockRecord(resolvedTable_.toUpper(), lockReference_);
+    ReleaseEditLock();
     ds::MemTable::DoAfterInsert();
 }
 
 void TsCustomTable::DoAfterCancel()
 {
-    if (locking_)
-        UnlockRecord(resolvedTable_.toUpper(), lockReference_);
+    ReleaseEditLock();
     ds::MemTable::DoAfterCancel();
 }
 
 void TsCustomTable::DoAfterPost()
 {
-    if (locking_)
-        UnlockRecord(resolvedTable_.toUpper(), lockReference_);
+    ReleaseEditLock();
     if (options_.testFlag(soRefreshAfterPost))
         Refresh();
     ds::MemTable::DoAfterPost();

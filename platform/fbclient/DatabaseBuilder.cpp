@@ -138,6 +138,8 @@ void DatabaseBuilder::SetUserName(const QString& user) { user_ = user; }
 void DatabaseBuilder::SetPassword(const QString& password) { password_ = password; }
 void DatabaseBuilder::SetPageSize(int bytes) { pageSize_ = bytes; }
 
+void DatabaseBuilder::SetForcedWrites(bool on) { forcedWrites_ = on; }
+
 void DatabaseBuilder::AddScriptFile(const QString& path)
 {
     scripts_.push_back(Script{path, {}, path});
@@ -211,30 +213,50 @@ void DatabaseBuilder::RunScript(Database& database, const QString& sourceName, c
 void DatabaseBuilder::createFile()
 {
     try {
-        StatusScope status;
-        XpbGuard dpb(Util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0));
-        if (!user_.isEmpty())
-            dpb->insertString(&status, isc_dpb_user_name, user_.toUtf8().constData());
-        if (!password_.isEmpty())
-            dpb->insertString(&status, isc_dpb_password, password_.toUtf8().constData());
+        attachAndDetach(true);
+    } catch (const Firebird::FbException& e) {
+        throw ToDatabaseError(e, texts::Creating, path_);
+    }
+}
+
+// An attachment with the forced-write flag changes the database's header for good.
+void DatabaseBuilder::turnOnForcedWrites()
+{
+    try {
+        attachAndDetach(false);
+    } catch (const Firebird::FbException& e) {
+        throw ToDatabaseError(e, texts::Connecting, path_);
+    }
+}
+
+// Creates the database (with asynchronous writes: building is fast), or attaches to
+// turn forced writes on; the attachment ends at once.
+void DatabaseBuilder::attachAndDetach(bool create)
+{
+    StatusScope status;
+    XpbGuard dpb(Util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0));
+    if (!user_.isEmpty())
+        dpb->insertString(&status, isc_dpb_user_name, user_.toUtf8().constData());
+    if (!password_.isEmpty())
+        dpb->insertString(&status, isc_dpb_password, password_.toUtf8().constData());
+    if (create) {
         dpb->insertInt(&status, isc_dpb_page_size, pageSize_);
         dpb->insertInt(&status, isc_dpb_sql_dialect, 1);
         dpb->insertString(&status, isc_dpb_set_db_charset, "WIN1252");
         dpb->insertString(&status, isc_dpb_lc_ctype, "WIN1252");
-        // A built database is scratch or demo data: asynchronous writes make building fast.
-        dpb->insertInt(&status, isc_dpb_force_write, 0);
-        const HostSignalsKept signalsKept;
-        HandleGuard<Firebird::IProvider> provider(Master()->getDispatcher());
-        Firebird::IAttachment* attachment = provider->createDatabase(
-            &status, QFile::encodeName(path_).constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
-        try {
-            attachment->detach(&status);
-        } catch (...) {
-            attachment->release();
-            throw;
-        }
-    } catch (const Firebird::FbException& e) {
-        throw ToDatabaseError(e, texts::Creating, path_);
+    }
+    dpb->insertInt(&status, isc_dpb_force_write, create ? 0 : 1);
+    const HostSignalsKept signalsKept;
+    HandleGuard<Firebird::IProvider> provider(Master()->getDispatcher());
+    const QByteArray name = QFile::encodeName(path_);
+    Firebird::IAttachment* attachment =
+        create ? provider->createDatabase(&status, name.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status))
+               : provider->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+    try {
+        attachment->detach(&status);
+    } catch (...) {
+        attachment->release();
+        throw;
     }
 }
 
@@ -254,6 +276,8 @@ void DatabaseBuilder::Build()
             RunScript(database, script.sourceName, text);
         }
         database.Disconnect();
+        if (forcedWrites_)
+            turnOnForcedWrites();
     } catch (...) {
         QFile::remove(path_);
         throw;
