@@ -5,6 +5,7 @@
 
 #include "basis/BasisDefs.h"
 #include "basis/Exceptions.h"
+#include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
 #include "basis/Names.h"
 #include "basis/WholeFile.h"
@@ -105,10 +106,14 @@ bool TsForm::readMask(const QString& path)
     } catch (const std::exception& error) {
         return giveUpMask(path, QString::fromLocal8Bit(error.what()));
     }
-    LoadingMask = false;
     // A mask keeps the form's size; where it opens is left to the dialog (centred).
     setAttribute(Qt::WA_Moved, false);
-    Loaded();
+    // Loaded belongs to the reading: it still sees the mask being loaded.
+    LoadingMask = false;
+    {
+        const FlagScope loading(LoadingMask);
+        Loaded();
+    }
     hide();
     return true;
 }
