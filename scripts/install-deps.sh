@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6widgets6 libqt6printsupport6 libgl-dev
-  firebird3.0-server-core libfbclient2 firebird-dev firebird3.0-utils
+  firebird3.0-server-core firebird3.0-server libfbclient2 firebird-dev firebird3.0-utils
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev libpugixml-dev libqt6sql6-ibase
   clang libclang-rt-14-dev
@@ -20,11 +20,25 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
+# The multi-user tests start a Firebird server of their own on a free loopback port;
+# the service the server package installs is not wanted: stopped and kept from starting.
+quiet_firebird_service() {
+  if [ -x /etc/init.d/firebird3.0 ]; then
+    "${sudo_cmd[@]}" /etc/init.d/firebird3.0 stop >/dev/null 2>&1 || true
+    "${sudo_cmd[@]}" update-rc.d firebird3.0 disable >/dev/null 2>&1 || true
+  fi
+  if command -v systemctl >/dev/null 2>&1; then
+    "${sudo_cmd[@]}" systemctl disable --now firebird3.0.service >/dev/null 2>&1 || true
+  fi
+}
+
 if [ "${#missing[@]}" -eq 0 ]; then
   echo "install-deps: all packages present"
+  quiet_firebird_service
   exit 0
 fi
 
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update
 "${sudo_cmd[@]}" apt-get install -y "${missing[@]}"
+quiet_firebird_service

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and opens the selection dialog through selhost
-# with the sample parameter text on an embedded demo database.
+# with the sample parameter text on an embedded demo database and a demo selection
+# file (a few stored selections and a field list); selhost prints the result.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -14,7 +15,8 @@ fi
 
 demo="$root/build/demo"
 mkdir -p "$demo"
-"$root/build/host/demodb" "$demo/demo.fdb"
+"$root/build/host/demodb" "$demo/demo.fdb" "$demo/KUNDEN.sel"
 params="$demo/params.txt"
 sed -e "s#@DEMO@#$demo#g" "$root/host/sample-params.txt" > "$params"
+echo "run-demo: the dialog works on $demo/KUNDEN.sel; its result follows when it closes."
 exec "$root/build/host/selhost" --params "$params"

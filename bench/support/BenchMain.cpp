@@ -8,6 +8,11 @@
 int RunBenchmarks(int argc, char** argv, const std::function<bool()>& prepare, const std::function<void()>& finish)
 {
     QCoreApplication app(argc, argv);
+    return RunBenchmarksIn(argc, argv, prepare, finish);
+}
+
+int RunBenchmarksIn(int argc, char** argv, const std::function<bool()>& prepare, const std::function<void()>& finish)
+{
     BasisInitialize();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
