@@ -54,6 +54,16 @@ public:
     void Disconnect();
     bool Connected() const;
 
+    // Takes over another connection's name, credentials (the password too, which no
+    // accessor shows), character set and dialect, so that long work can run on an
+    // attachment of its own.
+    void CopyConnectionSettings(const Database& other);
+    // Cancels what this attachment runs right now; the running call fails with
+    // EDatabaseError. Made to be called from another thread than the one that uses
+    // the connection, as long as that one neither connects nor disconnects meanwhile.
+    // Nothing happens when not connected or when nothing runs.
+    void CancelOperation();
+
     // The user tables (no views, no system tables), names as stored (upper case for
     // unquoted names), trailing blanks removed, ordered by name.
     QStringList GetTableNames();
