@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <vector>
 
 // The fetched rows of the list; rows are only ever appended.
@@ -127,6 +128,13 @@ void TfrmSelect::SetStatement(const fb::Database& database, const QString& state
     statement_ = QString(statement).replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
+void TfrmSelect::SetColumnValues(const fb::Database& database, const QString& table, const QString& column)
+{
+    database_ = &database;
+    table_ = table;
+    column_ = column;
+}
+
 bool TfrmSelect::Loading() const { return loading_; }
 int TfrmSelect::RowCount() const { return model_->rowCount(); }
 
@@ -154,7 +162,8 @@ void TfrmSelect::LoadList()
     try {
         if (!database_)
             throw Exception(QStringLiteral("Keine Datenbank für die Auswahlliste"));
-        loader_ = std::make_unique<TPickListLoader>(*database_, statement_);
+        loader_ = column_.isEmpty() ? std::make_unique<TPickListLoader>(*database_, statement_)
+                                    : std::make_unique<TPickListLoader>(*database_, table_, column_);
         connect(loader_.get(), &TPickListLoader::Opened, this, &TfrmSelect::ListOpened);
         connect(loader_.get(), &TPickListLoader::RowsFetched, this, &TfrmSelect::RowsArrived);
         connect(loader_.get(), &TPickListLoader::Finished, this, &TfrmSelect::LoadEnded);
@@ -297,8 +306,10 @@ bool TfrmSelect::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool SelectValue(const QString& caption, const QString& statement, QString& value, const fb::Database* database,
-                 QWidget* owner)
+namespace {
+
+bool RunPickList(const QString& caption, QString& value, const fb::Database* database, QWidget* owner,
+                 const std::function<void(TfrmSelect&)>& source)
 {
     try {
         if (!database)
@@ -306,7 +317,7 @@ bool SelectValue(const QString& caption, const QString& statement, QString& valu
         TfrmSelect form(owner);
         form.setWindowTitle(caption);
         form.SelectedValue = value;
-        form.SetStatement(*database, statement);
+        source(form);
         if (form.exec() != QDialog::Accepted)
             return false;
         value = form.SelectedValue;
@@ -314,4 +325,20 @@ bool SelectValue(const QString& caption, const QString& statement, QString& valu
     } catch (const std::exception&) {
         return false;
     }
+}
+
+} // namespace
+
+bool SelectValue(const QString& caption, const QString& statement, QString& value, const fb::Database* database,
+                 QWidget* owner)
+{
+    return RunPickList(caption, value, database, owner,
+                       [&](TfrmSelect& form) { form.SetStatement(*database, statement); });
+}
+
+bool SelectColumnValue(const QString& caption, const QString& table, const QString& column, QString& value,
+                       const fb::Database* database, QWidget* owner)
+{
+    return RunPickList(caption, value, database, owner,
+                       [&](TfrmSelect& form) { form.SetColumnValues(*database, table, column); });
 }

@@ -38,6 +38,9 @@ public:
 
     // The statement runs on database's settings when the form has been shown.
     void SetStatement(const fb::Database& database, const QString& statement);
+    // The list is the distinct values of a column, in GROUP BY order (see
+    // FSelGridLoader.h); table and column are checked identifiers as written in SQL.
+    void SetColumnValues(const fb::Database& database, const QString& table, const QString& column);
 
     // The list loads (the statement runs or rows are still coming).
     bool Loading() const;
@@ -71,6 +74,7 @@ private:
     std::unique_ptr<TPickListLoader> loader_;
     const fb::Database* database_ = nullptr;
     QString statement_;
+    QString table_, column_;
     // The search text not found yet while rows are still coming.
     QString pendingSearch_;
     bool searchConnected_ = false;
@@ -81,3 +85,6 @@ private:
 // value and, when the result is true, the first column of the picked row.
 bool SelectValue(const QString& caption, const QString& statement, QString& value, const fb::Database* database,
                  QWidget* owner = nullptr);
+// The same over the distinct values of one column (TfrmSelect::SetColumnValues).
+bool SelectColumnValue(const QString& caption, const QString& table, const QString& column, QString& value,
+                       const fb::Database* database, QWidget* owner = nullptr);

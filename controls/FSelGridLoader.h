@@ -7,7 +7,14 @@
 //
 // The statement runs in a read-only transaction and only when the server calls it a
 // SELECT: a pick list reads, whatever text it was given.
+//
+// The distinct values of one column come sorted as GROUP BY gives them. A text
+// column that leads an ascending index is walked by key, one indexed MIN after the
+// last value at a time, which costs a few index lookups per value instead of reading
+// the table; any other column is read with SELECT DISTINCT ... ORDER BY, which sorts
+// once. Both give the GROUP BY list (checked against it in the tests and benchmarks).
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
@@ -21,6 +28,7 @@
 
 namespace fb {
 class Database;
+class Transaction;
 } // namespace fb
 
 struct PickListColumn {
@@ -36,6 +44,9 @@ class TPickListLoader : public QObject {
 public:
     // Takes over the connection settings of source; nothing runs until Start.
     TPickListLoader(const fb::Database& source, QString statement);
+    // The distinct values of column in table, both checked identifiers as written in
+    // SQL (SqlText::Identifier).
+    TPickListLoader(const fb::Database& source, QString table, QString column);
     // Cancels what still runs and waits for the worker thread to end.
     ~TPickListLoader() override;
 
@@ -54,6 +65,14 @@ signals:
 
 private:
     void Run();
+    void RunStatement(fb::Transaction& transaction, const QString& sql);
+    bool WalkByKey(fb::Transaction& transaction);
+    bool ColumnLeadsAnAscendingIndex(fb::Transaction& transaction);
+    void Send(QList<QStringList>& batch, bool force);
+
+    QString table_, column_;
+    qint64 lastSent_ = 0;
+    QElapsedTimer sinceStart_;
 
     std::unique_ptr<fb::Database> db_;
     QString statement_;

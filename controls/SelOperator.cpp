@@ -176,11 +176,12 @@ void TFOperation::showEvent(QShowEvent* event)
 
 void TFOperation::PickValue()
 {
-    QString statement;
+    QString table, field;
     try {
         if (!Database)
             return;
-        statement = PickListStatement(TableName, FieldName, Database->SqlDialect());
+        table = SqlText::Identifier(TableName, Database->SqlDialect()).str();
+        field = SqlText::Identifier(FieldName, Database->SqlDialect()).str();
     } catch (const Exception& e) {
         MsgBox(QStringLiteral("!O"), windowTitle(),
                TextById(QStringLiteral("Für dieses Feld gibt es keine Auswahlliste."), QStringLiteral("SelOperator_1"))
@@ -189,7 +190,7 @@ void TFOperation::PickValue()
         return;
     }
     QString value = ED_Value->text();
-    if (SelectValue(QStringLiteral("Auswahl für ") + FieldName, statement, value, Database, this))
+    if (SelectColumnValue(QStringLiteral("Auswahl für ") + FieldName, table, field, value, Database, this))
         ED_Value->setText(value);
 }
 

@@ -160,6 +160,77 @@ TEST(PickList, ClosingWhileTheStatementRunsCancelsItOnTheServer)
     }
 }
 
+QStringList ColumnOf(fb::Database& db, const QString& sql)
+{
+    fb::Transaction read(&db, {u("read_committed"), u("rec_version"), u("nowait")});
+    read.StartTransaction();
+    fb::Statement statement(&db, &read);
+    statement.SetSQL(sql);
+    statement.ExecQuery();
+    QStringList values;
+    while (statement.Next())
+        values << statement.AsString(0);
+    read.Commit();
+    return values;
+}
+
+QStringList ListedValues(TfrmSelect& form)
+{
+    QStringList values;
+    auto* grid = form.findChild<QTableView*>("GR_Sel");
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        values << grid->model()->index(row, 0).data().toString();
+    return values;
+}
+
+TEST(PickList, TheDistinctValuesOfAColumnAreExactlyTheGroupByList)
+{
+    // Values that sort close together: case, blanks at the end, umlauts, empty and NULL,
+    // with and without an index on the column.
+    TestDatabase db(u("CREATE TABLE WERTE (NR INTEGER NOT NULL, TXT VARCHAR(20), FEST CHAR(6), OHNE VARCHAR(20));\n"
+                      "CREATE INDEX WERTE_TXT ON WERTE (TXT, NR);\n"
+                      "CREATE INDEX WERTE_FEST ON WERTE (FEST);\n"
+                      "CREATE INDEX WERTE_NR ON WERTE (NR);\n"
+                      "INSERT INTO WERTE VALUES (1, 'a', 'a', 'a');\n"
+                      "INSERT INTO WERTE VALUES (2, 'a ', 'a ', 'a ');\n"
+                      "INSERT INTO WERTE VALUES (3, 'A', 'A', 'A');\n"
+                      "INSERT INTO WERTE VALUES (4, 'ab', 'ab', 'ab');\n"
+                      "INSERT INTO WERTE VALUES (5, '', '', '');\n"
+                      "INSERT INTO WERTE VALUES (6, NULL, NULL, NULL);\n"
+                      "INSERT INTO WERTE VALUES (7, 'M\xc3\xbcller', 'M\xc3\xbcll', 'M\xc3\xbcller');\n"
+                      "INSERT INTO WERTE VALUES (8, 'Muller', 'Mull', 'Muller');\n"
+                      "INSERT INTO WERTE VALUES (9, 'a_b', 'a_b', 'a_b');\n"
+                      "INSERT INTO WERTE VALUES (10, 'a', 'a', 'a');\n"
+                      "INSERT INTO WERTE VALUES (11, 'a' || ASCII_CHAR(1), 'b', 'c');\n"
+                      "INSERT INTO WERTE VALUES (12, 'z', 'z', 'z');\n"));
+    for (const char* column : {"TXT", "FEST", "OHNE", "NR"}) {
+        const QStringList expected =
+            ColumnOf(db.Db(), QStringLiteral("SELECT %1 FROM WERTE GROUP BY %1").arg(QLatin1String(column)));
+        QStringList listed;
+        const auto watch = WhenModal<TfrmSelect>("frmSelect", [&](TfrmSelect& form) {
+            WaitUntil([&] { return !form.Loading(); });
+            listed = ListedValues(form);
+            form.reject();
+        });
+        QString value;
+        SelectColumnValue(u("Auswahl"), u("WERTE"), QString::fromLatin1(column), value, &db.Db());
+        EXPECT_EQ(listed, expected) << column;
+    }
+    for (const char* column : {"NAME", "ORT", "PLZ"}) {
+        const QStringList expected =
+            ColumnOf(Db(), QStringLiteral("SELECT %1 FROM KUNDEN GROUP BY %1").arg(QLatin1String(column)));
+        QStringList listed;
+        const auto watch = WhenModal<TfrmSelect>("frmSelect", [&](TfrmSelect& form) {
+            WaitUntil([&] { return !form.Loading(); });
+            listed = ListedValues(form);
+            form.reject();
+        });
+        QString value;
+        SelectColumnValue(u("Auswahl"), u("KUNDEN"), QString::fromLatin1(column), value, &Db());
+        EXPECT_EQ(listed, expected) << column;
+    }
+}
+
 TEST(PickList, FailingOrWritingStatementsGiveFalseWithoutAMessage)
 {
     ScriptedMsgBox boxes;
