@@ -1,4 +1,5 @@
 #include "basis/Color.h"
+#include "basis/Names.h"
 
 #include <array>
 
@@ -47,7 +48,7 @@ QString ColorToText(TColor color)
 bool ColorFromName(const QString& name, TColor& color)
 {
     for (const NamedColor& entry : kNamedColors) {
-        if (name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0) {
+        if (SameName(name, QLatin1String(entry.name))) {
             color = entry.color;
             return true;
         }

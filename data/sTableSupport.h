@@ -2,6 +2,7 @@
 // Small helpers shared by the files of the SQL table; not part of its interface.
 
 #include "basis/FlagScope.h"
+#include "basis/Names.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -36,13 +37,5 @@ inline bool StartsWithCi(const QString& text, QLatin1StringView prefix)
 {
     return text.startsWith(prefix, Qt::CaseInsensitive);
 }
-
-inline bool SameName(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// Names separated by ";", blanks around them dropped, empty names skipped.
-QStringList SplitNames(const QString& text);
 
 } // namespace table_detail

@@ -1,6 +1,9 @@
 #include "forms/SDATE.h"
 
 #include "basis/MsgBox.h"
+#include "forms/sForm.h"
+#include "forms/sFormLocale.h"
+#include "forms/sPictures.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -24,15 +27,6 @@ constexpr int ClientWidth = 201;
 constexpr int ClientHeight = 232;
 constexpr int GlyphSize = 18;
 
-QFont arialPixels(int pixels, bool bold = false)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 // A separator that draws a lowered line along its left edge, as beside the
 // buttons of a tool panel; the rest of its box stays empty.
 class LeftLineBevel : public QFrame {
@@ -49,44 +43,6 @@ protected:
         painter.drawLine(1, 0, 1, height() - 1);
     }
 };
-
-// The two images of a button glyph: the picture and its greyed form for the
-// disabled button.
-QIcon twoImageGlyph(const QPainterPath& shape, const QColor& colour)
-{
-    auto draw = [&](const QColor& pen) {
-        QPixmap pixmap(GlyphSize, GlyphSize);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(pen, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(shape);
-        return pixmap;
-    };
-    QIcon icon;
-    icon.addPixmap(draw(colour), QIcon::Normal);
-    icon.addPixmap(draw(QColor(0x80, 0x80, 0x80)), QIcon::Disabled);
-    return icon;
-}
-
-QIcon checkMarkGlyph()
-{
-    QPainterPath path;
-    path.moveTo(3.5, 9.5);
-    path.lineTo(7.5, 13.5);
-    path.lineTo(14.5, 4.5);
-    return twoImageGlyph(path, QColor(0x00, 0x80, 0x00));
-}
-
-QIcon crossGlyph()
-{
-    QPainterPath path;
-    path.moveTo(4.5, 4.5);
-    path.lineTo(13.5, 13.5);
-    path.moveTo(13.5, 4.5);
-    path.lineTo(4.5, 13.5);
-    return twoImageGlyph(path, QColor(0xC0, 0x00, 0x00));
-}
 
 QToolButton* flatSpeedButton(QWidget* parent, const QString& name, const QString& hint, const QIcon& glyph, int left)
 {
@@ -112,7 +68,9 @@ TsDatum::TsDatum(QWidget* owner) : QDialog(owner)
     // A dialog border with only the system menu and the close box: no help, no resizing.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
-    setFont(arialPixels(12));
+    setFont(ArialPixels(12));
+    // Month and day names in the library's language, whatever the host's locale.
+    setLocale(LibraryLocale());
     setFixedSize(ClientWidth, ClientHeight);
 
     buildPanel();
@@ -138,8 +96,8 @@ void TsDatum::buildPanel()
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setGeometry(167, 4, 6, 22);
 
-    BT_OK = flatSpeedButton(Panel1, QStringLiteral("BT_OK"), QStringLiteral("OK"), checkMarkGlyph(), 138);
-    BT_Cancel = flatSpeedButton(Panel1, QStringLiteral("BT_Cancel"), QStringLiteral("Abbruch"), crossGlyph(), 170);
+    BT_OK = flatSpeedButton(Panel1, QStringLiteral("BT_OK"), QStringLiteral("OK"), LibraryIcon(QStringLiteral("S_SAVE"), GlyphSize), 138);
+    BT_Cancel = flatSpeedButton(Panel1, QStringLiteral("BT_Cancel"), QStringLiteral("Abbruch"), LibraryIcon(QStringLiteral("S_CANCEL"), GlyphSize), 170);
     connect(BT_OK, &QToolButton::clicked, this, &TsDatum::Confirm);
     connect(BT_Cancel, &QToolButton::clicked, this, &TsDatum::reject);
 }
@@ -160,8 +118,8 @@ void TsDatum::buildPicker()
     ED_Datum = new QDateEdit(this);
     ED_Datum->setObjectName(QStringLiteral("ED_Datum"));
     ED_Datum->setCalendarPopup(false); // up-down mode: no drop-down
-    ED_Datum->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
-    ED_Datum->setFont(arialPixels(11, true));
+    ED_Datum->setDisplayFormat(locale().dateFormat(QLocale::LongFormat));
+    ED_Datum->setFont(ArialPixels(11, true));
     ED_Datum->setFocusPolicy(Qt::ClickFocus); // not a tab stop
     ED_Datum->setGeometry(-1, 208, 204, 22);
 }

@@ -4,13 +4,31 @@
 
 #include "basis/BasisDefs.h"
 #include "forms/FormClasses.h"
+#include "forms/sFormLocale.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+
+QFont ArialPixels(int pixels, bool bold)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QFrame* NewPanel(QWidget* parent, const QString& name)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    return frame;
+}
 
 TsFormHook OnFormDestroyed;
 TsFormHook OnFormFirstShown;
@@ -20,6 +38,8 @@ TsForm::TsForm(QWidget* owner) : QDialog(owner), formMenu_(std::make_unique<QMen
 {
     // Masks and language files see the widgets through the stream's class traits.
     RegisterFormClasses();
+    // Month and day names in the library's language, whatever the host's locale.
+    setLocale(LibraryLocale());
     formMenu_->setObjectName(QStringLiteral("FormMenu"));
     connect(formMenu_.get(), &QMenu::triggered, this, [this](QAction* action) { SysCommand(action->data().toInt()); });
 

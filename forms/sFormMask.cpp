@@ -6,6 +6,7 @@
 #include "basis/BasisDefs.h"
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
+#include "basis/Names.h"
 #include "platform/stream/TextFile.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ QString versionOfMask(const QString& text)
 {
     for (const QString& line : stream::SplitLines(text)) {
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals >= 0 && line.left(equals).trimmed().compare(QLatin1String("Version"), Qt::CaseInsensitive) == 0)
+        if (equals >= 0 && SameName(line.left(equals).trimmed(), QLatin1String("Version")))
             return line.mid(equals + 1).remove(QLatin1Char('\'')).trimmed();
     }
     return {};
@@ -166,7 +167,7 @@ void TsForm::LoadLanguage(const QString& maskName)
     try {
         LoadFormLanguage(this, LayoutTexts, maskName, FormClassName);
     } catch (const Exception& error) {
-        MsgBox(QStringLiteral("!O"), setting("ProgTitle"), error.message());
+        ShowError(QStringLiteral("!O"), setting("ProgTitle"), error);
     }
 }
 

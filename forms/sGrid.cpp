@@ -44,7 +44,11 @@ TsGrid::TsGrid(QWidget* parent)
     allowed_ = TAllowedOperations(alopInsertEh) | alopUpdateEh | alopDeleteEh | alopAppendEh;
 
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    UpdateRowHeight();
+    // The scroll bar stands for the whole result, not for the screenful the model holds.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollMode(ScrollPerItem);
+    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, &TsGrid::ScrollBarReleased);
     verticalHeader()->setMinimumWidth(IndicatorWidth);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setHighlightSections(false);
@@ -52,7 +56,13 @@ TsGrid::TsGrid(QWidget* parent)
     horizontalHeader()->installEventFilter(this);
 
     connect(columns_, &TsGridColumns::columnsChanged, this, &TsGrid::ColumnsChanged);
-    connect(source_, &ds::DataSetTableModel::currentRowChanged, this, &TsGrid::FollowDataSetRow);
+    connect(model_, &TsGridModel::placed, this, [this] {
+        FollowDataSetRow(source_->CurrentRow());
+        ScheduleFill();
+        UpdateScrollBar();
+    });
+    connect(model_, &TsGridModel::cursorMoved, this, &TsGrid::TrackPosition);
+    connect(model_, &TsGridModel::updateDataRequested, this, &TsGrid::CommitEditor);
     connect(source_, &ds::DataSetTableModel::editFailed, this, [](const QString& message) {
         if (!message.isEmpty())
             MsgBox(QStringLiteral("XO"), QString(), message);
@@ -83,6 +93,7 @@ ds::DataSource* TsGrid::DataSource() const
 void TsGrid::SetDataSource(ds::DataSource* source)
 {
     source_->SetDataSource(source);
+    model_->SetDataSource(source);
 }
 
 ds::DataSet* TsGrid::DataSet() const
@@ -227,13 +238,44 @@ void TsGrid::resizeEvent(QResizeEvent* event)
     QTableView::resizeEvent(event);
     if (autoFit_)
         FitColumnWidths();
+    UpdateVisibleRows();
+}
+
+void TsGrid::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        UpdateRowHeight();
+        UpdateVisibleRows();
+    }
+}
+
+void TsGrid::UpdateRowHeight()
+{
+    // Rows grow with the text (zoom), so that descenders are not cut.
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->setMinimumSectionSize(1);
+}
+
+int TsGrid::VisibleRowCount() const
+{
+    return model_->VisibleRows();
+}
+
+void TsGrid::UpdateVisibleRows()
+{
+    if (!isVisible())
+        return;
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    model_->SetVisibleRows(std::max(1, viewport()->height() / rowHeight));
 }
 
 // --- following the data set ------------------------------------------------------------------
 
-void TsGrid::FollowDataSetRow(int row)
+void TsGrid::FollowDataSetRow(int sourceRow)
 {
     followingDataSet_ = true;
+    const int row = model_->GridRow(sourceRow);
     if (row >= 0 && row < model_->rowCount()) {
         int column = currentIndex().isValid() ? currentIndex().column() : 0;
         while (column < model_->columnCount() - 1 && isColumnHidden(column))
@@ -254,9 +296,12 @@ void TsGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
 {
     QTableView::currentChanged(current, previous);
     verticalHeader()->viewport()->update();
-    if (followingDataSet_ || !current.isValid() || current.row() == source_->CurrentRow())
+    // Without a previous cell the view chose one itself after a reset; the grid puts
+    // the data set's row back when the model has placed its rows.
+    if (followingDataSet_ || !current.isValid() || !previous.isValid()
+        || model_->SourceRow(current.row()) == source_->CurrentRow())
         return;
-    if (!RunUserCommand([this, row = current.row()] { source_->SetCurrentRow(row); }))
+    if (!RunUserCommand([this, row = model_->SourceRow(current.row())] { source_->SetCurrentRow(row); }))
         FollowDataSetRow(source_->CurrentRow());
 }
 
@@ -433,14 +478,6 @@ void TsGrid::mousePressEvent(QMouseEvent* event)
         return;
     }
     QTableView::mousePressEvent(event);
-}
-
-QModelIndex TsGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
-{
-    const QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
-    if (next.isValid() && next != currentIndex() && !CanSelectCell(next))
-        return currentIndex();
-    return next;
 }
 
 // --- keys ----------------------------------------------------------------------------------------

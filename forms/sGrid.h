@@ -185,7 +185,19 @@ public:
     void DeleteRecord();
     // Takes a title filter text into a column and tells OnsFilterValue.
     void SetColumnFilterText(TsGridColumn* column, const QString& text);
+    // The editor's text was changed by the user: the record goes into edit state;
+    // where the data set refuses, the editor takes its old text back.
+    void EditorTextEdited(TsInplaceEdit* editor);
+    // Writes the open editor's text into the record.
+    void CommitEditor();
     int EscapeCount() const { return escapeCount_; }
+    // --- moving through the data set ------------------------------------------------------
+    // The rows that fit the grid's height (0 before the grid has one).
+    int VisibleRowCount() const;
+    // The scroll bar of a result whose size is unknown: 0 on the first row, the
+    // maximum on the last, the middle elsewhere; exact where the distances to both
+    // ends are known (the rows walked since the first row and up to the last).
+    static constexpr int UnknownSizeRange = 100;
     // The form's zoom scaling: widths (except fitted ones) and own fonts by newZoom / oldZoom.
     void ChangeScale(int newZoom, int oldZoom);
     TsGridModel* GridModel() const { return model_; }
@@ -197,6 +209,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void verticalScrollbarAction(int action) override;
+    void verticalScrollbarValueChanged(int value) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -216,6 +235,19 @@ private:
     void FollowDataSetRow(int row);
     void SendServiceRequest(const QString& name);
     void ScaleColumns(int zoom, int layoutZoom, bool gridFitsWidths);
+    void UpdateRowHeight();
+    void UpdateVisibleRows();
+    // Steps the data set; `holdLine` keeps the cursor on its line (the rows scroll under it).
+    void MoveRows(int distance, bool holdLine);
+    void GoToEnd(bool last);
+    void FillScreen();
+    void ScheduleFill();
+    void CloseEditorForMove();
+    // Rows stepped by the grid itself: the distances to the result's ends follow.
+    void AccountMove(int moved);
+    void TrackPosition(int distance, bool jumped);
+    void UpdateScrollBar();
+    void ScrollBarReleased();
 
     ds::DataSetTableModel* source_;
     TsGridModel* model_;
@@ -231,6 +263,16 @@ private:
     int layoutUpdates_ = 0;
     bool applyingWidths_ = false;
     bool followingDataSet_ = false;
+    bool updatingBar_ = false;
+    // The record and window size at which filling the screen found no more rows.
+    ds::Bookmark unfillableRecord_ = 0;
+    int unfillableRows_ = -1;
+    bool fillScheduled_ = false;
+    // Rows from the result's first row and to its last; -1 while unknown.
+    qint64 fromStart_ = -1;
+    qint64 toEnd_ = -1;
+    // The zoom the columns' widths and fonts are at; 0 while they are at their design zoom.
+    int columnsZoom_ = 0;
     std::unique_ptr<QMenu> settingsMenu_;
 };
 

@@ -1,5 +1,7 @@
 #include "forms/sGridColumns.h"
 
+#include "basis/Names.h"
+
 #include "forms/sGrid.h"
 #include "platform/stream/ClassRegistry.h"
 
@@ -165,7 +167,7 @@ TsGridColumns::TsGridColumns(TsGrid* grid, QObject* parent) : stream::Collection
 TsGridColumn* TsGridColumns::FindColumn(const QString& fieldName) const
 {
     for (int i = 0; i < count(); ++i)
-        if (TsGridColumn* column = Column(i); column && column->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+        if (TsGridColumn* column = Column(i); column && SameName(column->FieldName(), fieldName))
             return column;
     return nullptr;
 }

@@ -148,6 +148,11 @@ QWidget* TsGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
                 grid->OnEditButtonClick(grid, grid->SelectedColumn());
         }, Qt::QueuedConnection);
     });
+    // The first change of the text puts the record into edit state, as in any data grid.
+    connect(editor, &QLineEdit::textEdited, grid_, [grid = grid_, edit = QPointer<TsInplaceEdit>(editor)] {
+        if (edit)
+            grid->EditorTextEdited(edit);
+    });
     editor_ = editor;
     return editor;
 }
@@ -156,6 +161,9 @@ void TsGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
 {
     auto* edit = qobject_cast<TsInplaceEdit*>(editor);
     if (!edit)
+        return;
+    // A repaint of the record (its state changed at the first key) keeps what the user typed.
+    if (edit->isModified())
         return;
     const QString text = index.data(Qt::EditRole).toString();
     edit->StartText = text;

@@ -143,7 +143,9 @@ bool TsGrid::ApplyLayout(const QString& text)
     stream::ReadComponent(&wrapper, text);
     columns_->clear();
     columns_->assign(*wrapper.Columns());
-    ScaleColumns(BasisDefs->GetInt(QStringLiteral("Zoom")), wrapper.Zoom, fitted);
+    const int zoom = BasisDefs->GetInt(QStringLiteral("Zoom"));
+    ScaleColumns(zoom, wrapper.Zoom, fitted);
+    columnsZoom_ = zoom > 0 && wrapper.Zoom > 0 ? zoom : 0;
     updateEnded = true;
     EndLayoutUpdate();
     if (OnAfterLoadDef)
@@ -153,6 +155,10 @@ bool TsGrid::ApplyLayout(const QString& text)
 
 void TsGrid::ChangeScale(int newZoom, int oldZoom)
 {
+    // A layout brought to the zoom when it was loaded is not scaled a second time.
+    if (columnsZoom_ > 0 && columnsZoom_ == newZoom)
+        return;
+    columnsZoom_ = newZoom;
     BeginLayoutUpdate();
     const auto endUpdate = qScopeGuard([this] { EndLayoutUpdate(); });
     ScaleColumns(newZoom, oldZoom, autoFit_);

@@ -7,9 +7,11 @@
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
 #include "forms/sGridUi.h"
+#include "forms/sPictures.h"
 #include "platform/stream/ClassRegistry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QMenu>
@@ -21,27 +23,16 @@
 
 #include <array>
 
-// The pictures live in the library's own resources; a static library has to
-// register them explicitly.
-static void InitNavBarResources()
-{
-    static const bool done = [] {
-        Q_INIT_RESOURCE(navbar);
-        return true;
-    }();
-    (void)done;
-}
-
 namespace {
 
 constexpr int StandardButtonSize = 28;
-constexpr int ImageWidth = 18;
+constexpr int ImageSize = 18;
 constexpr int DividerWidth = 8;
 constexpr int CaptionedButtonWidth = 90;
-// Olive, the transparent colour of the pictures.
-const QColor TransparentColour(0x80, 0x80, 0x00);
+constexpr int GlyphSize = 16;
 
-// The pictures in image-list order; each strip yields width / 18 images.
+// The pictures in image-list order; each yields a picture and its greyed twin,
+// except S_PIN and S_EXIT, which stand alone.
 constexpr std::array<const char*, 16> ImageResources = {
     "S_FIRST", "S_PRIOR", "S_NEXT", "S_LAST", "S_DELETE", "S_INSERT", "S_COPY", "S_REFRESH",
     "S_SAVE", "S_CANCEL", "S_GRID", "S_PRINTER", "S_FILTER", "S_PIN", "S_EXIT", "S_DIALOG",
@@ -103,35 +94,14 @@ QString CaptionOf(const QString& code)
     return code;
 }
 
-// The strip copied onto a bitmap of its own width and the list's height, filled
-// with its transparent colour (its bottom-left pixel) and drawn at the bottom edge.
-QImage FitToHeight(const QImage& strip, int height)
+bool SingleImage(const char* name)
 {
-    QImage fitted(strip.width(), height, QImage::Format_ARGB32);
-    fitted.fill(strip.pixelColor(0, strip.height() - 1));
-    QPainter painter(&fitted);
-    painter.drawImage(0, height - strip.height(), strip);
-    return fitted;
+    return qstrcmp(name, "S_PIN") == 0 || qstrcmp(name, "S_EXIT") == 0;
 }
 
-QPixmap MaskedPixmap(QImage image)
+QPixmap GlyphOf(const QString& code, int size)
 {
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    const QRgb transparent = TransparentColour.rgb();
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if ((line[x] | 0xFF000000u) == transparent)
-                line[x] = qRgba(0, 0, 0, 0);
-    }
-    return QPixmap::fromImage(image);
-}
-
-QPixmap GlyphOf(const QString& code)
-{
-    InitNavBarResources();
-    const QImage glyph(QStringLiteral(":/navbar/S_") + code);
-    return glyph.isNull() ? QPixmap() : MaskedPixmap(glyph);
+    return LibraryPicture(QStringLiteral("S_") + code, QSize(size, size));
 }
 
 } // namespace
@@ -315,7 +285,7 @@ void TsNavBar::Loaded()
 {
     loaded_ = true;
     int buttonSize = StandardButtonSize;
-    imageHeight_ = ImageWidth;
+    imageHeight_ = ImageSize;
     if (BasisDefs->GetInt(QStringLiteral("Zoom")) == 0)
         BasisDefs->SetInt(QStringLiteral("Zoom"), 100);
     if (CanScale) {
@@ -333,16 +303,14 @@ void TsNavBar::Loaded()
 
 void TsNavBar::LoadImages()
 {
-    InitNavBarResources();
     images_.clear();
-    const int height = std::max(1, imageHeight_);
+    // The pictures grow with the zoom in both directions, drawn afresh at each size.
+    const int size = std::max(1, imageHeight_);
     for (const char* name : ImageResources) {
-        const QImage strip(QStringLiteral(":/navbar/") + QLatin1String(name));
-        if (strip.isNull())
-            continue;
-        const QImage fitted = FitToHeight(strip, height);
-        for (int x = 0; x + ImageWidth <= fitted.width(); x += ImageWidth)
-            images_.push_back(MaskedPixmap(fitted.copy(x, 0, ImageWidth, height)));
+        const QString picture = QLatin1String(name);
+        images_.push_back(LibraryPicture(picture, QSize(size, size)));
+        if (!SingleImage(name))
+            images_.push_back(LibraryPicture(picture, QSize(size, size), true));
     }
 }
 
@@ -555,7 +523,7 @@ TsToolButton* TsNavBar::NewButton(const QString& code)
     button->SetImageIndex(info->image);
     if (info->image >= 0 && info->image < int(images_.size()))
         button->setIcon(QIcon(images_[size_t(info->image)]));
-    button->setIconSize(QSize(ImageWidth, imageHeight_));
+    button->setIconSize(QSize(imageHeight_, imageHeight_));
     button->SetButtonSize(QSize(toolBar_->ButtonWidth, toolBar_->ButtonHeight));
     connect(button, &QToolButton::clicked, this, [this, button] { RunUserCommand([this, button] { ButtonClick(button); }); });
     connect(button, &TsToolButton::mouseDown, this, &TsNavBar::ButtonMouseDown);
@@ -579,8 +547,9 @@ QToolButton* TsNavBar::NewCaptionedButton(const QString& code, const QString& ca
     button->setObjectName(code);
     stream::SetTransient(button);
     button->setText(caption);
-    button->setIcon(QIcon(GlyphOf(code)));
-    button->setIconSize(QSize(16, 16));
+    const int glyph = CanScale ? GlyphSize * std::max(1, BasisDefs->GetInt(QStringLiteral("Zoom"))) / 100 : GlyphSize;
+    button->setIcon(QIcon(GlyphOf(code, glyph)));
+    button->setIconSize(QSize(glyph, glyph));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);

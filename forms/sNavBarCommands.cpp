@@ -8,6 +8,7 @@
 #include "basis/MsgBox.h"
 #include "basis/NameValueList.h"
 #include "basis/TextHelpers.h"
+#include "basis/Names.h"
 #include "forms/sGridUi.h"
 #include "platform/stream/TextFile.h"
 
@@ -19,6 +20,10 @@
 #include <QTimer>
 
 namespace {
+
+// The repeat of a held button: the rate of the system timer's tick (about 60 steps a
+// second) that users know from the platform the bar comes from, not a 1 ms storm.
+constexpr int RepeatIntervalMs = 16;
 
 bool IsEditing(const ds::DataSet* data)
 {
@@ -196,7 +201,7 @@ void TsNavBar::InsertRecord(ds::DataSet* data)
 {
     // The SQL table searches the record and creates it when missing (the key
     // search with "kxFindEdit"); any other data set just starts a new record.
-    if (QString::fromLatin1(data->metaObject()->className()).compare(QLatin1String("TsTable"), Qt::CaseInsensitive) == 0)
+    if (SameName(QString::fromLatin1(data->metaObject()->className()), QLatin1String("TsTable")))
         data->Lookup(data->property("KeyFields").toString(), QString(), QStringLiteral("kxFindEdit"));
     else
         data->Insert();
@@ -371,7 +376,7 @@ void TsNavBar::RepeatTick()
         ButtonMouseUp();
         return;
     }
-    repeatTimer_->setInterval(1);
+    repeatTimer_->setInterval(RepeatIntervalMs);
     try {
         ButtonClick(button);
     } catch (...) {

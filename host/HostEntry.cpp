@@ -3,6 +3,7 @@
 #include "basis/sBasis.h"
 #include "basis/widgets/BasisWidgets.h"
 #include "editor/sSelektion.h"
+#include "forms/sFormLocale.h"
 #include "host/WindowSystem.h"
 
 #include "basis/SignalDispositions.h"
@@ -85,6 +86,7 @@ std::unique_ptr<QWindow> AttachToHostWindow(QWidget& dialog, std::uint32_t paren
 
 QString RunDialog(const QString& params, std::uint32_t parent)
 {
+    const TsQtLanguageScope qtLanguage;
     const std::unique_ptr<TForm1> form = TsForm::Create<TForm1>(nullptr);
     form->ReturnValue = ResultFalse();
     form->HostParams = params;

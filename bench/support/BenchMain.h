@@ -1,5 +1,6 @@
 #pragma once
-// The common main of the benchmark programs: a Qt core application, the settings
+// The common main of the benchmark programs: a Qt core application (unless the
+// program made its own application first), the settings
 // registry and Google Benchmark's own arguments. prepare runs before any timing and
 // may refuse (false ends the program with 1); finish runs after the benchmarks.
 
@@ -7,6 +8,3 @@
 
 int RunBenchmarks(int argc, char** argv, const std::function<bool()>& prepare = {},
                   const std::function<void()>& finish = {});
-
-// The same with an application the program made itself (a QApplication for widgets).
-int RunBenchmarksIn(int argc, char** argv, const std::function<bool()>& prepare, const std::function<void()>& finish);

@@ -127,6 +127,12 @@ public:
     void Prior();
     // Steps |distance| rows; returns the number of rows actually moved (signed).
     int MoveBy(int distance);
+    // Rows the attached views show at once; a data set that holds only a window of its
+    // result keeps at least that many at hand. Nothing to do for one that holds all rows.
+    virtual void SetVisibleRows(int rows) { (void)rows; }
+    // True when RecordCount() and RecNo() cover the whole result; false for a data set
+    // that holds a window of a result whose size it does not know.
+    virtual bool IsSequenced() const { return true; }
     Bookmark GetBookmark() const;
     virtual bool BookmarkValid(Bookmark bookmark) const;
     // Moves to the row with the scroll events; throws Exception when it no longer exists.

@@ -74,7 +74,7 @@ struct ReadProblem {
 // Reading failed: a syntax error, or a problem the error hook did not step over.
 class ReadError : public Exception {
 public:
-    ReadError(QString message, int line) : Exception(std::move(message)), line_(line) {}
+    ReadError(QString message, QString id, int line) : Exception(std::move(message), std::move(id)), line_(line) {}
     int line() const noexcept { return line_; }
 
 private:

@@ -1,5 +1,7 @@
 #include "platform/stream/Components.h"
 
+#include "basis/Names.h"
+
 #include "platform/stream/Registry.h"
 
 #include <QObject>
@@ -37,7 +39,7 @@ void collect(const QObject* owner, QList<QObject*>& list)
 QObject* find(const QObject* owner, QStringView name)
 {
     for (QObject* child : ChildComponents(owner)) {
-        if (child->objectName().compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(child->objectName(), name))
             return child;
         if (!isWindow(child)) {
             if (QObject* found = find(child, name))

@@ -4,6 +4,8 @@
 
 #include "basis/Codec.h"
 #include "basis/Color.h"
+#include "basis/MsgBox.h"
+#include "basis/Names.h"
 
 #include <QColor>
 #include <QCursor>
@@ -71,7 +73,8 @@ public:
 
     [[noreturn]] void fail(const QString& what, int line) const
     {
-        throw ReadError(QStringLiteral("Zeile %1: %2").arg(line).arg(what), line);
+        throw ReadError(TextByIdArgs(QStringLiteral("Zeile %1: %2"), QStringLiteral("stream_4"), {QString::number(line), what}),
+                        QStringLiteral("stream_4"), line);
     }
 
 private:
@@ -255,7 +258,7 @@ private:
 
     bool isKeyword(const char* word) const
     {
-        return current_.type == Token::Type::Ident && current_.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+        return current_.type == Token::Type::Ident && SameName(current_.text, QLatin1String(word));
     }
     bool isSymbol(QChar symbol) const { return current_.type == Token::Type::Symbol && current_.symbol == symbol; }
 
@@ -479,7 +482,7 @@ std::optional<int> enumValue(const QMetaEnum& meta, const QString& key)
         return value;
     // Keys compare without regard to case, as the layouts' own names do.
     for (int i = 0; i < meta.keyCount(); ++i) {
-        if (key.compare(QLatin1String(meta.key(i)), Qt::CaseInsensitive) == 0)
+        if (SameName(key, QLatin1String(meta.key(i))))
             return meta.value(i);
     }
     return std::nullopt;
@@ -488,9 +491,9 @@ std::optional<int> enumValue(const QMetaEnum& meta, const QString& key)
 std::optional<QVariant> boolValue(const Value& value)
 {
     if (value.type == Value::Type::Ident) {
-        if (value.text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        if (SameName(value.text, QLatin1String("True")))
             return QVariant(true);
-        if (value.text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        if (SameName(value.text, QLatin1String("False")))
             return QVariant(false);
     }
     if (value.type == Value::Type::Integer && (value.integer == 0 || value.integer == 1))

@@ -318,7 +318,7 @@ TEST(TablePrepare, DatabaseErrorsCarryTheServersText)
         invalid->Open();
         FAIL() << "opened";
     } catch (const EDatabaseError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("NO_SUCH_COLUMN"))) << e.what();
+        EXPECT_TRUE(e.serverMessage().contains(QStringLiteral("NO_SUCH_COLUMN"))) << e.what();
         EXPECT_NE(e.sqlCode(), 0);
     }
     EXPECT_FALSE(invalid->Active());

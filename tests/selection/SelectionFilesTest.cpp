@@ -59,7 +59,7 @@ TEST_F(SelectionFiles, DocumentLayoutOfASelectionFile)
     EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"windows-1252\"?>"));
     EXPECT_TRUE(bytes.contains("AENDBED=\"M\xFCller\"")); // one byte per character, windows-1252
     xml::Document doc;
-    ASSERT_TRUE(doc.Parse(bytes));
+    ASSERT_NO_THROW(doc.Read(bytes));
     EXPECT_EQ(doc.ToText(), text);
 
     xml::Element root = doc.Root();

@@ -414,6 +414,45 @@ protected:
     }
 };
 
+// A form whose grid loads the layout KUNDEN while the form is built.
+class TLayoutGridForm : public TGridForm {
+public:
+    using TGridForm::TGridForm;
+
+protected:
+    void BuildLayout() override
+    {
+        TGridForm::BuildLayout();
+        GR_1->setFont(QFont(QStringLiteral("Liberation Sans"), 12));
+        GR_1->SetAutoFitColWidths(true);
+        GR_1->SetLoadDefs(QStringLiteral("KUNDEN"));
+        GR_1->Loaded();
+    }
+};
+
+TEST(GridLayout, AZoomedFormScalesItsGridOnceWithRowsAndTitlesAsHighAsTheText)
+{
+    GridFiles files;
+    files.write(files.mand, "Grids/KUNDEN.GDEF",
+                LayoutText({{"KUNDENNR", "Kunde", 80, false}, {"NAME", "Name", 80, true}}, 100));
+    BasisDefs->SetValue(QStringLiteral("Zoom"), QStringLiteral("100"));
+    auto plain = TsForm::Create<TLayoutGridForm>(nullptr);
+    BasisDefs->SetValue(QStringLiteral("Zoom"), QStringLiteral("150"));
+    auto zoomed = TsForm::Create<TLayoutGridForm>(nullptr);
+    TsGrid* grid = zoomed->GR_1;
+    EXPECT_EQ(grid->Columns()->Column(0)->Width(), 120) << "80 at zoom 100 is 120 at 150, scaled once";
+    EXPECT_EQ(grid->Columns()->Column(1)->Width(), 80) << "a fitted column keeps its width";
+    EXPECT_EQ(grid->horizontalHeader()->sectionSize(0), 120);
+
+    // The text grows by the zoom, and rows and titles grow with it.
+    const QFontMetrics text(grid->font());
+    EXPECT_NEAR(grid->font().pointSizeF(), plain->GR_1->font().pointSizeF() * 1.5, 0.5);
+    EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), text.height() + 4);
+    EXPECT_GT(grid->verticalHeader()->defaultSectionSize(), plain->GR_1->verticalHeader()->defaultSectionSize());
+    EXPECT_EQ(grid->horizontalHeader()->font().pointSizeF(), grid->font().pointSizeF());
+    EXPECT_GE(grid->horizontalHeader()->sizeHint().height(), text.height());
+}
+
 TEST(GridKeys, EscapeTwiceOnABrowsingGridClosesTheForm)
 {
     struct Case {

@@ -147,7 +147,7 @@ TEST(NavBarLayout, CaptionsHintsAndPicturesComeFromTheTextsAndTheImageList)
     EXPECT_EQ(full.button("DUPDATE")->text(), QStringLiteral("Ändern"));
 }
 
-TEST(NavBarLayout, ZoomScalesButtonsAndImageHeightButNotImageWidth)
+TEST(NavBarLayout, ZoomScalesButtonsAndPictures)
 {
     struct Case {
         const char* zoom;
@@ -171,21 +171,42 @@ TEST(NavBarLayout, ZoomScalesButtonsAndImageHeightButNotImageWidth)
         EXPECT_EQ(f.button("NEXT")->sizeHint(), QSize(c.button, c.button));
         EXPECT_EQ(f.bar->ImageHeight(), c.imageHeight);
         ASSERT_FALSE(f.bar->Images().empty());
-        EXPECT_EQ(f.bar->Images().front().size(), QSize(18, c.imageHeight));
-        EXPECT_EQ(f.button("NEXT")->iconSize(), QSize(18, c.imageHeight));
+        // Drawn afresh at the zoomed size, not an 18-pixel picture in a larger box.
+        EXPECT_EQ(f.bar->Images().front().deviceIndependentSize().toSize(), QSize(c.imageHeight, c.imageHeight));
+        EXPECT_EQ(f.button("NEXT")->iconSize(), QSize(c.imageHeight, c.imageHeight));
     }
 }
 
-TEST(NavBarLayout, PicturesAreTransparentWhereTheyAreOlive)
+TEST(NavBarLayout, PicturesAreDistinctDrawingsOnATransparentGround)
 {
     NavBarForm f(Opts(Opt::nbFile));
-    const QImage first = f.bar->Images().front().toImage();
-    EXPECT_EQ(qAlpha(first.pixel(0, 0)), 0);
-    bool anyInk = false;
-    for (int y = 0; y < first.height(); ++y)
-        for (int x = 0; x < first.width(); ++x)
-            anyInk = anyInk || qAlpha(first.pixel(x, y)) == 255;
-    EXPECT_TRUE(anyInk);
+    const std::vector<QPixmap>& images = f.bar->Images();
+    ASSERT_EQ(images.size(), size_t(30)); // 14 pairs and two single pictures
+    std::vector<QImage> normal;
+    for (size_t i = 0; i < images.size(); ++i) {
+        const QImage image = images[i].toImage();
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << i;
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ink += qAlpha(image.pixel(x, y)) > 40 ? 1 : 0;
+        EXPECT_GT(ink, 10) << i;
+    }
+    // The first picture of each pair (and the single ones) differ from one another.
+    for (int index : {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 27, 28})
+        normal.push_back(images[size_t(index)].toImage());
+    for (size_t a = 0; a < normal.size(); ++a)
+        for (size_t b = a + 1; b < normal.size(); ++b)
+            EXPECT_NE(normal[a], normal[b]) << a << " and " << b;
+    // The greyed twin has no colour.
+    const QImage greyed = images[1].toImage();
+    for (int y = 0; y < greyed.height(); ++y) {
+        for (int x = 0; x < greyed.width(); ++x) {
+            if (qAlpha(greyed.pixel(x, y)) > 0) {
+                ASSERT_EQ(qRed(greyed.pixel(x, y)), qBlue(greyed.pixel(x, y)));
+            }
+        }
+    }
 }
 
 // --- enabled states -------------------------------------------------------------------------
@@ -456,7 +477,7 @@ TEST(NavBarRepeat, HoldingNextRepeatsAfter400MillisecondsButLastDoesNot)
     // The timer runs for real while the button is held.
     QTest::qWait(700);
     EXPECT_GT(f.nr(), 1001);
-    EXPECT_EQ(timer->interval(), 1);
+    EXPECT_EQ(timer->interval(), 16); // the familiar repeat rate, not one step per millisecond
     QTest::mouseRelease(next, Qt::LeftButton);
     EXPECT_FALSE(timer->isActive());
     const int afterRelease = f.nr();

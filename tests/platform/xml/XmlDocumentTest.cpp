@@ -32,7 +32,7 @@ TEST(XmlReader, AcceptsWhatSelectionFilesHold)
         "</KVRDATEN>\r\n";
     xml::Document doc;
     QString error;
-    ASSERT_TRUE(doc.Parse(bytes, &error)) << error.toStdString();
+    ASSERT_NO_THROW(doc.Read(bytes));
 
     xml::Element root = doc.FindElement(u"KVRDATEN");
     ASSERT_TRUE(root);
@@ -69,7 +69,7 @@ TEST(XmlReader, ResolvesEntitiesAndKeepsUnknownOnesAsWritten)
     for (const Case& c : cases) {
         xml::Document doc;
         const QByteArray bytes = QByteArray("<R v=\"") + c.written + "\">" + c.written + "</R>";
-        ASSERT_TRUE(doc.Parse(bytes)) << c.written;
+        ASSERT_NO_THROW(doc.Read(bytes)) << c.written;
         EXPECT_EQ(doc.Root().AttributeValue(u"v"), c.read) << c.written;
         EXPECT_EQ(doc.Root().Text(), c.read) << c.written;
     }
@@ -92,7 +92,7 @@ TEST(XmlReader, DecodesByDeclaredEncoding)
     for (const Case& c : cases) {
         xml::Document doc;
         QString error;
-        ASSERT_TRUE(doc.Parse(c.bytes, &error)) << c.bytes.toStdString() << ": " << error.toStdString();
+        ASSERT_NO_THROW(doc.Read(c.bytes)) << c.bytes.toStdString();
         EXPECT_EQ(doc.Root().AttributeValue(u"v"), c.value) << c.bytes.toStdString();
     }
 }
@@ -121,9 +121,13 @@ TEST(XmlReader, RefusesMalformedDocumentsWithoutKeepingAnything)
     };
     for (const char* text : cases) {
         xml::Document doc;
-        QString error;
-        EXPECT_FALSE(doc.Parse(QByteArray(text), &error)) << text;
-        EXPECT_FALSE(error.isEmpty()) << text;
+        try {
+            doc.Read(QByteArray(text));
+            ADD_FAILURE() << "read: " << text;
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Zeile "))) << text;
+            EXPECT_EQ(e.id(), QStringLiteral("xml_1")) << text;
+        }
         EXPECT_FALSE(doc.Root()) << text;
     }
 }
@@ -134,7 +138,7 @@ TEST(XmlReader, SkipsCommentsDeclarationsAndProcessingInstructions)
         "<?xml version=\"1.0\"?><!DOCTYPE KVRDATEN [ <!ELEMENT x (y)> ]>"
         "<!-- a > b --><KVRDATEN><?pi x?><A>x<![CDATA[<&amp;>]]>y</A></KVRDATEN> trailing";
     xml::Document doc;
-    ASSERT_TRUE(doc.Parse(bytes));
+    ASSERT_NO_THROW(doc.Read(bytes));
     EXPECT_EQ(doc.Root().Name(), u("KVRDATEN"));
     EXPECT_EQ(doc.FindElement(u"a").Text(), u("x<&amp;>y"));
 }
@@ -149,7 +153,7 @@ TEST(XmlReader, HandlesDeepNestingAndHugeValues)
     for (int i = 0; i < depth; ++i)
         deep += "</e>";
     xml::Document doc;
-    ASSERT_TRUE(doc.Parse(deep));
+    ASSERT_NO_THROW(doc.Read(deep));
     EXPECT_TRUE(doc.FindElement(u"leaf"));
     EXPECT_FALSE(doc.FindElement(u"missing"));
     const QString text = doc.ToText();
@@ -157,7 +161,7 @@ TEST(XmlReader, HandlesDeepNestingAndHugeValues)
     EXPECT_LT(text.size(), 100 * deep.size());
 
     const QByteArray big(8 * 1024 * 1024, 'x');
-    ASSERT_TRUE(doc.Parse("<R v=\"" + big + "\"/>"));
+    ASSERT_NO_THROW(doc.Read("<R v=\"" + big + "\"/>"));
     EXPECT_EQ(doc.Root().AttributeValue(u"v").size(), big.size());
 }
 
@@ -198,9 +202,9 @@ TEST(XmlWriter, ValuesSurviveWritingAndReading)
         xml::Document doc;
         doc.AddRoot(u("R")).AddAttribute(u("v"), value);
         xml::Document back;
-        ASSERT_TRUE(back.Parse(doc.ToBytes())) << value.toStdString();
+        ASSERT_NO_THROW(back.Read(doc.ToBytes())) << value.toStdString();
         EXPECT_EQ(back.Root().AttributeValue(u"v"), value) << value.toStdString();
-        ASSERT_TRUE(back.ParseText(doc.ToText()));
+        ASSERT_NO_THROW(back.ReadText(doc.ToText()));
         EXPECT_EQ(back.Root().AttributeValue(u"v"), value) << value.toStdString();
     }
 }
@@ -208,10 +212,10 @@ TEST(XmlWriter, ValuesSurviveWritingAndReading)
 TEST(XmlWriter, ElementTextSurvivesBesideChildren)
 {
     xml::Document doc;
-    ASSERT_TRUE(doc.Parse("<R><a>x <b>y<c/></b> z</a><d>\r\n w</d></R>"));
+    ASSERT_NO_THROW(doc.Read("<R><a>x <b>y<c/></b> z</a><d>\r\n w</d></R>"));
     const QString text = doc.ToText();
     xml::Document back;
-    ASSERT_TRUE(back.ParseText(text));
+    ASSERT_NO_THROW(back.ReadText(text));
     EXPECT_EQ(back.FindElement(u"a").Text(), u("x  z"));
     EXPECT_EQ(back.FindElement(u"b").Text(), u("y"));
     EXPECT_EQ(back.FindElement(u"d").Text(), u("\r\n w"));
