@@ -216,5 +216,5 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    return RunBenchmarksIn(argc, argv, Prepare, [] { bigDb.reset(); });
+    return RunBenchmarks(argc, argv, Prepare, [] { bigDb.reset(); });
 }
