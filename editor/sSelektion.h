@@ -35,6 +35,7 @@ class TSelectionHistories;
 class TUndoHistory;
 struct TTreeSnapshot;
 class QKeyEvent;
+class QDropEvent;
 namespace ds {
 class DataSource;
 }
@@ -112,6 +113,9 @@ public:
     bool MoveNodes(const std::vector<ds::Bookmark>& nodes, int targetRow, int level, bool checkOnly);
     // PopupMenu2 opens only on a row within the condition group, the group node aside.
     bool PopupAllowedAt(int row) const;
+    // A field from LB_Fields may be dropped on the shown row: within the condition
+    // group, or the sort group and its entries.
+    bool DropAllowedAt(int row) const;
     // F2 (and Shift or Ctrl with F4) in GR_1: the value dialog of the node; true when
     // it changed the tree.
     std::function<bool(ds::Bookmark node)> OnValueDialog;
@@ -191,6 +195,7 @@ private:
     // sSelektionCommands.cpp
     void InstallCommands();
     bool TreeCommandKey(QKeyEvent* key);
+    bool FieldDragged(QDropEvent* event, bool drop);
     void RunTreeCommand(const std::function<bool()>& command);
     void RecordTypedValue();
     void SelectionShown();

@@ -17,11 +17,13 @@
 #include "basis/TextHelpers.h"
 
 #include <QCheckBox>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QShortcut>
+#include <QToolButton>
 
 namespace {
 
@@ -51,6 +53,33 @@ void SetNodeFields(ds::MemTable& table, const std::vector<std::pair<QString, QSt
 
 } // namespace
 
+// Fields dragged from LB_Fields onto GR_1: accepted on the rows an add works on, and
+// dropped as UND on the row under the mouse.
+class FieldDrops : public QObject {
+public:
+    FieldDrops(QObject* parent, std::function<bool(QDropEvent*, bool drop)> handler)
+        : QObject(parent), handler_(std::move(handler))
+    {
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            return handler_(static_cast<QDropEvent*>(event), false);
+        case QEvent::Drop:
+            return handler_(static_cast<QDropEvent*>(event), true);
+        case QEvent::DragLeave:
+            return handler_(nullptr, false);
+        default:
+            return false;
+        }
+    }
+
+private:
+    std::function<bool(QDropEvent*, bool)> handler_;
+};
+
 // ------------------------------------------------------------------ wiring
 
 void TForm1::InstallCommands()
@@ -72,6 +101,9 @@ void TForm1::InstallCommands()
         DoubleClicked = false;
     });
     GR_1->installEventFilter(new TreeKeys(this, [this](QKeyEvent* key) { return TreeCommandKey(key); }));
+    GR_1->viewport()->setAcceptDrops(true);
+    GR_1->viewport()->installEventFilter(
+        new FieldDrops(this, [this](QDropEvent* event, bool drop) { return FieldDragged(event, drop); }));
 
     auto shortcut = [this](const QKeySequence& keys, void (TForm1::*command)()) {
         auto* action = new QShortcut(keys, this);
@@ -108,6 +140,35 @@ bool TForm1::TreeCommandKey(QKeyEvent* key)
         return true;
     }
     return false;
+}
+
+bool TForm1::DropAllowedAt(int row) const
+{
+    return model_->IsInGroup(row, model_->ConditionGroupId, true) || model_->IsInGroup(row, model_->SortGroupId, false);
+}
+
+bool TForm1::FieldDragged(QDropEvent* event, bool drop)
+{
+    if (!event) { // the drag left the tree
+        UpdateTreeButtons();
+        return true;
+    }
+    if (event->source() != LB_Fields)
+        return false;
+    const ds::Bookmark node = GR_1->NodeAt(GR_1->indexAt(event->position().toPoint()));
+    const int row = node ? model_->NodeTable().Tree().ShownRowOf(node) : 0;
+    const bool allowed = DropAllowedAt(row);
+    SB_Add->setEnabled(allowed);
+    SB_Delete->setEnabled(allowed);
+    SB_OR->setEnabled(allowed && model_->IsInGroup(row, model_->ConditionGroupId, true));
+    if (!allowed) {
+        event->ignore();
+        return true;
+    }
+    event->acceptProposedAction();
+    if (drop && GR_1->GotoNode(node))
+        SB_Add->click();
+    return true;
 }
 
 bool TForm1::PopupAllowedAt(int row) const

@@ -211,6 +211,13 @@ TEST_F(EditingCommandsTest, ReLinkingAndThePopupMenuRule)
         if (form->PopupAllowedAt(row))
             allowed << form->Model().NodeText(tree.ShownRowNode(row), NodeFields::Bezeichnung);
     EXPECT_EQ(allowed, (QStringList{u("Ort ="), u("ODER Name ="), u("UND Nr =")}));
+    // A field may be dropped on the condition rows and on the sort group and its entries.
+    QStringList droppable;
+    for (int row = 1; row <= int(tree.ShownRows().size()); ++row)
+        if (form->DropAllowedAt(row))
+            droppable << form->Model().NodeText(tree.ShownRowNode(row), NodeFields::Bezeichnung);
+    EXPECT_EQ(droppable, (QStringList{u("Selektion"), u("Ort ="), u("ODER Name ="), u("UND Nr ="), u("Sortierung"),
+                                      u("Name")}));
 }
 
 TEST_F(EditingCommandsTest, TheMoveHandlerRefusesEveryMoveItsRulesForbid)
