@@ -195,6 +195,7 @@ private:
     // sSelektionCommands.cpp
     void InstallCommands();
     bool TreeCommandKey(QKeyEvent* key);
+    bool UndoKey(QKeyEvent* key);
     bool FieldDragged(QDropEvent* event, bool drop);
     void RunTreeCommand(const std::function<bool()>& command);
     void RecordTypedValue();

@@ -101,6 +101,7 @@ void TForm1::InstallCommands()
         DoubleClicked = false;
     });
     GR_1->installEventFilter(new TreeKeys(this, [this](QKeyEvent* key) { return TreeCommandKey(key); }));
+    LB_Fields->installEventFilter(new TreeKeys(this, [this](QKeyEvent* key) { return UndoKey(key); }));
     GR_1->viewport()->setAcceptDrops(true);
     GR_1->viewport()->installEventFilter(
         new FieldDrops(this, [this](QDropEvent* event, bool drop) { return FieldDragged(event, drop); }));
@@ -115,6 +116,20 @@ void TForm1::InstallCommands()
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &TForm1::Redo);
 }
 
+// The window's shortcuts do the same; in the tree and the field list the keys also
+// work while the window is not the active one.
+bool TForm1::UndoKey(QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const bool undo = key->key() == Qt::Key_Z && modifiers == Qt::ControlModifier;
+    const bool redo = (key->key() == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        || (key->key() == Qt::Key_Y && modifiers == Qt::ControlModifier);
+    if (!undo && !redo)
+        return false;
+    RunUserCommand([this, undo] { undo ? Undo() : Redo(); });
+    return true;
+}
+
 bool TForm1::TreeCommandKey(QKeyEvent* key)
 {
     const Qt::KeyboardModifiers modifiers = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
@@ -125,16 +140,8 @@ bool TForm1::TreeCommandKey(QKeyEvent* key)
         RunUserCommand([this] { RunTreeCommand([this] { return OnValueDialog(CurrentNode()); }); });
         return true;
     }
-    // The window's shortcuts do the same; here they also work while the window is not
-    // the active one.
-    if (key->key() == Qt::Key_Z && (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) {
-        RunUserCommand([this, modifiers] { modifiers & Qt::ShiftModifier ? Redo() : Undo(); });
+    if (UndoKey(key))
         return true;
-    }
-    if (key->key() == Qt::Key_Y && modifiers == Qt::ControlModifier) {
-        RunUserCommand([this] { Redo(); });
-        return true;
-    }
     if (key->key() == Qt::Key_Delete && modifiers == Qt::ControlModifier) {
         RunUserCommand([this] { SB_DeleteClick(); });
         return true;

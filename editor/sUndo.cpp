@@ -32,10 +32,20 @@ void RestoreTree(TSelectionModel& model, const TTreeSnapshot& snapshot)
     ds::MemTable& table = model.NodeTable();
     if (table.State() != ds::DataSetState::Browse)
         table.Cancel();
+    // With the tree view on, every stored row put in would rebuild the shown rows; it is
+    // switched off for the refill, so a restore costs one pass (nodes show expanded).
+    ds::MemTableTree& tree = table.Tree();
+    const bool treeActive = tree.Active();
+    const QString keyField = tree.KeyFieldName();
+    const QString parentField = tree.ParentFieldName();
     table.DisableControls();
+    if (treeActive)
+        tree.Deactivate();
     table.DeleteRows(0, table.StoredRowCount());
     for (const std::vector<QVariant>& row : snapshot.rows)
         table.AppendNormalizedRow(row);
+    if (treeActive)
+        tree.Activate(keyField, parentField);
     table.EnableControls();
     model.NextConditionKey = snapshot.nextConditionKey;
     model.NextSortKey = snapshot.nextSortKey;
