@@ -11,7 +11,9 @@
 #include "selection/NodeTable.h"
 #include "tests/support/WhenModalShown.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -296,6 +298,31 @@ TEST_F(EditingCommandsTest, UndoRestoresTheNodeTableExactlyAndTheChangeMark)
     EXPECT_FALSE(form->CanRedo());
     Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(Snapshot().SameTree(states[2]));
+}
+
+TEST_F(EditingCommandsTest, LeavingTheTreeStoresTheCellEditorsTextAsAStep)
+{
+    TsDatagrid* grid = form->GR_1;
+    ASSERT_TRUE(grid->GotoNode(Node(u("Ort ="))));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* candidate : grid->viewport()->findChildren<QLineEdit*>())
+        if (candidate->isVisible())
+            editor = candidate;
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, u("Bonn"));
+    // The focus goes to the field list without Enter.
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(editor, &leave);
+    form->LB_Fields->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(Value(u("Ort =")), u("Bonn"));
+    EXPECT_TRUE(Changed());
+    QTest::keyClick(form->LB_Fields, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Value(u("Ort =")), u("Köln"));
+    EXPECT_FALSE(Changed());
 }
 
 TEST_F(EditingCommandsTest, EachSelectionKeepsItsOwnHistory)
