@@ -233,6 +233,7 @@ private:
     void FitColumnWidths();
     void SectionResized(int section, int newSize);
     void FollowDataSetRow(int row);
+    void RepaintLine(int line);
     void SendServiceRequest(const QString& name);
     void ScaleColumns(int zoom, int layoutZoom, bool gridFitsWidths);
     void UpdateRowHeight();
