@@ -761,7 +761,8 @@ TsDatagrid::CellLook TsDatagrid::CellParams(const QModelIndex& index, int state)
 {
     CellLook look{model_->OwnFont(index), model_->OwnBackground(index)};
     if (OnGetCellParams && index.isValid()) {
-        TsCellParams params{index.row(), index.column(), index.data(Qt::DisplayRole).toString(),
+        // The cell's stored text; the shown one (brackets, first line) is the model's.
+        TsCellParams params{index.row(), index.column(), model_->ds::TreeTableModel::data(index).toString(),
                             palette().color(QPalette::WindowText), model_->NodeOf(index)};
         OnGetCellParams(const_cast<TsDatagrid*>(this), Column(index.column()), look.font, look.background, state,
                         params);

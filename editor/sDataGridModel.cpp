@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -89,7 +91,8 @@ QVariant TsDatagridModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole: {
         // One line in the cell; the whole memo shows as tool tip and in the editor.
         const QString text = DisplayText(index);
-        const qsizetype lineEnd = text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+        const auto end = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+        const qsizetype lineEnd = end == text.cend() ? -1 : qsizetype(end - text.cbegin());
         return lineEnd < 0 ? text : text.left(lineEnd) + QStringLiteral(" …");
     }
     case Qt::ToolTipRole: {
@@ -102,6 +105,24 @@ QVariant TsDatagridModel::data(const QModelIndex& index, int role) const
         return grid_->CellParams(index).background;
     default:
         return ds::TreeTableModel::data(index, role);
+    }
+}
+
+void TsDatagridModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const
+{
+    std::optional<TsDatagrid::CellLook> look;
+    for (QModelRoleData& roleData : roleDataSpan) {
+        const int role = roleData.role();
+        if (role != Qt::FontRole && role != Qt::BackgroundRole) {
+            roleData.setData(data(index, role));
+            continue;
+        }
+        if (!look)
+            look = grid_->CellParams(index);
+        if (role == Qt::FontRole)
+            roleData.setData(look->font);
+        else
+            roleData.setData(look->background);
     }
 }
 
@@ -161,11 +182,15 @@ void TsDatagridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     initStyleOption(&look, index);
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const bool focused = index == grid_->currentIndex() && grid_->hasFocus();
-    const TsDatagrid::CellLook cell =
-        grid_->CellParams(index, (selected ? TsDatagrid::gdSelected : 0) | (focused ? TsDatagrid::gdFocused : 0));
-    look.font = cell.font;
-    look.fontMetrics = QFontMetrics(cell.font);
-    QColor background = cell.background;
+    QColor background = look.backgroundBrush.color(); // the model's colour, read by initStyleOption
+    if (selected || focused) {
+        // The cell-parameter event learns the cell's state.
+        const TsDatagrid::CellLook cell =
+            grid_->CellParams(index, (selected ? TsDatagrid::gdSelected : 0) | (focused ? TsDatagrid::gdFocused : 0));
+        look.font = cell.font;
+        look.fontMetrics = QFontMetrics(cell.font);
+        background = cell.background;
+    }
     const bool value = index.column() == TsDatagrid::ValueColumn;
     const bool marked = selected || index == grid_->currentIndex();
     const auto* model = qobject_cast<const TsDatagridModel*>(index.model());

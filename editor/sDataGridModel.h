@@ -18,6 +18,8 @@ public:
     explicit TsDatagridModel(TsDatagrid* grid);
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // A cell's font and background from one look at its row.
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // Colours of the value column: light green, pale yellow for mandatory rows.
