@@ -188,6 +188,11 @@ Bookmark MemTable::CurrentBookmarkRaw() const
 void MemTable::StructureChanged(Bookmark keepCurrent)
 {
     InvalidateShownRows();
+    KeepCursor(keepCurrent);
+}
+
+void MemTable::KeepCursor(Bookmark keepCurrent)
+{
     if (!Active())
         return;
     const int count = RecordCount();
@@ -204,16 +209,20 @@ void MemTable::StructureChanged(Bookmark keepCurrent)
         cursor_ = -1;
 }
 
-void MemTable::ShownRowsChanged()
+void MemTable::ShownRowsChanged(bool shownKept)
 {
-    Bookmark current = CurrentBookmarkRaw();
-    shownValid_ = false;
+    // The cursor's record is read at its old place before the rows change.
+    Bookmark current = cursorBeforeExpansion_ != 0 ? cursorBeforeExpansion_ : CurrentBookmarkRaw();
+    cursorBeforeExpansion_ = 0;
+    if (!shownKept)
+        shownValid_ = false;
     if (current != 0 && tree_->Active()) {
         // A record hidden under a collapsed node hands the cursor to that node.
         while (current != 0 && StoredToShown(StoredPosition(current)) < 0)
             current = tree_->ParentOf(current);
     }
-    StructureChanged(current);
+    // Expansion leaves the tree's structure as it is; only the shown rows change.
+    KeepCursor(current);
     SetBofEof(RecordCount() == 0, RecordCount() == 0);
     NotifyDataEvent(DataEvent::DataSetChange);
 }

@@ -198,10 +198,13 @@ private:
     void NoteAutoIncrement(int fieldIndex, const QVariant& value);
     void CheckNotEditing() const;
     void StructureChanged(Bookmark keepCurrent);
+    // The cursor back on its record (or clamped) after the shown rows changed.
+    void KeepCursor(Bookmark keepCurrent);
     void MoveStoredRow(int from, int to);
     // The shown rows changed (expansion); the cursor keeps its record, or moves to the
     // nearest shown ancestor when the record is hidden now.
-    void ShownRowsChanged();
+    // With shownKept, the caller has already brought the shown rows up to date.
+    void ShownRowsChanged(bool shownKept = false);
     // Removes the rows of the given bookmarks in one pass.
     void RemoveRows(const QSet<Bookmark>& bookmarks);
     Row& StoredRowRef(int position) { return *rows_[static_cast<size_t>(position)]; }
@@ -225,6 +228,7 @@ private:
     std::unique_ptr<MemTableTree> tree_;
     mutable std::vector<int> shown_;
     mutable bool shownValid_ = false;
+    Bookmark cursorBeforeExpansion_ = 0; // set by the tree view while it patches shown_
 };
 
 } // namespace ds
