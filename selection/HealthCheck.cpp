@@ -246,7 +246,8 @@ QString HealthProblem::Line() const
                         {selection, QString::number(nodeId), node, message});
 }
 
-HealthReport CheckSelectionHealth(fb::Database& db, const QString& selectionFile)
+HealthReport CheckSelectionHealth(fb::Database& db, const QString& selectionFile,
+                                  const std::function<bool(int done, int total)>& progress)
 {
     if (!QFileInfo(selectionFile).isFile())
         throw Exception(QStringLiteral("Selektionsdatei '%1' nicht gefunden").arg(selectionFile));
@@ -279,6 +280,8 @@ HealthReport CheckSelectionHealth(fb::Database& db, const QString& selectionFile
         }
         ++report.selections;
         checker.Check(name);
+        if (progress && !progress(row + 1, list.RecordCount()))
+            break;
     }
     checker.ReportUnusedFields();
     return report;

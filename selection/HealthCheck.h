@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 struct HealthProblem {
@@ -30,4 +31,7 @@ struct HealthReport {
 // Reads the selection file and checks every stored selection. Throws Exception when
 // the file cannot be read or holds no selections, EDatabaseError when the database
 // is lost while checking.
-HealthReport CheckSelectionHealth(fb::Database& db, const QString& selectionFile);
+// `progress`, when given, hears after each selection how many of how many are done
+// and may return false to stop early (the report then holds what was checked).
+HealthReport CheckSelectionHealth(fb::Database& db, const QString& selectionFile,
+                                  const std::function<bool(int done, int total)>& progress = {});

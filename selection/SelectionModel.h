@@ -100,7 +100,8 @@ public:
     // field reference or operator of the tree is not plain SQL.
     QString BuildWhere();
     QString BuildWhereText();
-    // BuildWhere as SQL text, to run it.
+    // BuildWhere as SQL text, to run it; the cursor stays where it is (so do the
+    // two below), so that counting while the user edits moves no row of the grid.
     SqlText BuildWhereSql();
     // The condition of the group a condition node belongs to: its ancestors' conditions
     // AND-ed with the alternatives of its parent (the whole condition for a node right

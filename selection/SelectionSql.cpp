@@ -80,7 +80,12 @@ QString removeFirst(const QString& text, const QString& word)
 
 QString TSelectionModel::BuildWhere()
 {
-    return BuildWhereSql().str();
+    const Bookmark group = FindNodeById(ConditionGroupId);
+    if (group == 0)
+        return QString();
+    const SqlText where = BuildWhereSql();
+    GotoNode(group);
+    return where.str();
 }
 
 SqlText TSelectionModel::ConditionSql(Bookmark node) const
@@ -94,7 +99,6 @@ SqlText TSelectionModel::BuildWhereSql()
     if (group == 0)
         return SqlText();
     CheckNoParentCycles();
-    GotoNode(group);
     return walkSql(Tree(), group, [this](Bookmark node) { return ConditionSql(node); });
 }
 
