@@ -18,12 +18,18 @@ namespace {
 
 const QStringList readOnly{QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
 
-QStringList naturalTables(const QString& plan)
+// Tables the plan reads whole: in stored order (NATURAL), or in the order of a sort
+// index with no index to pick the rows (ORDER without INDEX).
+QStringList wholeTableReads(const QString& plan)
 {
-    static const QRegularExpression natural(QStringLiteral(R"(([A-Za-z][A-Za-z0-9_$]*) NATURAL)"));
+    static const QRegularExpression read(
+        QStringLiteral(R"(([A-Za-z][A-Za-z0-9_$]*) (NATURAL|ORDER [A-Za-z0-9_$]+(\s+INDEX)?))"));
     QStringList tables;
-    for (auto it = natural.globalMatch(plan); it.hasNext();) {
-        const QString table = it.next().captured(1);
+    for (auto it = read.globalMatch(plan); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (!match.captured(3).isEmpty())
+            continue;
+        const QString table = match.captured(1);
         if (!tables.contains(table, Qt::CaseInsensitive))
             tables << table;
     }
@@ -63,7 +69,7 @@ ServerVerdict PrepareSelect(fb::Database& db, const SqlText& from, const SqlText
     ServerVerdict verdict;
     try {
         verdict.plan = statement.Plan();
-        verdict.scannedTables = naturalTables(verdict.plan);
+        verdict.scannedTables = wholeTableReads(verdict.plan);
     } catch (const EDatabaseError& e) {
         if (e.sqlCode() == 0 && !db.Connected())
             throw;

@@ -21,7 +21,7 @@ struct ServerVerdict {
     bool accepted = true;
     QString message;           // why the server refused, in German words
     QString plan;              // the server's plan when accepted
-    QStringList scannedTables; // tables the plan reads whole (NATURAL)
+    QStringList scannedTables; // tables the plan reads whole (NATURAL, or a sort index alone)
 };
 
 // The field list's tables as a FROM list ("KUNDEN", "KUNDEN, KONTAKTE"); empty when
