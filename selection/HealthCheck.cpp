@@ -218,6 +218,13 @@ private:
                 placed = true;
             }
         }
+        if (!placed && !order.isEmpty()) {
+            const ServerVerdict sortAlone = PrepareSelect(db_, from_, SqlText(), order);
+            if (!sortAlone.accepted) {
+                Add(model_.FindNodeById(model_.SortGroupId), sortAlone.message);
+                placed = true;
+            }
+        }
         if (!placed)
             Add(0, verdict.message);
     }

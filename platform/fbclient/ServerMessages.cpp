@@ -14,10 +14,9 @@ struct Phrase {
 const Phrase phrases[] = {
     {R"(Column unknown)", u"Unbekannte Spalte"},
     {R"(Table unknown)", u"Unbekannte Tabelle"},
-    {R"(Token unknown - line (\d+), column (\d+))", u"Unbekanntes Wort in Zeile %1, Spalte %2"},
+    {R"(Token unknown - line \d+, column \d+)", u"Unbekanntes Wort"},
     {R"(Token unknown)", u"Unbekanntes Wort"},
-    {R"(At line (\d+), column (\d+))", u"in Zeile %1, Spalte %2"},
-    {R"(Unexpected end of command - line (\d+), column (\d+))", u"Unerwartetes Ende der Anweisung in Zeile %1, Spalte %2"},
+    {R"(Unexpected end of command - line \d+, column \d+)", u"Die Bedingung endet unerwartet"},
     {R"(conversion error from string (.*))", u"Der Wert %1 lässt sich nicht in den Typ des Feldes umwandeln"},
     {R"(arithmetic exception, numeric overflow, or string truncation)", u"Rechenfehler, Zahlenüberlauf oder zu langer Text"},
     {R"(string right truncation)", u"Der Text ist zu lang"},
@@ -37,10 +36,12 @@ const Phrase phrases[] = {
     {R"(Unable to complete network request to host (.*))", u"Der Server %1 ist nicht erreichbar"},
 };
 
-// Frame lines that say nothing to a user.
+// Frame lines that say nothing to a user; a position counts in the statement the
+// program built, not in anything the user wrote.
 bool isFrameLine(const QString& line)
 {
-    static const QRegularExpression frame(QStringLiteral(R"(^(Dynamic SQL Error|SQL error code = -?\d+)$)"));
+    static const QRegularExpression frame(
+        QStringLiteral(R"(^(Dynamic SQL Error|SQL error code = -?\d+|At line \d+, column \d+)$)"));
     return frame.match(line).hasMatch();
 }
 

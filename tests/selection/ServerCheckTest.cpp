@@ -118,7 +118,7 @@ TEST(ServerMessages, KnownLinesInGermanNamesKept)
 {
     EXPECT_EQ(GermanServerMessage(u("Dynamic SQL Error\n-SQL error code = -206\n-Column unknown\n-KUNDEN.ORTX\n"
                                      "-At line 1, column 40")),
-              u("Unbekannte Spalte: KUNDEN.ORTX: in Zeile 1, Spalte 40"));
+              u("Unbekannte Spalte: KUNDEN.ORTX"));
     EXPECT_EQ(GermanServerMessage(u("conversion error from string \"abc\"")),
               u("Der Wert \"abc\" lässt sich nicht in den Typ des Feldes umwandeln"));
     EXPECT_EQ(GermanServerMessage(u("something new")), u("something new"));
