@@ -41,16 +41,7 @@ using namespace std::chrono_literals;
 // An indexed column (the primary key): about a tenth of the table.
 const char* const IndexedWhere = "KDNR < 100000";
 
-fb::Database& Db()
-{
-    static fb::Database db;
-    if (!db.Connected()) {
-        db.SetDatabaseName(EnsureBigKundenDatabase());
-        db.SetUserName(QStringLiteral("SYSDBA"));
-        db.Connect();
-    }
-    return db;
-}
+fb::Database& Db() { return BigKundenConnection(); }
 
 // Hands results from the worker to the waiting benchmark.
 class Waiter {
@@ -228,4 +219,7 @@ BENCHMARK(BM_HealthCheck)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Com
 
 } // namespace
 
-int main(int argc, char** argv) { return RunBenchmarks(argc, argv, PrepareBigKundenDatabase); }
+int main(int argc, char** argv)
+{
+    return RunBenchmarks(argc, argv, PrepareBigKundenDatabase, [] { BigKundenConnection().Disconnect(); });
+}
