@@ -3,6 +3,7 @@
 #include "platform/fbclient/FbTexts.h"
 
 #include "basis/Exceptions.h"
+#include "basis/Names.h"
 
 #include <QStringList>
 
@@ -56,7 +57,7 @@ bool isReservedWord(QStringView name)
         "VIEW", "WHEN", "WHERE", "WHILE", "WITH", "YEAR",
     };
     for (const char* word : words)
-        if (name.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+        if (SameName(name, QLatin1String(word)))
             return true;
     return false;
 }
@@ -68,7 +69,7 @@ bool isComparisonPredicate(QStringView word)
         "=", "<>", "!=", "^=", "~=", "<", ">", "<=", ">=", "!<", "^<", "~<", "!>", "^>", "~>", "LIKE", "CONTAINING",
     };
     for (const char* predicate : predicates)
-        if (word.compare(QLatin1String(predicate), Qt::CaseInsensitive) == 0)
+        if (SameName(word, QLatin1String(predicate)))
             return true;
     return false;
 }
