@@ -61,7 +61,7 @@ QString TSelektionLive::Setting(const QString& name, const QString& fallback) co
 
 void TSelektionLive::Start()
 {
-    if (!form_.Database().Connected() || SameName(Setting(QStringLiteral("Trefferzahl"), QString()), QLatin1String("NEIN")))
+    if (stopped_ || !form_.Database().Connected() || SameName(Setting(QStringLiteral("Trefferzahl"), QString()), QLatin1String("NEIN")))
         return;
     TLiveCounter::Options options;
     options.boundAfter = std::chrono::milliseconds(TextToInt(Setting(QStringLiteral("TrefferzahlZeit"), QStringLiteral("2000"))));
@@ -84,12 +84,15 @@ void TSelektionLive::Start()
 
 void TSelektionLive::Stop()
 {
+    stopped_ = true;
     poll_->stop();
     counter_.reset();
 }
 
 void TSelektionLive::Poll()
 {
+    if (!counter_)
+        return;
     TSelectionModel& model = form_.Model();
     const QString table = model.FieldList.SingleTable();
     if (table.isEmpty() || !SqlText::IsFieldReference(table)) {
@@ -137,6 +140,8 @@ void TSelektionLive::Poll()
 
 void TSelektionLive::Show(const LiveCountResult& result)
 {
+    if (!counter_)
+        return; // stopped: the dialog is closing
     if (result.request == wholeRequest_) {
         wholeText_ = result.Text();
         LA_Treffer->setToolTip(result.message);

@@ -66,5 +66,6 @@ private:
     bool groupPending_ = false;
     quint64 wholeRequest_ = 0, groupRequest_ = 0;
     QString wholeText_, groupText_, note_;
-    QString noteShownFor_; // the returned condition whose whole-table note OK showed
+    QString noteShownFor_;
+    bool stopped_ = false; // the returned condition whose whole-table note OK showed
 };

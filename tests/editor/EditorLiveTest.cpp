@@ -124,4 +124,19 @@ TEST_F(EditorLiveTest, AWholeTableReadIsNotedOnceWithoutAQuestion)
     EXPECT_EQ(form->ReturnValue, expected);
 }
 
+TEST_F(EditorLiveTest, TheHealthCheckListsTheFilesProblemsAndWritesNothing)
+{
+    Open();
+    const QByteArray before = ReadBytes(FilePath());
+    form->CheckSelectionsCommand();
+    ASSERT_EQ(boxes.count(), 1);
+    // The file's field list names columns the demo table does not have (NR, DATUM ...).
+    EXPECT_EQ(boxes.last().code, u("!O"));
+    EXPECT_TRUE(boxes.last().text.contains(u("Selektion \"Große Nummern\", Knoten "))) << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.contains(u("Die Spalte NR gibt es in der Tabelle KUNDEN nicht")));
+    EXPECT_FALSE(boxes.last().text.contains(u("Selektion \"Kunden\""))) << "Ort = Köln is healthy";
+    EXPECT_EQ(ReadBytes(FilePath()), before);
+    EXPECT_FALSE(Changed());
+}
+
 } // namespace
