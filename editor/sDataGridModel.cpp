@@ -6,6 +6,8 @@
 #include "selection/NodeTable.h"
 
 #include "basis/Color.h"
+#include "basis/widgets/QtColor.h"
+#include "basis/Names.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -58,7 +60,7 @@ QString TsDatagridModel::DisplayText(const QModelIndex& index) const
 
 bool TsDatagridModel::Mandatory(const QModelIndex& index) const
 {
-    return grid_->NodeText(NodeOf(index), NodeFields::Mussfeld).compare(QLatin1String("M"), Qt::CaseInsensitive) == 0;
+    return SameName(grid_->NodeText(NodeOf(index), NodeFields::Mussfeld), QLatin1String("M"));
 }
 
 QColor TsDatagridModel::OwnBackground(const QModelIndex& index) const

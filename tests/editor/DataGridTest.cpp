@@ -5,6 +5,7 @@
 #include "tests/editor/DataGridFixture.h"
 #include "tests/support/ScriptedMsgBox.h"
 
+#include "basis/widgets/QtColor.h"
 #include "selection/SelectionModel.h"
 
 #include "forms/sGridEditor.h"
@@ -13,6 +14,7 @@
 
 #include "basis/Codec.h"
 #include "basis/MsgBox.h"
+#include "basis/widgets/QtColor.h"
 
 #include <QApplication>
 
