@@ -53,7 +53,7 @@ QList<PickListColumn> ColumnsOf(const fb::Statement& statement)
 TPickListLoader::TPickListLoader(const fb::Database& source, QString statement)
     : db_(std::make_unique<fb::Database>()), statement_(std::move(statement))
 {
-    db_->CopyConnectionSettings(source);
+    db_->CopyConnectionValues(source);
     thread_.setObjectName(QStringLiteral("pick list"));
 }
 

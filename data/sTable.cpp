@@ -245,7 +245,7 @@ void TsCustomTable::CloseQuery(fb::Statement& query)
 
 void TsCustomTable::ExecuteQuery(fb::Statement& query)
 {
-    WaitCursor hourglass;
+    BusyScope hourglass;
     fb::Transaction* transaction = query.GetTransaction();
     if (transaction && !transaction->Active())
         transaction->StartTransaction();

@@ -4,6 +4,7 @@
 
 #include "editor/sSelektion.h"
 #include "editor/sUndo.h"
+#include "editor/sSelektionLive.h"
 
 #include "editor/sSelektionSkin.h"
 #include "editor/sDataGrid.h"
@@ -73,6 +74,8 @@ TForm1::TForm1(QWidget* owner) : TsForm(owner), model_(std::make_unique<TSelecti
 
 TForm1::~TForm1()
 {
+    if (live_)
+        live_->Stop();
     if (BasisDefs && BasisDefs->CurrentDatabase == FIB_Main.get())
         BasisDefs->CurrentDatabase = nullptr;
     // The handlers reach into the widgets; they go first.
@@ -226,8 +229,13 @@ void TForm1::buildTreePanel()
     // The model owns the tree and its rules; the grid shows it.
     GR_1->SetNodeTable(&model_->NodeTable());
     GR_1->SetDesigner(false);
+    // The form sizes the columns itself (FitValueColumn) and draws the cells by its rules.
+    GR_1->SetAutoFitColWidths(false);
     GR_1->header()->resizeSection(TsDatagrid::LabelColumn, 192);
     GR_1->header()->resizeSection(TsDatagrid::ValueColumn, 142);
+    GR_1->Column(TsDatagrid::ValueColumn)->SetColor(palette().color(QPalette::Base));
+    GR_1->OnGetCellParams = [this](TsDatagrid*, TsGridColumn*, QFont& font, QColor& background, int,
+                                   TsCellParams& params) { TreeCellParams(params.record, params.col, font, background); };
     GR_1->setContextMenuPolicy(Qt::CustomContextMenu);
     GR_1->OnsEditButtonstyle = [this](TsGridColumn*, QString& button, QString& liste) {
         int style = 0;
@@ -289,6 +297,9 @@ void TForm1::buildMenus()
     add(PopupMenu1, QStringLiteral("SelektionSpeichern1"), QStringLiteral("Selektion Speichern"), [this] { ChooseAndSave(); });
     PopupMenu1->addSeparator();
     add(PopupMenu1, QStringLiteral("SQLWhereClausel1"), QStringLiteral("SQL- Where Clausel"), [this] { ShowWhereClause(); });
+    PopupMenu1->addSeparator();
+    add(PopupMenu1, QStringLiteral("SelektionenPruefen1"),
+        TextById(QStringLiteral("Selektionen prüfen"), QStringLiteral("selektion_1907")), [this] { CheckSelectionsCommand(); });
     sNavBar1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(sNavBar1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(sNavBar1->mapToGlobal(at)); });
@@ -365,6 +376,7 @@ void TForm1::ShowDialog()
         return;
     }
     BasisDefs->CurrentDatabase = FIB_Main.get();
+    live_ = new TSelektionLive(*this);
     ApplySkin(BasisDefs->GetValue(QStringLiteral("Design")));
     setWindowTitle(QStringLiteral("Selektion [") + model.SelectionFile + QLatin1Char(']'));
     model.NodeTable().Tree().SetDefaultExpanded(true);
@@ -391,6 +403,8 @@ void TForm1::ShowDialog()
 
 void TForm1::done(int result)
 {
+    if (live_)
+        live_->Stop();
     if (connectionFailed_)
         ReturnValue = QStringLiteral("False");
     if (!closing_) {
@@ -438,9 +452,17 @@ void TForm1::BT_OKClick()
         return;
     RunUserCommand([this] {
         model_->HostParams = HostParams;
+        if (live_ && !live_->ConfirmOk())
+            return;
         ReturnValue = model_->ConfirmedResult();
         done(QDialog::Accepted);
     });
+}
+
+void TForm1::CheckSelectionsCommand()
+{
+    if (live_)
+        live_->CheckStoredSelections();
 }
 
 void TForm1::BT_CancelClick()

@@ -27,6 +27,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QToolButton;
+class TSelektionLive;
 class TSkinData;
 class TsGrid;
 class TsNavBar;
@@ -86,6 +87,9 @@ public:
     // --- display rules of GR_1 -----------------------------------------------------------------
     bool IsGroupNode(ds::Bookmark node) const;
     bool IsReadOnlyNode(ds::Bookmark node) const;
+    // A cell's font and background: group nodes bold in the Bezeichnung column, value
+    // cells in the window colour unless read-only (button face).
+    void TreeCellParams(ds::Bookmark node, int col, QFont& font, QColor& background) const;
     // The editor style and pick list of a node's value cell.
     void ValueEditStyle(ds::Bookmark node, int& style, QStringList& pickList) const;
     // SB_Add, SB_OR and SB_Delete after a cell of GR_1 was selected.
@@ -126,6 +130,11 @@ public:
     bool CanUndo() const;
     bool CanRedo() const;
     bool DoubleClicked = false;
+
+    // Live counts, the check before OK and the health check; null until the dialog is shown.
+    TSelektionLive* Live() const { return live_; }
+    // "Selektionen prüfen".
+    void CheckSelectionsCommand();
 
     // --- components -------------------------------------------------------------------------------
     TsNavBar* sNavBar1 = nullptr;
@@ -219,4 +228,5 @@ private:
     int fieldListChangedAtWrite_ = -1;
     bool closing_ = false;
     bool ignoreTreeEdits_ = false;
+    TSelektionLive* live_ = nullptr; // a child of the form
 };

@@ -5,13 +5,14 @@
 
 #include "basis/BasisDefs.h"
 #include "basis/Exceptions.h"
+#include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
 #include "basis/Names.h"
+#include "basis/WholeFile.h"
 #include "platform/stream/TextFile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -42,11 +43,8 @@ QString versionOfMask(const QString& text)
 // can be made at all, so that nothing is written beside it when it cannot.
 void checkCanCreate(const QString& fileName)
 {
-    const QFileInfo info(fileName);
-    QSaveFile probe(fileName);
-    if (!QDir().mkpath(info.absolutePath()) || !probe.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Datei \"%1\" kann nicht erstellt werden: %2").arg(fileName, probe.errorString()));
-    probe.cancelWriting();
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    CheckWholeFileWritable(fileName);
 }
 
 // The language file that goes with a mask file: its name with "." + Sprache
@@ -108,10 +106,14 @@ bool TsForm::readMask(const QString& path)
     } catch (const std::exception& error) {
         return giveUpMask(path, QString::fromLocal8Bit(error.what()));
     }
-    LoadingMask = false;
     // A mask keeps the form's size; where it opens is left to the dialog (centred).
     setAttribute(Qt::WA_Moved, false);
-    Loaded();
+    // Loaded belongs to the reading: it still sees the mask being loaded.
+    LoadingMask = false;
+    {
+        const FlagScope loading(LoadingMask);
+        Loaded();
+    }
     hide();
     return true;
 }

@@ -164,6 +164,9 @@ TsGridColumns::TsGridColumns(TsGrid* grid, QObject* parent) : stream::Collection
     connect(this, &stream::Collection::itemsChanged, this, &TsGridColumns::columnsChanged);
 }
 
+// Out of line: QPointer needs the whole grid class, which this header only names.
+TsGrid* TsGridColumns::Grid() const { return grid_; }
+
 TsGridColumn* TsGridColumns::FindColumn(const QString& fieldName) const
 {
     for (int i = 0; i < count(); ++i)

@@ -439,6 +439,8 @@ QString EscapeLanguageText(const QString& text)
             out += QStringLiteral("\\t");
         } else if (c == FieldMark) {
             out += QStringLiteral("\\x");
+        } else if (c == u'\\') {
+            out += QStringLiteral("\\\\");
         } else {
             out += c;
         }
@@ -448,10 +450,31 @@ QString EscapeLanguageText(const QString& text)
 
 QString UnescapeLanguageText(const QString& text)
 {
-    QString out = text;
-    out.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
-    out.replace(QStringLiteral("\\t"), QStringLiteral("\t"));
-    out.replace(QStringLiteral("\\x"), QString(FieldMark));
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
+        if (c != u'\\' || next.isNull()) {
+            out += c;
+            continue;
+        }
+        // A backslash before any other character stays, as files written
+        // before backslashes were doubled have it.
+        if (next == u'n')
+            out += QStringLiteral("\r\n");
+        else if (next == u't')
+            out += u'\t';
+        else if (next == u'x')
+            out += FieldMark;
+        else if (next == u'\\')
+            out += u'\\';
+        else {
+            out += c;
+            continue;
+        }
+        ++i;
+    }
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "basis/widgets/FocusColouring.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/widgets/QtColor.h"
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"

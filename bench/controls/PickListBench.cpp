@@ -173,7 +173,7 @@ void BM_PickListAttach(benchmark::State& state)
 {
     for (auto _ : state) {
         fb::Database own;
-        own.CopyConnectionSettings(*bigDb);
+        own.CopyConnectionValues(*bigDb);
         own.Connect();
         own.Disconnect();
     }

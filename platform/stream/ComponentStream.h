@@ -61,7 +61,8 @@ struct ReadProblem {
         UnknownClass,        // no registered class of that name: the whole block is skipped
         InvalidValue,        // the value does not fit the property
         UnknownMethod,       // an event names a method the root does not have
-        UnresolvedReference  // a reference names no component of the root
+        UnresolvedReference, // a reference names no component of the root
+        DuplicateName        // a second component of a name: read without the name
     };
     Kind kind = Kind::UnknownProperty;
     QString message;   // German, for the user: "Fehler beim Lesen von BT_OK.Foo: Eigenschaft Foo existiert nicht"

@@ -13,6 +13,7 @@ namespace stream {
 namespace {
 
 constexpr const char* kTransient = "zaduTransient";
+constexpr const char* kStreamed = "zaduStreamed";
 
 QSet<const QObject*>& loadingObjects()
 {
@@ -56,7 +57,15 @@ bool IsComponent(const QObject* object)
     if (!object || IsTransient(object))
         return false;
     const QString name = object->objectName();
-    return !name.isEmpty() && !name.startsWith(QLatin1String("qt_"));
+    if (name.isEmpty())
+        return object->property(kStreamed).toBool();
+    return !name.startsWith(QLatin1String("qt_"));
+}
+
+void SetStreamed(QObject* object)
+{
+    if (object)
+        object->setProperty(kStreamed, true);
 }
 
 void SetTransient(QObject* object, bool transient)

@@ -4,6 +4,7 @@
 #include "platform/stream/Registry.h"
 
 #include "basis/Color.h"
+#include "basis/widgets/QtColor.h"
 #include "basis/Names.h"
 
 #include <QCursor>

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <vector>
 
@@ -135,7 +136,8 @@ private:
 
     void readChild(QObject* parent, const ObjectNode& node)
     {
-        QObject* child = existingChild(parent, node.name, node.className);
+        const QString name = uniqueName(parent, node);
+        QObject* child = existingChild(parent, name, node.className);
         if (!child) {
             const ClassEntry* entry = FindClass(node.className);
             if (!entry || !entry->create) {
@@ -152,9 +154,34 @@ private:
             if (child->parent() != parent)
                 child->setParent(parent);
             insertIntoParent(parent, child);
-            child->setObjectName(node.name);
+            child->setObjectName(name);
+            SetStreamed(child);
         }
         readBody(child, node);
+    }
+
+    // The block's name, or none when a component of that name was read before
+    // or exists elsewhere in the root: lookups by name would find only one of
+    // two. Stepped over, the block is still read, as a component without a name,
+    // so that nothing of the description is lost.
+    QString uniqueName(QObject* parent, const ObjectNode& node)
+    {
+        if (node.name.isEmpty())
+            return {};
+        const QString key = node.name.toCaseFolded();
+        const bool readBefore = namesRead_.contains(key);
+        const bool elsewhere = !existingChild(parent, node.name, node.className)
+                               && (FindComponent(root_, node.name)
+                                   || SameName(node.name, root_->objectName()));
+        if (!readBefore && !elsewhere) {
+            namesRead_.insert(key);
+            return node.name;
+        }
+        const QString id = QStringLiteral("stream_7");
+        problem(ReadProblem::Kind::DuplicateName,
+                TextByIdArgs(QStringLiteral("Eine Komponente mit der Bezeichnung %1 existiert bereits"), id, {node.name}),
+                id, node.name, QString(), node.className, node.line);
+        return {};
     }
 
     // Resolves a dotted name (Title.Caption) to the object holding the last part.
@@ -305,6 +332,7 @@ private:
     QObject* root_;
     std::vector<ReadObject> read_;
     std::vector<Reference> references_;
+    QSet<QString> namesRead_;
 };
 
 Reader::Reader(QObject* root) : root_(root) {}

@@ -19,24 +19,18 @@
 
 namespace {
 
-void PutFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 QStringList DirEntries(const QTemporaryDir& dir)
 {
     return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+// "id: message" of what the action throws.
 QString ThrownMessage(const std::function<void()>& action)
 {
     try {
         action();
     } catch (const Exception& e) {
-        return e.message();
+        return e.id() + u8(": ") + e.message();
     }
     return {};
 }
@@ -63,7 +57,7 @@ TEST(WholeFile, ALinkIsWrittenThrough)
     QTemporaryDir dir;
     const QString target = dir.filePath(u8("ziel.sel"));
     const QString link = dir.filePath(u8("verweis.sel"));
-    PutFile(target, "alt");
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(target, "alt"));
     ASSERT_TRUE(QFile::link(target, link));
     WriteWholeFile(link, "neu");
     EXPECT_TRUE(QFileInfo(link).isSymLink());
@@ -76,11 +70,15 @@ TEST(WholeFile, FailuresNameTheFileAndTheSystemsReason)
     const QString missingDir = dir.filePath(u8("fehlt/Auswahl.sel"));
     const QString noSuchFile = QString::fromLocal8Bit(std::generic_category().message(ENOENT));
     EXPECT_EQ(ThrownMessage([&] { WriteWholeFile(missingDir, "x"); }),
-              u8("Datei \"%1\" kann nicht geschrieben werden: %2").arg(QDir::toNativeSeparators(missingDir), noSuchFile));
+              u8("file_2: Datei \"%1\" kann nicht geschrieben werden: %2").arg(QDir::toNativeSeparators(missingDir), noSuchFile));
     const QString absent = dir.filePath(u8("nichts.sel"));
     EXPECT_EQ(ThrownMessage([&] { ReadWholeFile(absent); }),
-              u8("Datei \"%1\" kann nicht gelesen werden: %2")
+              u8("file_1: Datei \"%1\" kann nicht gelesen werden: %2")
                   .arg(QDir::toNativeSeparators(absent), QString::fromLocal8Bit(std::generic_category().message(ENOENT))));
+    EXPECT_EQ(ThrownMessage([&] { CheckWholeFileWritable(missingDir); }),
+              u8("file_2: Datei \"%1\" kann nicht geschrieben werden: %2").arg(QDir::toNativeSeparators(missingDir), noSuchFile));
+    CheckWholeFileWritable(dir.filePath(u8("neu.sel")));
+    EXPECT_EQ(DirEntries(dir), QStringList());
     // A directory in the file's place: the old entry stays and no copy is left.
     const QString taken = dir.filePath(u8("belegt"));
     ASSERT_TRUE(QDir().mkpath(taken));
@@ -93,13 +91,13 @@ TEST(WholeFile, CopiesOfInterruptedWritesGoWithTheNextWriteOrRead)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u8("Auswahl.sel"));
-    PutFile(path, "gespeichert");
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(path, "gespeichert"));
     const QStringList strays{u8("Auswahl.sel.~a1B2c3"), u8("Auswahl.sel.~ZZZZZZ")};
     // Names that only look alike are someone else's files.
     const QStringList others{u8("Auswahl.sel.~abc"), u8("Auswahl.sel.~abcdefg"), u8("Auswahl.sel.backup"),
                              u8("Auswahl.sel.~ab-cde"), u8("andere.sel.~a1B2c3"), u8("xAuswahl.sel.~a1B2c3")};
     for (const QString& name : strays + others)
-        PutFile(dir.filePath(name), "kopie");
+        ASSERT_NO_FATAL_FAILURE(WriteBytes(dir.filePath(name), "kopie"));
 
     EXPECT_EQ(ReadWholeFile(path), QByteArray("gespeichert"));
     QStringList expected = others;
@@ -108,7 +106,7 @@ TEST(WholeFile, CopiesOfInterruptedWritesGoWithTheNextWriteOrRead)
     EXPECT_EQ(DirEntries(dir), expected);
 
     for (const QString& name : strays)
-        PutFile(dir.filePath(name), "kopie");
+        ASSERT_NO_FATAL_FAILURE(WriteBytes(dir.filePath(name), "kopie"));
     WriteWholeFile(path, "neu");
     EXPECT_EQ(DirEntries(dir), expected);
 }
@@ -118,7 +116,7 @@ TEST(WholeFile, ACopyThatARunningWriteHoldsStays)
     QTemporaryDir dir;
     const QString path = dir.filePath(u8("Auswahl.sel"));
     const QString held = dir.filePath(u8("Auswahl.sel.~Held00"));
-    PutFile(held, "halb");
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(held, "halb"));
     const int fd = ::open(QFile::encodeName(held).constData(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);

@@ -265,7 +265,7 @@ TEST(PickList, ADatabaseThatCannotBeReachedGivesFalse)
 {
     TestDatabase own;
     fb::Database source;
-    source.CopyConnectionSettings(own.Db());
+    source.CopyConnectionValues(own.Db());
     source.SetDatabaseName(own.Path() + u(".moved"));
     QString value = u("vorher");
     EXPECT_FALSE(SelectValue(u("Auswahl"), u("SELECT ORT FROM KUNDEN GROUP BY ORT"), value, &source));

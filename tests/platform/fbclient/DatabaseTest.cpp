@@ -9,7 +9,6 @@
 #include "basis/Exceptions.h"
 
 #include <QTemporaryDir>
-#include "tests/platform/fbclient/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include "tests/platform/fbclient/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,6 @@
 #include "platform/fbclient/Database.h"
 #include "platform/fbclient/Transaction.h"
 #include "tests/dbsupport/TestDatabase.h"
-#include "tests/platform/fbclient/QtPrinters.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
