@@ -136,6 +136,9 @@ TEST_F(EditingCommandsTest, ASelectionBuiltByKeyboardAndMouseGivesTheHandWorkedC
     Key(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_TRUE(Snapshot().SameTree(deleted));
 
+    // The test database's KUNDEN has no BETRAG: the check before OK asks, and Ja
+    // returns the texts anyway.
+    boxes.answer(mrYes);
     form->BT_OK->click();
     EXPECT_EQ(form->ReturnValue.toStdString(),
               u("ModalResult=True\r\nSelektion_Bezeichnung=Kunden\r\nEtiketten=1\r\n"
