@@ -305,14 +305,7 @@ TEST_F(EditingCommandsTest, UndoRestoresTheNodeTableExactlyAndTheChangeMark)
 
 TEST_F(EditingCommandsTest, LeavingTheTreeStoresTheCellEditorsTextAsAStep)
 {
-    TsDatagrid* grid = form->GR_1;
-    ASSERT_TRUE(grid->GotoNode(Node(u("Ort ="))));
-    grid->setFocus();
-    QTest::keyClick(grid, Qt::Key_F2);
-    QLineEdit* editor = nullptr;
-    for (QLineEdit* candidate : grid->viewport()->findChildren<QLineEdit*>())
-        if (candidate->isVisible())
-            editor = candidate;
+    QLineEdit* editor = OpenCellEditor(u("Ort ="));
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, u("Bonn"));
