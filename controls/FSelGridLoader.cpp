@@ -74,10 +74,8 @@ TPickListLoader::~TPickListLoader()
 void TPickListLoader::Start()
 {
     running_ = true;
-    QObject* runner = new QObject; // lives in the worker thread, deleted when it ends
-    runner->moveToThread(&thread_);
-    connect(&thread_, &QThread::finished, runner, &QObject::deleteLater);
-    connect(&thread_, &QThread::started, runner, [this] {
+    // Connected without a receiver, the work runs in the thread that emits started.
+    connect(&thread_, &QThread::started, [this] {
         Run();
         running_ = false;
         thread_.quit();
