@@ -104,7 +104,12 @@ TEST_F(EditingCommandsTest, ASelectionBuiltByKeyboardAndMouseGivesTheHandWorkedC
     QString seenValue;
     int seenIndex = -1;
     AnswerOperator(7, false, u("Bonn"), true, &seenValue, &seenIndex);
-    form->ChangeNodeClick();
+    {
+        TsDatagrid* grid = form->GR_1;
+        const QRect cell = grid->visualRect(grid->currentIndex().siblingAtColumn(TsDatagrid::LabelColumn));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    }
     EXPECT_EQ(seenValue, u("Köln"));
     EXPECT_EQ(seenIndex, 0);
     EXPECT_EQ(Value(u("Ort <>")), u("Bonn"));
