@@ -14,9 +14,10 @@
 
 #include "basis/BasisDefs.h"
 #include "basis/Codec.h"
+#include "basis/widgets/QtColor.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
-#include "basis/widgets/QtColor.h"
+#include "basis/Names.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -271,7 +272,7 @@ void TsDatagrid::ShowCompositeRows()
         bool namesChanged = false;
         QString shown;
         for (const QString& name : names) {
-            namesChanged = namesChanged || name.trimmed().compare(changed, Qt::CaseInsensitive) == 0;
+            namesChanged = namesChanged || SameName(name.trimmed(), changed);
             const ds::Field* field = bound->FindField(name.trimmed());
             const QString value = field ? FieldText(*field) : QString();
             if (!value.isEmpty())

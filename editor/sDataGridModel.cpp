@@ -6,6 +6,7 @@
 
 #include "basis/Color.h"
 #include "basis/widgets/QtColor.h"
+#include "basis/Names.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -60,7 +61,7 @@ QVariant TsDatagridModel::Background(const QModelIndex& index) const
     if (index.column() != TsDatagrid::ValueColumn)
         return face;
     const ds::Bookmark node = NodeOf(index);
-    if (grid_->NodeText(node, NodeFields::Mussfeld).compare(QLatin1String("M"), Qt::CaseInsensitive) == 0)
+    if (SameName(grid_->NodeText(node, NodeFields::Mussfeld), QLatin1String("M")))
         return MandatoryColour();
     if (grid_->NodeReadOnly(node))
         return face;

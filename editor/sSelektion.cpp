@@ -3,6 +3,7 @@
 // rules in sSelektionRules.cpp and the skin in sSelektionSkin.cpp.
 
 #include "editor/sSelektion.h"
+#include "editor/sSelektionLive.h"
 
 #include "editor/sSelektionSkin.h"
 #include "editor/sDataGrid.h"
@@ -72,6 +73,8 @@ TForm1::TForm1(QWidget* owner) : TsForm(owner), model_(std::make_unique<TSelecti
 
 TForm1::~TForm1()
 {
+    if (live_)
+        live_->Stop();
     if (BasisDefs && BasisDefs->CurrentDatabase == FIB_Main.get())
         BasisDefs->CurrentDatabase = nullptr;
     // The handlers reach into the widgets; they go first.
@@ -282,6 +285,9 @@ void TForm1::buildMenus()
     add(PopupMenu1, QStringLiteral("SelektionSpeichern1"), QStringLiteral("Selektion Speichern"), [this] { ChooseAndSave(); });
     PopupMenu1->addSeparator();
     add(PopupMenu1, QStringLiteral("SQLWhereClausel1"), QStringLiteral("SQL- Where Clausel"), [this] { ShowWhereClause(); });
+    PopupMenu1->addSeparator();
+    add(PopupMenu1, QStringLiteral("SelektionenPruefen1"),
+        TextById(QStringLiteral("Selektionen prüfen"), QStringLiteral("selektion_1907")), [this] { CheckSelectionsCommand(); });
     sNavBar1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(sNavBar1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(sNavBar1->mapToGlobal(at)); });
@@ -354,6 +360,7 @@ void TForm1::ShowDialog()
         return;
     }
     BasisDefs->CurrentDatabase = FIB_Main.get();
+    live_ = new TSelektionLive(*this);
     ApplySkin(BasisDefs->GetValue(QStringLiteral("Design")));
     setWindowTitle(QStringLiteral("Selektion [") + model.SelectionFile + QLatin1Char(']'));
     model.NodeTable().Tree().SetDefaultExpanded(true);
@@ -379,6 +386,8 @@ void TForm1::ShowDialog()
 
 void TForm1::done(int result)
 {
+    if (live_)
+        live_->Stop();
     if (connectionFailed_)
         ReturnValue = QStringLiteral("False");
     if (!closing_) {
@@ -426,9 +435,17 @@ void TForm1::BT_OKClick()
         return;
     RunUserCommand([this] {
         model_->HostParams = HostParams;
+        if (live_ && !live_->ConfirmOk())
+            return;
         ReturnValue = model_->ConfirmedResult();
         done(QDialog::Accepted);
     });
+}
+
+void TForm1::CheckSelectionsCommand()
+{
+    if (live_)
+        live_->CheckStoredSelections();
 }
 
 void TForm1::BT_CancelClick()

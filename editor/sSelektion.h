@@ -25,6 +25,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QToolButton;
+class TSelektionLive;
 class TSkinData;
 class TsGrid;
 class TsNavBar;
@@ -97,6 +98,11 @@ public:
     void SB_ORClick();
     void SB_DeleteClick();
     void ChangeNodeClick();
+
+    // Live counts, the check before OK and the health check; null until the dialog is shown.
+    TSelektionLive* Live() const { return live_; }
+    // "Selektionen prüfen".
+    void CheckSelectionsCommand();
 
     // --- components -------------------------------------------------------------------------------
     TsNavBar* sNavBar1 = nullptr;
@@ -171,4 +177,5 @@ private:
     int fieldListChangedAtWrite_ = -1;
     bool closing_ = false;
     bool ignoreTreeEdits_ = false;
+    TSelektionLive* live_ = nullptr; // a child of the form
 };

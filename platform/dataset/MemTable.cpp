@@ -31,7 +31,7 @@ QString RowView::AsString(const QString& fieldName) const
 namespace {
 
 // Filter texts of the form  Name = 'literal' [and Name <> 'literal' ...].
-MemTable::FilterPredicate ParseFilterText(const QString& text)
+MemTable::FilterPredicate parseFilterText(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return {};
@@ -68,7 +68,7 @@ MemTable::FilterPredicate ParseFilterText(const QString& text)
     };
 }
 
-int CompareValues(FieldType type, const QVariant& a, const QVariant& b)
+int compareValues(FieldType type, const QVariant& a, const QVariant& b)
 {
     if (!a.isValid() || !b.isValid())
         return int(a.isValid()) - int(b.isValid());
@@ -584,7 +584,7 @@ void MemTable::SortOn(const QString& fieldName, bool descending)
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const int c = CompareValues(type, Cell(a, index), Cell(b, index));
+        const int c = compareValues(type, Cell(a, index), Cell(b, index));
         return descending ? c > 0 : c < 0;
     });
     std::deque<std::unique_ptr<Row>> sorted;
@@ -631,7 +631,7 @@ void MemTable::SetFiltered(bool filtered)
         return;
     FilterPredicate parsed = textPredicate_;
     if (filtered && !predicate_)
-        parsed = ParseFilterText(Filter());
+        parsed = parseFilterText(Filter());
     if (Active())
         CheckBrowseMode();
     const Bookmark current = CurrentBookmarkRaw();
@@ -645,10 +645,10 @@ void MemTable::SetFilter(const QString& filter)
     const bool inUse = Filtered() && !predicate_;
     FilterPredicate parsed;
     if (inUse) {
-        parsed = ParseFilterText(filter);
+        parsed = parseFilterText(filter);
     } else {
         try {
-            parsed = ParseFilterText(filter);
+            parsed = parseFilterText(filter);
         } catch (const Exception&) {
             // Reported when the filter is switched on.
         }

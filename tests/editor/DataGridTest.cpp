@@ -14,6 +14,7 @@
 
 #include "basis/Codec.h"
 #include "basis/MsgBox.h"
+#include "basis/widgets/QtColor.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -200,8 +200,9 @@ TEST_F(EditorTest, TheSqlMemoShowsTheConditionUntilItLosesTheFocus)
             texts << action->text();
         return texts;
     }();
+    // The health check of the stored selections follows the dialog's own commands.
     EXPECT_EQ(items, (QStringList{u("Feldliste ändern"), QString(), u("Selektion laden"), u("Selektion Speichern"), QString(),
-                                  u("SQL- Where Clausel")}));
+                                  u("SQL- Where Clausel"), QString(), u("Selektionen prüfen")}));
 }
 
 } // namespace
