@@ -8,6 +8,7 @@
 #include "basis/BasisDefs.h"
 #include "editor/sSelektionSkin.h"
 #include "tests/support/SettingsGuard.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,27 +18,16 @@
 namespace edtest {
 namespace {
 
-QStringList regressionFiles()
-{
-    const QDir dir(QStringLiteral(ZADU_FUZZ_REGRESSIONS "/design"));
-    QStringList files;
-    for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
-        files << dir.filePath(name);
-    return files;
-}
-
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(bytes);
+    WriteBytes(path, bytes);
 }
 
 TEST_F(EditorTest, DesignFilesThatOnceBrokeTheReaderLeaveTheDialogUsable)
 {
     const SettingsGuard settings({u("Design"), u("ExePath"), u("ProgName")});
-    const QStringList files = regressionFiles();
+    const QStringList files = RegressionInputs("design");
     ASSERT_FALSE(files.isEmpty());
     BasisDefs->SetValue(u("Design"), QString());
     BasisDefs->SetValue(u("ExePath"), dir.path() + QDir::separator());
@@ -47,14 +37,13 @@ TEST_F(EditorTest, DesignFilesThatOnceBrokeTheReaderLeaveTheDialogUsable)
         SCOPED_TRACE(regression.toStdString());
         QDir(dir.filePath(u("Design"))).removeRecursively();
         QDir().mkpath(skinDir);
-        QFile input(regression);
-        ASSERT_TRUE(input.open(QIODevice::ReadOnly));
-        const QByteArray bytes = input.readAll();
+        const QByteArray bytes = ::ReadBytes(regression);
         const qsizetype nul = bytes.indexOf('\0');
-        writeFile(dir.filePath(u("Design/KUNDEN_Design.txt")), nul < 0 ? bytes : bytes.left(nul));
+        ASSERT_NO_FATAL_FAILURE(writeFile(dir.filePath(u("Design/KUNDEN_Design.txt")), nul < 0 ? bytes : bytes.left(nul)));
         const QFileInfo skin(TForm1::SkinFileFor(QString()));
-        if (nul >= 0 && skin.absolutePath() == skinDir && !skin.fileName().isEmpty())
-            writeFile(skin.filePath(), bytes.mid(nul + 1));
+        if (nul >= 0 && skin.absolutePath() == skinDir && !skin.fileName().isEmpty()) {
+            ASSERT_NO_FATAL_FAILURE(writeFile(skin.filePath(), bytes.mid(nul + 1)));
+        }
         QByteArray sheet;
         if (QFile named(skin.filePath()); skin.isFile() && named.open(QIODevice::ReadOnly))
             sheet = named.readAll();
