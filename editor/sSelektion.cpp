@@ -228,8 +228,13 @@ void TForm1::buildTreePanel()
     // The model owns the tree and its rules; the grid shows it.
     GR_1->SetNodeTable(&model_->NodeTable());
     GR_1->SetDesigner(false);
+    // The form sizes the columns itself (FitValueColumn) and draws the cells by its rules.
+    GR_1->SetAutoFitColWidths(false);
     GR_1->header()->resizeSection(TsDatagrid::LabelColumn, 192);
     GR_1->header()->resizeSection(TsDatagrid::ValueColumn, 142);
+    GR_1->Column(TsDatagrid::ValueColumn)->SetColor(palette().color(QPalette::Base));
+    GR_1->OnGetCellParams = [this](TsDatagrid*, TsGridColumn*, QFont& font, QColor& background, int,
+                                   TsCellParams& params) { TreeCellParams(params.record, params.col, font, background); };
     GR_1->setContextMenuPolicy(Qt::CustomContextMenu);
     GR_1->OnsEditButtonstyle = [this](TsGridColumn*, QString& button, QString& liste) {
         int style = 0;

@@ -80,6 +80,9 @@ public:
     // --- display rules of GR_1 -----------------------------------------------------------------
     bool IsGroupNode(ds::Bookmark node) const;
     bool IsReadOnlyNode(ds::Bookmark node) const;
+    // A cell's font and background: group nodes bold in the Bezeichnung column, value
+    // cells in the window colour unless read-only (button face).
+    void TreeCellParams(ds::Bookmark node, int col, QFont& font, QColor& background) const;
     // The editor style and pick list of a node's value cell.
     void ValueEditStyle(ds::Bookmark node, int& style, QStringList& pickList) const;
     // SB_Add, SB_OR and SB_Delete after a cell of GR_1 was selected.

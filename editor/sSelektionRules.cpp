@@ -32,6 +32,14 @@ bool TForm1::IsReadOnlyNode(ds::Bookmark node) const
     return model_->NodeText(node, NodeFields::ReadOnly).startsWith(QLatin1Char('J'), Qt::CaseInsensitive);
 }
 
+void TForm1::TreeCellParams(ds::Bookmark node, int col, QFont& font, QColor& background) const
+{
+    if (col == TsDatagrid::LabelColumn)
+        font.setBold(IsGroupNode(node));
+    else if (col == TsDatagrid::ValueColumn)
+        background = IsReadOnlyNode(node) ? GR_1->palette().color(QPalette::Button) : palette().color(QPalette::Base);
+}
+
 void TForm1::ValueEditStyle(ds::Bookmark node, int& style, QStringList& pickList) const
 {
     const TSelectionModel& model = *model_;
