@@ -40,16 +40,7 @@
 
 namespace {
 
-fb::Database& BenchDb()
-{
-    static fb::Database db;
-    if (!db.Connected()) {
-        db.SetDatabaseName(EnsureBigKundenDatabase());
-        db.SetUserName(QStringLiteral("SYSDBA"));
-        db.Connect();
-    }
-    return db;
-}
+fb::Database& BenchDb() { return BigKundenConnection(); }
 
 std::unique_ptr<TsTable> KundenTable()
 {

@@ -54,6 +54,14 @@ public:
     void Disconnect();
     bool Connected() const;
 
+    // Takes name, user, password, character set and dialect of another connection, so
+    // that a second attachment (a worker's) logs in as the first one did.
+    void CopyConnectionValues(const Database& other);
+    // Stops the statement that another thread runs on this attachment: that thread's
+    // call fails with EDatabaseError. Callable from any thread; nothing happens when
+    // not connected or when nothing runs.
+    void CancelOperation();
+
     // The user tables (no views, no system tables), names as stored (upper case for
     // unquoted names), trailing blanks removed, ordered by name.
     QStringList GetTableNames();

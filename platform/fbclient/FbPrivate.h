@@ -162,6 +162,8 @@ struct DatabaseData {
     int sqlDialect = 1;
     TextCodec codec;
     Firebird::IAttachment* attachment = nullptr;
+    // Guards `attachment` against a cancel from another thread while it changes.
+    std::mutex attachmentMutex;
     std::vector<Transaction*> transactions; // every transaction naming this database
     std::vector<Statement*> statements;     // every statement naming this database
 };

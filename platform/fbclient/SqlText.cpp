@@ -159,6 +159,94 @@ SqlText SqlText::FieldReference(QStringView reference)
     return SqlText(reference.toString());
 }
 
+namespace {
+
+constexpr qsizetype MaxIdentifierLength = 31;
+
+bool isStoredPlainName(QStringView name)
+{
+    return isPlainName(name) && name.toString() == name.toString().toUpper() && !isReservedWord(name);
+}
+
+// One part of a dotted name as written in the statement; empty when the part cannot be
+// written for the dialect.
+QString identifierPart(QStringView part, int sqlDialect)
+{
+    if (!part.startsWith(QLatin1Char('"')))
+        return isPlainName(part) && !isReservedWord(part) ? part.toString() : QString();
+    if (part.size() < 3 || !part.endsWith(QLatin1Char('"')))
+        return {};
+    QString name;
+    const QStringView inner = part.mid(1, part.size() - 2);
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        if (isControl(inner[i]))
+            return {};
+        if (inner[i] == QLatin1Char('"')) {
+            if (i + 1 >= inner.size() || inner[i + 1] != QLatin1Char('"'))
+                return {};
+            ++i;
+        }
+        name += inner[i];
+    }
+    if (name.size() > MaxIdentifierLength || name.trimmed().isEmpty())
+        return {};
+    if (sqlDialect < 3)
+        return isStoredPlainName(name) ? name : QString();
+    QString quoted;
+    appendQuoted(quoted, name);
+    return quoted;
+}
+
+// The parts of a dotted name, split at dots outside quotes.
+QList<QStringView> dottedParts(QStringView name)
+{
+    QList<QStringView> parts;
+    bool quoted = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i] == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (name[i] == QLatin1Char('.') && !quoted) {
+            parts << name.mid(start, i - start);
+            start = i + 1;
+        }
+    }
+    parts << name.mid(start);
+    return parts;
+}
+
+QString writtenIdentifier(QStringView name, int sqlDialect)
+{
+    const QList<QStringView> parts = dottedParts(name);
+    if (parts.size() > 2)
+        return {};
+    QStringList written;
+    for (const QStringView part : parts) {
+        const QString one = identifierPart(part, sqlDialect);
+        if (one.isEmpty())
+            return {};
+        written << one;
+    }
+    return written.join(QLatin1Char('.'));
+}
+
+} // namespace
+
+bool SqlText::IsIdentifier(QStringView name, int sqlDialect)
+{
+    return !writtenIdentifier(name, sqlDialect).isEmpty();
+}
+
+SqlText SqlText::Identifier(QStringView name, int sqlDialect)
+{
+    QString written = writtenIdentifier(name, sqlDialect);
+    if (!written.isEmpty())
+        return SqlText(std::move(written));
+    if (sqlDialect < 3 && name.contains(QLatin1Char('"')) && IsIdentifier(name, 3))
+        throw Exception(QStringLiteral("Der Name '%1' ist nur in SQL-Dialekt 3 ansprechbar").arg(name));
+    throw Exception(QStringLiteral("Kein gültiger Tabellen- oder Feldname: '%1'").arg(name));
+}
+
 bool SqlText::IsComparisonOperator(QStringView word)
 {
     return isComparisonPredicate(word);
@@ -170,4 +258,59 @@ SqlText SqlText::ComparisonOperator(QStringView word)
         throw Exception(fb::TextOf(fb::texts::InvalidOperator, {word.toString()}),
                         QString::fromLatin1(fb::texts::InvalidOperator.id));
     return SqlText(word.toString());
+}
+
+SqlText SqlText::TableName(QStringView name)
+{
+    if (!isPlainName(name) || isReservedWord(name))
+        throw Exception(fb::TextOf(fb::texts::InvalidTableName, {name.toString()}),
+                        QString::fromLatin1(fb::texts::InvalidTableName.id));
+    return SqlText(name.toString());
+}
+
+namespace {
+
+// Whether the text is one closed condition: brackets paired, literals closed, and no
+// ";" or comment outside the literals that could end it or hide what follows.
+bool isClosedCondition(QStringView text)
+{
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar(); // a doubled quote closes and reopens: the same result
+            continue;
+        }
+        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
+        if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+            quote = c;
+        else if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && --depth < 0)
+            return false;
+        else if (c == QLatin1Char(';') || (c == QLatin1Char('-') && next == QLatin1Char('-'))
+                 || (c == QLatin1Char('/') && next == QLatin1Char('*')))
+            return false;
+    }
+    return depth == 0 && quote.isNull();
+}
+
+} // namespace
+
+SqlText SqlText::HostCondition(QStringView condition)
+{
+    if (!isClosedCondition(condition))
+        throw Exception(fb::TextOf(fb::texts::InvalidHostCondition, {condition.toString()}),
+                        QString::fromLatin1(fb::texts::InvalidHostCondition.id));
+    return SqlText(QLatin1Char('(') + condition.toString() + QLatin1Char(')'));
+}
+
+SqlText SqlText::HostOrderList(QStringView orderList)
+{
+    if (!isClosedCondition(orderList))
+        throw Exception(fb::TextOf(fb::texts::InvalidHostCondition, {orderList.toString()}),
+                        QString::fromLatin1(fb::texts::InvalidHostCondition.id));
+    return SqlText(orderList.toString());
 }

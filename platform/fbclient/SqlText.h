@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <QtGlobal>
+
 #include <cstddef>
 
 class SqlText {
@@ -36,10 +38,32 @@ public:
     // letters, digits, "_" or "$"); a bare name must not be a word Firebird reserves
     // (NULL, TRUE, USER, CURRENT_USER, ...). Throws Exception for anything else.
     static SqlText FieldReference(QStringView reference);
+    // A table or column name, or TABLE.COLUMN, for the parts of a statement that name
+    // objects (select list, FROM, GROUP BY). Each part is a plain SQL name that is no
+    // reserved word, or a quoted Firebird identifier ("Kunden Ort", inner quotes
+    // doubled, 1 to 31 characters, no control characters). Dialect 1 has no quoted
+    // identifiers (double quotes delimit texts there): a quoted part is taken only
+    // when it names what a plain name names (upper case, no blank) and is written
+    // bare. Throws Exception, saying why, for anything else.
+    static SqlText Identifier(QStringView name, int sqlDialect);
+    static bool IsIdentifier(QStringView name, int sqlDialect);
     // A comparison predicate of Firebird that takes one value: = <> != ^= ~= < > <= >=
     // !< ^< ~< !> ^> ~> LIKE CONTAINING (words in any case). Throws Exception for
     // anything else, the empty word included.
     static SqlText ComparisonOperator(QStringView word);
+
+    // A table name: a plain SQL name that Firebird does not reserve. Throws Exception
+    // for anything else.
+    static SqlText TableName(QStringView name);
+    // A number of the program (a row limit).
+    static SqlText Number(qint64 value) { return SqlText(QString::number(value)); }
+    // The condition the host passed for its own query (its current filter), to be
+    // counted or checked the way the host runs it. It stays one condition: it is set in
+    // brackets, and a text whose brackets or quotes do not pair up, or that holds ";"
+    // or a comment outside its literals, is refused with Exception.
+    static SqlText HostCondition(QStringView condition);
+    // The host's sort list for its own query, with the same checks, without brackets.
+    static SqlText HostOrderList(QStringView orderList);
 
     static bool IsNumber(QStringView value);
     static bool IsFieldReference(QStringView reference);

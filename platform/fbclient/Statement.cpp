@@ -219,6 +219,16 @@ void Statement::Prepare()
 }
 
 bool Statement::Prepared() const { return d->statement != nullptr; }
+
+QString Statement::Plan()
+{
+    Prepare();
+    return Guarded(texts::Preparing, [&] {
+        StatusScope status;
+        const char* plan = d->statement->getPlan(&status, false);
+        return plan ? QString::fromLatin1(plan).trimmed() : QString();
+    });
+}
 void Statement::Unprepare() { ReleasePreparedQuietly(*this); }
 
 StatementKind Statement::Kind() const

@@ -100,6 +100,8 @@ public:
     const ColumnInfo& Column(int index) const;
     // By alias, then by column name, without regard to case; -1 when none.
     int ColumnIndex(const QString& name) const;
+    // The server's plan of the statement ("PLAN (KUNDEN NATURAL)"), prepared when needed.
+    QString Plan();
 
     // ---- parameters, by name without regard to case ----
     // Every name once, in order of first use in the text.
