@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -47,11 +48,11 @@ TEST_F(EditorZoomTest, PanelsAndColumnsFollowTheZoomOnce)
     struct Case {
         const char* zoom;
         QSize form;
-        int bar, list, fields, label, gap, bottom;
+        int bar, list, fields, label, gap, bottom, count;
     };
     const Case cases[] = {
-        {"100", {735, 471}, 32, 180, 190, 192, 50, 40},
-        {"150", {1103, 707}, 48, 270, 285, 288, 75, 60},
+        {"100", {735, 471}, 32, 180, 190, 192, 50, 40, 240},
+        {"150", {1103, 707}, 48, 270, 285, 288, 75, 60, 360},
     };
     WriteTwoSelections(FilePath());
     for (const Case& c : cases) {
@@ -64,6 +65,9 @@ TEST_F(EditorZoomTest, PanelsAndColumnsFollowTheZoomOnce)
         EXPECT_EQ(header->sectionSize(TsDatagrid::ValueColumn), form->GR_1->width() - c.label - c.gap) << c.zoom;
         EXPECT_EQ(form->Panel1->height(), c.bottom) << c.zoom;
         EXPECT_EQ(form->Panel1->geometry().bottom(), form->height() - 1) << c.zoom << ": nothing below the buttons";
+        const auto* count = form->Panel1->findChild<QLabel*>(u("LA_Treffer"));
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(count->minimumWidth(), c.count) << c.zoom << ": the count label made at the show";
         // The selection list's one column fills the panel.
         EXPECT_EQ(form->GR_Sel->columnWidth(0), form->GR_Sel->viewport()->width()) << c.zoom;
 
