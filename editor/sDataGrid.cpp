@@ -13,6 +13,7 @@
 #include "platform/stream/ClassRegistry.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/widgets/QtColor.h"
 #include "basis/Codec.h"
 #include "basis/widgets/QtColor.h"
 #include "basis/MsgBox.h"

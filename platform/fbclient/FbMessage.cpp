@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace fb::detail {
 
@@ -227,6 +228,8 @@ void DescribeColumns(StatementData& s, const DatabaseData& db)
         slot.nullOffset = meta->getNullOffset(&status, i);
         slot.charset = meta->getCharSet(&status, i);
         slot.scale = meta->getScale(&status, i);
+        slot.length = meta->getLength(&status, i);
+        slot.subType = meta->getSubType(&status, i);
         ColumnInfo c;
         c.name = text(meta->getField(&status, i));
         c.alias = text(meta->getAlias(&status, i));
@@ -246,10 +249,14 @@ void DescribeColumns(StatementData& s, const DatabaseData& db)
     s.row.assign(meta->getMessageLength(&status), 0);
 }
 
+bool CellIsNull(const ColumnSlot& slot, const unsigned char* row)
+{
+    return readAt<short>(row + slot.nullOffset) != 0;
+}
+
 bool SlotIsNull(const StatementData& s, int index)
 {
-    const auto& slot = s.layout[static_cast<size_t>(index)];
-    return readAt<short>(s.row.data() + slot.nullOffset) != 0;
+    return CellIsNull(s.layout[static_cast<size_t>(index)], s.row.data());
 }
 
 QByteArray ReadBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, ISC_QUAD id)
@@ -258,18 +265,16 @@ QByteArray ReadBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* t
     QByteArray bytes;
     Firebird::IBlob* blob = attachment->openBlob(&status, transaction, &id, 0, nullptr);
     try {
-        // Segments go straight into the result: a short memo costs one small allocation,
-        // not a zeroed segment buffer per value.
+        // Segments come through one buffer kept by the thread: a short memo costs one
+        // allocation of its own size.
+        thread_local std::vector<char> segment(BlobSegmentBytes);
         for (;;) {
-            const qsizetype used = bytes.size();
-            bytes.resize(used + BlobSegmentBytes);
             unsigned got = 0;
-            const int result = blob->getSegment(&status, BlobSegmentBytes, bytes.data() + used, &got);
-            bytes.resize(used + (result == Firebird::IStatus::RESULT_OK || result == Firebird::IStatus::RESULT_SEGMENT ? got : 0));
+            const int result = blob->getSegment(&status, BlobSegmentBytes, segment.data(), &got);
             if (result != Firebird::IStatus::RESULT_OK && result != Firebird::IStatus::RESULT_SEGMENT)
                 break;
+            bytes.append(segment.data(), static_cast<qsizetype>(got));
         }
-        bytes.squeeze();
         blob->close(&status);
     } catch (...) {
         blob->release();
@@ -278,15 +283,14 @@ QByteArray ReadBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* t
     return bytes;
 }
 
-bool SlotDateTime(const StatementData& s, int index, TDateTime& result)
+bool CellDateTime(const ColumnSlot& slot, const unsigned char* row, TDateTime& result)
 {
-    const auto& slot = s.layout[static_cast<size_t>(index)];
     if (slot.type != SQL_TIMESTAMP && slot.type != SQL_TYPE_DATE && slot.type != SQL_TYPE_TIME)
         return false;
     result = 0;
-    if (SlotIsNull(s, index))
+    if (CellIsNull(slot, row))
         return true;
-    const unsigned char* data = s.row.data() + slot.offset;
+    const unsigned char* data = row + slot.offset;
     if (slot.type == SQL_TIMESTAMP) {
         const auto ts = readAt<ISC_TIMESTAMP>(data);
         result = FromIsc(ts.timestamp_date, ts.timestamp_time);
@@ -298,25 +302,29 @@ bool SlotDateTime(const StatementData& s, int index, TDateTime& result)
     return true;
 }
 
-QVariant SlotValue(StatementData& s, const DatabaseData& db, int index)
+bool SlotDateTime(const StatementData& s, int index, TDateTime& result)
 {
-    if (SlotIsNull(s, index))
+    return CellDateTime(s.layout[static_cast<size_t>(index)], s.row.data(), result);
+}
+
+QVariant CellValue(const ColumnSlot& slot, const unsigned char* row, const TextCodec& codec, bool trimChars)
+{
+    if (CellIsNull(slot, row))
         return {};
-    const auto& slot = s.layout[static_cast<size_t>(index)];
-    const unsigned char* data = s.row.data() + slot.offset;
+    const unsigned char* data = row + slot.offset;
     switch (slot.type) {
     case SQL_TEXT: {
-        int length = static_cast<int>(s.columns[static_cast<size_t>(index)].length * bytesPerChar(slot.charset));
+        int length = static_cast<int>(slot.length);
         const auto* chars = reinterpret_cast<const char*>(data);
         // Raw bytes (OCTETS, a row key) keep their blanks: a blank may be part of the value.
-        if (s.trimChars && slot.charset != 1)
+        if (trimChars && slot.charset != 1)
             while (length > 0 && chars[length - 1] == ' ')
                 --length;
-        return db.codec.Decode(chars, length);
+        return codec.Decode(chars, length);
     }
     case SQL_VARYING: {
         const auto length = readAt<ISC_USHORT>(data);
-        return db.codec.Decode(reinterpret_cast<const char*>(data + sizeof(ISC_USHORT)), length);
+        return codec.Decode(reinterpret_cast<const char*>(data + sizeof(ISC_USHORT)), length);
     }
     case SQL_SHORT: {
         const auto v = readAt<ISC_SHORT>(data);
@@ -337,19 +345,56 @@ QVariant SlotValue(StatementData& s, const DatabaseData& db, int index)
     case SQL_TYPE_DATE:
     case SQL_TYPE_TIME: {
         TDateTime value = 0;
-        SlotDateTime(s, index, value);
+        CellDateTime(slot, row, value);
         return QVariant(value);
     }
     case SQL_BOOLEAN: return QVariant(readAt<FB_BOOLEAN>(data) != FB_FALSE);
-    case SQL_BLOB: {
-        const QByteArray bytes = ReadBlob(RequireAttachment(s.database), RequireActive(s.transaction),
-                                          readAt<ISC_QUAD>(data));
-        if (s.columns[static_cast<size_t>(index)].subType == 1)
-            return db.codec.Decode(bytes.constData(), static_cast<int>(bytes.size()));
-        return bytes;
-    }
     default: return {};
     }
+}
+
+ISC_QUAD CellBlobId(const ColumnSlot& slot, const unsigned char* row)
+{
+    return readAt<ISC_QUAD>(row + slot.offset);
+}
+
+QVariant BlobCellValue(const ColumnSlot& slot, const unsigned char* row, const TextCodec& codec,
+                       Firebird::IAttachment* attachment, Firebird::ITransaction* transaction)
+{
+    if (CellIsNull(slot, row))
+        return {};
+    const QByteArray bytes = ReadBlob(attachment, transaction, CellBlobId(slot, row));
+    if (slot.subType == 1)
+        return codec.Decode(bytes.constData(), static_cast<int>(bytes.size()));
+    return bytes;
+}
+
+bool SameCell(const ColumnSlot& slot, const unsigned char* a, const unsigned char* b)
+{
+    const bool nullA = CellIsNull(slot, a);
+    if (nullA != CellIsNull(slot, b))
+        return false;
+    if (nullA)
+        return true;
+    const unsigned char* x = a + slot.offset;
+    const unsigned char* y = b + slot.offset;
+    unsigned length = slot.length;
+    if (slot.type == SQL_VARYING) {
+        length = readAt<ISC_USHORT>(x);
+        if (length != readAt<ISC_USHORT>(y))
+            return false;
+        x += sizeof(ISC_USHORT);
+        y += sizeof(ISC_USHORT);
+    }
+    return std::memcmp(x, y, length) == 0;
+}
+
+QVariant SlotValue(StatementData& s, const DatabaseData& db, int index)
+{
+    const ColumnSlot& slot = s.layout[static_cast<size_t>(index)];
+    if (slot.type == SQL_BLOB)
+        return BlobCellValue(slot, s.row.data(), db.codec, RequireAttachment(s.database), RequireActive(s.transaction));
+    return CellValue(slot, s.row.data(), db.codec, s.trimChars);
 }
 
 } // namespace fb::detail

@@ -66,6 +66,13 @@ public:
         }
         return -1;
     }
+    // Where the text of the tokens [from, to) ends: after the last of them, so that a
+    // comment before the next clause stays out of this one.
+    int charEnd(int from, int to) const
+    {
+        const int end = to < 0 ? Count() : to;
+        return end > from ? At(end - 1).end : charBegin(from);
+    }
     int charBegin(int tokenIndex) const
     {
         return tokenIndex < 0 || tokenIndex >= Count() ? static_cast<int>(sql_.size())
@@ -109,7 +116,7 @@ int trimmedEnd(const QString& sql, int end)
     return end;
 }
 
-ClauseSpan findWhere(const QString& sql, const TokenView& v)
+ClauseSpan findWhere(const TokenView& v)
 {
     ClauseSpan span;
     const int unionAt = v.findTopWord("UNION", v.BodyStart());
@@ -118,7 +125,7 @@ ClauseSpan findWhere(const QString& sql, const TokenView& v)
         span.found = true;
         span.keywordBegin = v.At(where).begin;
         span.bodyBegin = v.At(where).end;
-        span.bodyEnd = trimmedEnd(sql, v.charBegin(v.findTerminator(where + 1, WhereEnders)));
+        span.bodyEnd = std::max(span.bodyBegin, v.charEnd(where + 1, v.findTerminator(where + 1, WhereEnders)));
         return span;
     }
     const int from = v.findTopWord("FROM", v.BodyStart(), unionAt);
@@ -127,7 +134,7 @@ ClauseSpan findWhere(const QString& sql, const TokenView& v)
     return span;
 }
 
-ClauseSpan findOrder(const QString& sql, const TokenView& v)
+ClauseSpan findOrder(const TokenView& v)
 {
     ClauseSpan span;
     for (int i = v.BodyStart(); i < v.Count(); ++i) {
@@ -135,7 +142,7 @@ ClauseSpan findOrder(const QString& sql, const TokenView& v)
             span.found = true;
             span.keywordBegin = v.At(i).begin;
             span.bodyBegin = v.At(i + 1).end;
-            span.bodyEnd = trimmedEnd(sql, v.charBegin(v.findTerminator(i + 2, OrderEnders)));
+            span.bodyEnd = std::max(span.bodyBegin, v.charEnd(i + 2, v.findTerminator(i + 2, OrderEnders)));
             return span;
         }
     }
@@ -151,6 +158,17 @@ QString clauseText(const QString& sql, const ClauseSpan& span)
 }
 
 // Puts "keyword body" where the clause was (or belongs), keeping the text around it.
+// Joins two pieces of a statement; a line comment at the end of the first keeps
+// its line to itself, so that it never swallows what follows.
+QString joinSql(const QString& first, const QString& second)
+{
+    if (first.isEmpty())
+        return second;
+    if (second.isEmpty())
+        return first;
+    return first + (EndsInLineComment(first) ? QLatin1Char('\n') : QLatin1Char(' ')) + second;
+}
+
 QString replaceClause(const QString& sql, const ClauseSpan& span, const QString& keyword,
                       const QString& body)
 {
@@ -163,13 +181,29 @@ QString replaceClause(const QString& sql, const ClauseSpan& span, const QString&
         after.remove(0, 1);
     QString result = before;
     if (!trimmedBody.isEmpty())
-        result += QLatin1Char(' ') + keyword + QLatin1Char(' ') + trimmedBody;
-    if (!after.isEmpty())
-        result += QLatin1Char(' ') + after;
-    return result;
+        result = joinSql(result, keyword + QLatin1Char(' ') + trimmedBody);
+    return joinSql(result, after);
 }
 
 } // namespace
+
+bool EndsInLineComment(const QString& sql)
+{
+    const std::vector<Token> tokens = detail::Tokenize(sql);
+    if (tokens.empty() || tokens.back().kind != TokenKind::Comment)
+        return false;
+    const Token& last = tokens.back();
+    return sql.mid(last.begin, 2) == QLatin1String("--") && sql.indexOf(QLatin1Char('\n'), last.begin) < 0;
+}
+
+QString SqlWithSkip(const QString& select, int rows)
+{
+    const TokenView v(select);
+    if (!v.isTopWord(v.BodyStart(), "SELECT"))
+        return select;
+    const int at = v.At(v.BodyStart()).end;
+    return select.left(at) + QStringLiteral(" skip ") + QString::number(rows) + select.mid(at);
+}
 
 StatementKind SqlStatementKind(const QString& sql)
 {
@@ -280,25 +314,25 @@ QStringList SqlTables(const QString& select)
 QString SqlWhereClause(const QString& sql)
 {
     const TokenView v(sql);
-    return clauseText(sql, findWhere(sql, v));
+    return clauseText(sql, findWhere(v));
 }
 
 QString SetSqlWhereClause(const QString& sql, const QString& condition)
 {
     const TokenView v(sql);
-    return replaceClause(sql, findWhere(sql, v), QStringLiteral("where"), condition);
+    return replaceClause(sql, findWhere(v), QStringLiteral("where"), condition);
 }
 
 QString SqlOrderClause(const QString& sql)
 {
     const TokenView v(sql);
-    return clauseText(sql, findOrder(sql, v));
+    return clauseText(sql, findOrder(v));
 }
 
 QString SetSqlOrderClause(const QString& sql, const QString& orderList)
 {
     const TokenView v(sql);
-    return replaceClause(sql, findOrder(sql, v), QStringLiteral("order by"), orderList);
+    return replaceClause(sql, findOrder(v), QStringLiteral("order by"), orderList);
 }
 
 // ---- named conditions ----
@@ -350,17 +384,27 @@ void SqlConditions::SetEnabled(const QString& name, bool enabled)
     ByName(name).enabled = enabled;
 }
 
+namespace {
+
+// A condition in brackets; one that ends in a line comment closes on the next line.
+QString bracketed(const QString& condition)
+{
+    return QLatin1Char('(') + condition + (EndsInLineComment(condition) ? QStringLiteral("\n)") : QStringLiteral(")"));
+}
+
+} // namespace
+
 QString SqlConditions::ApplyTo(const QString& sql) const
 {
     QStringList parts;
     for (const SqlCondition& c : items_)
         if (c.enabled && !c.text.trimmed().isEmpty())
-            parts << QLatin1Char('(') + c.text.trimmed() + QLatin1Char(')');
+            parts << bracketed(c.text.trimmed());
     if (parts.isEmpty())
         return sql;
     const QString existing = SqlWhereClause(sql);
     if (!existing.isEmpty())
-        parts.prepend(QLatin1Char('(') + existing + QLatin1Char(')'));
+        parts.prepend(bracketed(existing));
     return SetSqlWhereClause(sql, parts.join(QLatin1String(" and ")));
 }
 

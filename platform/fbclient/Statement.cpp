@@ -86,6 +86,7 @@ void ReleasePreparedQuietly(Statement& statement)
     }
     s.columns.clear();
     s.layout.clear();
+    s.rowFormat.reset();
     s.row.clear();
     s.flags = 0;
     s.kind = StatementKind::Unknown;
@@ -381,19 +382,42 @@ void Statement::ExecQuery()
     });
 }
 
-bool Statement::Next()
+namespace {
+
+// The cursor's next row into `row`; false at the end.
+bool fetchInto(StatementData& s, unsigned char* row)
 {
-    if (!d->cursor)
+    if (!s.cursor)
         throw OwnError(texts::NoCursor);
-    if (d->eof)
+    if (s.eof)
         return false;
     return Guarded(texts::Fetching, [&] {
-        Firebird::ThrowStatusWrapper status = d->fetchStatus.Use();
-        const bool got = d->cursor->fetchNext(&status, d->row.data()) == Firebird::IStatus::RESULT_OK;
-        d->hasRow = got;
-        d->eof = !got;
+        Firebird::ThrowStatusWrapper status = s.fetchStatus.Use();
+        const bool got = s.cursor->fetchNext(&status, row) == Firebird::IStatus::RESULT_OK;
+        s.eof = !got;
         return got;
     });
+}
+
+} // namespace
+
+bool Statement::Next()
+{
+    if (d->eof && d->cursor)
+        return false;
+    const bool got = fetchInto(*d, d->row.data());
+    d->hasRow = got;
+    return got;
+}
+
+bool Statement::NextInto(unsigned char* row)
+{
+    return fetchInto(*d, row);
+}
+
+const unsigned char* Statement::CurrentRowData() const
+{
+    return d->hasRow ? d->row.data() : nullptr;
 }
 
 bool Statement::Open() const { return d->open; }

@@ -12,6 +12,7 @@
 #include "platform/dataset/MemTableTree.h"
 #include "platform/stream/ComponentStream.h"
 
+#include "basis/widgets/QtColor.h"
 #include "basis/Codec.h"
 #include "basis/MsgBox.h"
 #include "basis/widgets/QtColor.h"
