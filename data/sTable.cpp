@@ -542,6 +542,7 @@ void TsCustomTable::DoBeforeEdit()
         if (!LockRecord(resolvedTable_.toUpper(), lockReference_))
             Abort();
         editLockHeld_ = true;
+        ReadLockedRow();
     }
 }
 

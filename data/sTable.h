@@ -313,6 +313,11 @@ private:
     void BindWriteParam(const QString& name, KeyValues keys);
     void BindOldValue(const QString& name, const ds::Field& field);
     void BindCurrentValue(const QString& name, const ds::Field& field);
+    // The table's SELECT in WorkQuery for the row the condition finds, the key
+    // parameters bound as told; false when there is none. FetchedValues(WorkQuery())
+    // holds the row until CloseRowQuery.
+    bool OpenRowBy(const QString& condition, KeyValues keys);
+    void CloseRowQuery();
 
     // sTableLocking.cpp
     struct LockAnswer {
@@ -324,6 +329,8 @@ private:
     LockAnswer CallLockRegister(bool take, const QString& file, const QString& reference);
     fb::Statement& LockStatement(bool take);
     void DeleteOperatorLocks();
+    // Once the lock is granted, the row of the edit as the database holds it now.
+    void ReadLockedRow();
     // Releases the lock of the last edit once: an insert or a cancel after a
     // finished edit has none left to release.
     void ReleaseEditLock();

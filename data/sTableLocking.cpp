@@ -180,6 +180,44 @@ void TsCustomTable::ReleaseEditLock()
     UnlockRecord(resolvedTable_.toUpper(), lockReference_);
 }
 
+// The row may have been changed and posted by another user after this table read
+// it; an edit from the old values would write them back over that change. So the
+// edit starts from the row as it is committed now, read in the table's own
+// transaction once the lock keeps others out.
+void TsCustomTable::ReadLockedRow()
+{
+    const int row = CurrentStoredRow();
+    if (keyCondition_.isEmpty() || row < 0)
+        return;
+    fb::Transaction& transaction = WriteTransaction();
+    bool found = false;
+    try {
+        if (!transaction.Active())
+            transaction.StartTransaction();
+        found = OpenRowBy(keyCondition_, KeyValues::Old);
+        if (found) {
+            const std::vector<QVariant>& values = FetchedValues(WorkQuery());
+            for (size_t i = 0; i < values.size(); ++i) {
+                const int field = static_cast<int>(i);
+                if (columnOfField_[i] >= 0 && StoredValue(row, field) != values[i])
+                    SetStoredValue(row, field, values[i]);
+            }
+        }
+        CloseRowQuery();
+        transaction.Commit();
+    } catch (...) {
+        table_detail::RollbackQuietly(transaction);
+        ReleaseEditLock();
+        throw;
+    }
+    if (found)
+        return;
+    ReleaseEditLock();
+    MsgBox(QStringLiteral("!O"), QString(), QStringLiteral("Datensatz wurde inzwischen gelöscht"),
+           QStringLiteral("stable_2790"));
+    Abort();
+}
+
 // Closing (or destroying) a table in the middle of an edit drops the edit without a
 // cancel; its lock must not stay behind for the other users.
 void TsCustomTable::DoBeforeClose()

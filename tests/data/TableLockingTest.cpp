@@ -66,7 +66,8 @@ protected:
         savedStart_ = BasisDefs->GetDate(QStringLiteral("STARTDATUM"));
         admin_ = server_->Connect(*database_);
         RunStatement(*admin_, QStringLiteral("delete from Locking"));
-        RunStatement(*admin_, QStringLiteral("update T_LOCK set NAME = 'zwei' where K = 2"));
+        RunStatement(*admin_, QStringLiteral("update or insert into T_LOCK values (2, 'zwei', 2)"));
+        RunStatement(*admin_, QStringLiteral("update or insert into T_LOCK values (3, 'drei', 3)"));
         anna_ = MakeUser(QStringLiteral("ANNA"), QStringLiteral("PC1"));
         bert_ = MakeUser(QStringLiteral("BERT"), QStringLiteral("PC2"));
     }
@@ -194,6 +195,60 @@ TEST_F(TableLocking, TheFirstUsersPostStandsWithLockingOnAndTheLastPostWinsWithI
     As(bert_).Post();
     EXPECT_EQ(Value(QStringLiteral("select NAME from T_LOCK where K = 2")).toString(), QStringLiteral("von BERT"));
     EXPECT_EQ(LockCount(), 0);
+}
+
+TEST_F(TableLocking, AnEditAfterAnotherUsersPostStartsFromThePostedRow)
+{
+    // Bert read the row before Anna changed it; his post of all fields must not
+    // write the values he read back over hers.
+    OpenOn(bert_, 2);
+    As(bert_).SetOnlyModified(false);
+    OpenOn(anna_, 2);
+    anna_.table->Edit();
+    anna_.table->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("von Anna"));
+    anna_.table->Post();
+    ASSERT_EQ(LockCount(), 0);
+
+    TsTable& bert = As(bert_);
+    EXPECT_EQ(bert.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("zwei"));
+    bert.Edit();
+    EXPECT_EQ(bert.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("von Anna"));
+    EXPECT_EQ(LockCount(), 1);
+    bert.FieldByName(QStringLiteral("MENGE"))->SetAsInteger(20);
+    bert.Post();
+    EXPECT_EQ(Value(QStringLiteral("select NAME || '/' || MENGE from T_LOCK where K = 2")).toString(),
+              QStringLiteral("von Anna/20"));
+    EXPECT_EQ(LockCount(), 0);
+
+    // A cancelled edit leaves the row as the database holds it, too.
+    RunStatement(*admin_, QStringLiteral("update T_LOCK set NAME = 'von Carl' where K = 2"));
+    bert.Edit();
+    bert.Cancel();
+    EXPECT_EQ(bert.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("von Carl"));
+    EXPECT_EQ(bert.FieldByName(QStringLiteral("MENGE"))->AsInteger(), 20);
+}
+
+TEST_F(TableLocking, AnEditOfARowAnotherUserDeletedDoesNotStartAndKeepsNoLock)
+{
+    OpenOn(bert_, 3);
+    OpenOn(anna_, 3);
+    anna_.table->Delete();
+    ASSERT_EQ(Value(QStringLiteral("select count(*) from T_LOCK where K = 3")).toInt(), 0);
+
+    TsTable& bert = As(bert_);
+    ScriptedMsgBox boxes;
+    EXPECT_THROW(bert.Edit(), EAbort);
+    EXPECT_EQ(bert.State(), ds::DataSetState::Browse);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().id, QStringLiteral("STABLE_2790"));
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Datensatz wurde inzwischen gelöscht"));
+    EXPECT_EQ(LockCount(), 0);
+    // Nothing written, and the next row edits as before.
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from T_LOCK where K = 3")).toInt(), 0);
+    ASSERT_TRUE(bert.Locate(QStringLiteral("K"), 2));
+    bert.Edit();
+    bert.Cancel();
+    EXPECT_EQ(boxes.count(), 1);
 }
 
 TEST_F(TableLocking, ALoginElsewhereIsEndedOnlyAfterTwoYesAnswers)
