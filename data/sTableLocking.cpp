@@ -196,12 +196,12 @@ void TsCustomTable::ReadLockedRow()
             transaction.StartTransaction();
         found = OpenRowBy(keyCondition_, KeyValues::Old);
         if (found) {
-            const std::vector<QVariant>& values = FetchedValues(WorkQuery());
-            for (size_t i = 0; i < values.size(); ++i) {
-                const int field = static_cast<int>(i);
-                if (columnOfField_[i] >= 0 && StoredValue(row, field) != values[i])
-                    SetStoredValue(row, field, values[i]);
-            }
+            // Replaced whole: a memo the row held may be gone with its old version.
+            std::vector<QVariant> values = FetchedValues(WorkQuery());
+            for (size_t i = 0; i < values.size(); ++i)
+                if (columnOfField_[i] < 0)
+                    values[i] = StoredValue(row, static_cast<int>(i));
+            SetStoredValues(row, values);
         }
         CloseRowQuery();
         transaction.Commit();

@@ -33,6 +33,8 @@ CREATE TABLE T_LOCK (K INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), MENGE INT
 INSERT INTO T_LOCK VALUES (1, 'eins', 1);
 INSERT INTO T_LOCK VALUES (2, 'zwei', 2);
 INSERT INTO T_LOCK VALUES (3, 'drei', 3);
+CREATE TABLE T_NOTE (K INTEGER NOT NULL PRIMARY KEY, NOTIZ BLOB SUB_TYPE TEXT);
+INSERT INTO T_NOTE VALUES (1, 'alt');
 )";
 
 struct User {
@@ -226,6 +228,17 @@ TEST_F(TableLocking, AnEditAfterAnotherUsersPostStartsFromThePostedRow)
     bert.Cancel();
     EXPECT_EQ(bert.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("von Carl"));
     EXPECT_EQ(bert.FieldByName(QStringLiteral("MENGE"))->AsInteger(), 20);
+
+    // A memo changed meanwhile is read anew as well.
+    std::unique_ptr<TsTable> notes = MakeTable(*bert_.db, QStringLiteral("T_NOTE"));
+    notes->SetOnlyModified(false);
+    notes->Open();
+    RunStatement(*admin_, QStringLiteral("update T_NOTE set NOTIZ = 'neu von Anna' where K = 1"));
+    notes->Edit();
+    EXPECT_EQ(notes->FieldByName(QStringLiteral("NOTIZ"))->AsString(), QStringLiteral("neu von Anna"));
+    notes->Post();
+    EXPECT_EQ(Value(QStringLiteral("select cast(NOTIZ as varchar(40)) from T_NOTE where K = 1")).toString(),
+              QStringLiteral("neu von Anna"));
 }
 
 TEST_F(TableLocking, AnEditOfARowAnotherUserDeletedDoesNotStartAndKeepsNoLock)
