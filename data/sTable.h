@@ -331,6 +331,7 @@ private:
     void DeleteOperatorLocks();
     // Once the lock is granted, the row of the edit as the database holds it now.
     void ReadLockedRow();
+    bool HoldsLockedKey(int row, const std::vector<QVariant>& values) const;
     // Releases the lock of the last edit once: an insert or a cancel after a
     // finished edit has none left to release.
     void ReleaseEditLock();

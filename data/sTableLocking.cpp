@@ -190,19 +190,12 @@ void TsCustomTable::ReadLockedRow()
     if (keyCondition_.isEmpty() || row < 0)
         return;
     fb::Transaction& transaction = WriteTransaction();
-    bool found = false;
+    std::vector<QVariant> values;
     try {
         if (!transaction.Active())
             transaction.StartTransaction();
-        found = OpenRowBy(keyCondition_, KeyValues::Old);
-        if (found) {
-            // Replaced whole: a memo the row held may be gone with its old version.
-            std::vector<QVariant> values = FetchedValues(WorkQuery());
-            for (size_t i = 0; i < values.size(); ++i)
-                if (columnOfField_[i] < 0)
-                    values[i] = StoredValue(row, static_cast<int>(i));
-            SetStoredValues(row, values);
-        }
+        if (OpenRowBy(keyCondition_, KeyValues::Old))
+            values = FetchedValues(WorkQuery());
         CloseRowQuery();
         transaction.Commit();
     } catch (...) {
@@ -210,12 +203,34 @@ void TsCustomTable::ReadLockedRow()
         ReleaseEditLock();
         throw;
     }
-    if (found)
-        return;
-    ReleaseEditLock();
-    MsgBox(QStringLiteral("!O"), QString(), QStringLiteral("Datensatz wurde inzwischen gelöscht"),
-           QStringLiteral("stable_2790"));
-    Abort();
+    if (values.empty() || !HoldsLockedKey(row, values)) {
+        ReleaseEditLock();
+        MsgBox(QStringLiteral("!O"), QString(), QStringLiteral("Datensatz wurde inzwischen gelöscht"),
+               QStringLiteral("stable_2790"));
+        Abort();
+    }
+    // Replaced whole: a memo the row held may be gone with its old version.
+    for (size_t i = 0; i < values.size(); ++i)
+        if (columnOfField_[i] < 0)
+            values[i] = StoredValue(row, static_cast<int>(i));
+    SetStoredValues(row, values);
+}
+
+// The lock is on the key values: a row found by its row key that holds other key
+// values now (its key changed, or a deleted row's place was taken by a new one) is
+// not the row that was locked.
+bool TsCustomTable::HoldsLockedKey(int row, const std::vector<QVariant>& values) const
+{
+    for (const QString& key : SplitNames(effectiveKeys_)) {
+        const ds::Field* field = FindField(key);
+        if (!field || static_cast<size_t>(field->Index()) >= values.size())
+            continue;
+        const QVariant fetched = ds::NormalizeValue(field->DataType(), field->Size(),
+                                                    values[static_cast<size_t>(field->Index())]);
+        if (fetched != StoredValue(row, field->Index()))
+            return false;
+    }
+    return true;
 }
 
 // Closing (or destroying) a table in the middle of an edit drops the edit without a

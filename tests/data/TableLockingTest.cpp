@@ -70,6 +70,7 @@ protected:
         RunStatement(*admin_, QStringLiteral("delete from Locking"));
         RunStatement(*admin_, QStringLiteral("update or insert into T_LOCK values (2, 'zwei', 2)"));
         RunStatement(*admin_, QStringLiteral("update or insert into T_LOCK values (3, 'drei', 3)"));
+        RunStatement(*admin_, QStringLiteral("delete from T_LOCK where K > 3"));
         anna_ = MakeUser(QStringLiteral("ANNA"), QStringLiteral("PC1"));
         bert_ = MakeUser(QStringLiteral("BERT"), QStringLiteral("PC2"));
     }
@@ -241,27 +242,44 @@ TEST_F(TableLocking, AnEditAfterAnotherUsersPostStartsFromThePostedRow)
               QStringLiteral("neu von Anna"));
 }
 
-TEST_F(TableLocking, AnEditOfARowAnotherUserDeletedDoesNotStartAndKeepsNoLock)
+TEST_F(TableLocking, AnEditOfARowThatIsNoLongerThereDoesNotStartAndKeepsNoLock)
 {
-    OpenOn(bert_, 3);
-    OpenOn(anna_, 3);
-    anna_.table->Delete();
-    ASSERT_EQ(Value(QStringLiteral("select count(*) from T_LOCK where K = 3")).toInt(), 0);
+    struct Case {
+        const char* label;
+        const char* change;
+    };
+    const Case cases[] = {
+        {"deleted", "delete from T_LOCK where K = 3"},
+        {"its key changed", "update T_LOCK set K = 7 where K = 3"},
+    };
+    // Found by its key fields, or by its row key.
+    const QString selects[] = {QString(), QStringLiteral("select RDB$DB_KEY DB_KEY, K, NAME, MENGE from T_LOCK")};
+    for (const QString& select : selects) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label + (": " + select).toStdString());
+            RunStatement(*admin_, QStringLiteral("delete from T_LOCK where K > 3"));
+            RunStatement(*admin_, QStringLiteral("update or insert into T_LOCK values (3, 'drei', 3)"));
+            bert_.table = MakeTable(*bert_.db, select.isEmpty() ? QStringLiteral("T_LOCK") : QString(), select);
+            TsTable& bert = As(bert_);
+            OpenOn(bert_, 3);
+            ASSERT_EQ(bert.KeyCondition().contains(QStringLiteral("DB_KEY")), !select.isEmpty());
+            RunStatement(*admin_, QString::fromUtf8(c.change));
 
-    TsTable& bert = As(bert_);
-    ScriptedMsgBox boxes;
-    EXPECT_THROW(bert.Edit(), EAbort);
-    EXPECT_EQ(bert.State(), ds::DataSetState::Browse);
-    ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.last().id, QStringLiteral("STABLE_2790"));
-    EXPECT_EQ(boxes.last().text, QStringLiteral("Datensatz wurde inzwischen gelöscht"));
-    EXPECT_EQ(LockCount(), 0);
-    // Nothing written, and the next row edits as before.
-    EXPECT_EQ(Value(QStringLiteral("select count(*) from T_LOCK where K = 3")).toInt(), 0);
-    ASSERT_TRUE(bert.Locate(QStringLiteral("K"), 2));
-    bert.Edit();
-    bert.Cancel();
-    EXPECT_EQ(boxes.count(), 1);
+            ScriptedMsgBox boxes;
+            EXPECT_THROW(bert.Edit(), EAbort);
+            EXPECT_EQ(bert.State(), ds::DataSetState::Browse);
+            ASSERT_EQ(boxes.count(), 1);
+            EXPECT_EQ(boxes.last().id, QStringLiteral("STABLE_2790"));
+            EXPECT_EQ(boxes.last().text, QStringLiteral("Datensatz wurde inzwischen gelöscht"));
+            EXPECT_EQ(LockCount(), 0);
+            // Nothing written, and another row edits as before.
+            EXPECT_EQ(Value(QStringLiteral("select count(*) from T_LOCK where K = 3")).toInt(), 0);
+            ASSERT_TRUE(bert.Locate(QStringLiteral("K"), 2));
+            bert.Edit();
+            bert.Cancel();
+            EXPECT_EQ(boxes.count(), 1);
+        }
+    }
 }
 
 TEST_F(TableLocking, ALoginElsewhereIsEndedOnlyAfterTwoYesAnswers)
