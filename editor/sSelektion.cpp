@@ -3,6 +3,7 @@
 // rules in sSelektionRules.cpp and the skin in sSelektionSkin.cpp.
 
 #include "editor/sSelektion.h"
+#include "editor/sUndo.h"
 #include "editor/sSelektionLive.h"
 
 #include "editor/sSelektionSkin.h"
@@ -244,7 +245,13 @@ void TForm1::buildTreePanel()
         liste = list.join(QStringLiteral("\r\n"));
     };
     connect(GR_1, &TsDatagrid::currentNodeChanged, this, [this] { UpdateTreeButtons(); });
-    connect(GR_1, &TsDatagrid::valueCommitted, this, [this] { RunUserCommand([this] { TreeValueChanged(); }); });
+    connect(GR_1, &TsDatagrid::valueCommitted, this, [this] {
+        RunUserCommand([this] {
+            TreeValueChanged();
+            RecordTypedValue();
+        });
+    });
+    InstallCommands();
     pan4->installEventFilter(this);
     layout->addWidget(GR_1);
 }
@@ -299,12 +306,16 @@ void TForm1::buildMenus()
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    add(PopupMenu2, QStringLiteral("UND1"), TextById(QStringLiteral("UND"), QStringLiteral("selektion_251")), [this] { SB_AddClick(); });
-    add(PopupMenu2, QStringLiteral("ODER1"), TextById(QStringLiteral("ODER"), QStringLiteral("selektion_252")), [this] { SB_ORClick(); });
+    add(PopupMenu2, QStringLiteral("UND1"), TextById(QStringLiteral("UND"), QStringLiteral("selektion_251")), [this] { RelinkClick(true); });
+    add(PopupMenu2, QStringLiteral("ODER1"), TextById(QStringLiteral("ODER"), QStringLiteral("selektion_252")), [this] { RelinkClick(false); });
     add(PopupMenu2, QStringLiteral("Aendern1"), QStringLiteral("Ändern"), [this] { ChangeNodeClick(); });
     add(PopupMenu2, QStringLiteral("Loeschen1"), QStringLiteral("Löschen"), [this] { SB_DeleteClick(); });
     connect(GR_1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu2->popup(GR_1->viewport()->mapToGlobal(at)); });
+            [this](const QPoint& at) {
+                const QModelIndex index = GR_1->indexAt(at);
+                if (index.isValid() && PopupAllowedAt(model_->NodeTable().Tree().ShownRowOf(GR_1->NodeAt(index)))) 
+                    PopupMenu2->popup(GR_1->viewport()->mapToGlobal(at));
+            });
 }
 
 // ------------------------------------------------------------------ showing
@@ -374,6 +385,7 @@ void TForm1::ShowDialog()
     model.OnSelectionDisplayed = [this](const QString& caption) {
         ShowStamp(caption);
         RefreshGrid();
+        SelectionShown();
     };
     {
         const FlagScope quiet(ignoreTreeEdits_);

@@ -15,7 +15,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -30,6 +32,11 @@ class TSkinData;
 class TsGrid;
 class TsNavBar;
 class TsDatagrid;
+class TSelectionHistories;
+class TUndoHistory;
+struct TTreeSnapshot;
+class QKeyEvent;
+class QDropEvent;
 namespace ds {
 class DataSource;
 }
@@ -101,6 +108,28 @@ public:
     void SB_ORClick();
     void SB_DeleteClick();
     void ChangeNodeClick();
+    // "UND" (und) and "ODER" of PopupMenu2: the current condition linked anew.
+    void RelinkClick(bool und);
+    // The operator dialog over a condition; false when the user cancelled.
+    bool EditCondition(const QString& label, const QString& value, QString& newLabel, QString& newValue);
+    // The move handler of GR_1: whether the nodes may go before shown row targetRow at
+    // tree level `level`, and the move itself unless checkOnly.
+    bool MoveNodes(const std::vector<ds::Bookmark>& nodes, int targetRow, int level, bool checkOnly);
+    // PopupMenu2 opens only on a row within the condition group, the group node aside.
+    bool PopupAllowedAt(int row) const;
+    // A field from LB_Fields may be dropped on the shown row: within the condition
+    // group, or the sort group and its entries.
+    bool DropAllowedAt(int row) const;
+    // F2 (and Shift or Ctrl with F4) in GR_1: the value dialog of the node; true when
+    // it changed the tree.
+    std::function<bool(ds::Bookmark node)> OnValueDialog;
+    // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z: every command and typed value of the current
+    // selection, back and forth (sUndo.h).
+    void Undo();
+    void Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    bool DoubleClicked = false;
 
     // Live counts, the check before OK and the health check; null until the dialog is shown.
     TSelektionLive* Live() const { return live_; }
@@ -172,6 +201,25 @@ private:
     void ShowStamp(const QString& caption);
     ds::Bookmark CurrentNode() const;
 
+    // sSelektionCommands.cpp
+    void InstallCommands();
+    bool TreeCommandKey(QKeyEvent* key);
+    bool UndoKey(QKeyEvent* key);
+    bool FieldDragged(QDropEvent* event, bool drop);
+    void RunTreeCommand(const std::function<bool()>& command);
+    void RecordTypedValue();
+    void SelectionShown();
+    unsigned long long CurrentSelectionKey() const;
+    TUndoHistory& History();
+    void ShowRestoredTree(const TTreeSnapshot& state, bool changed);
+    bool AddFromFieldList(bool orLink);
+    bool ChangeCurrentNode();
+    bool DeleteCurrentNode();
+    bool RelinkCurrentNode(bool und);
+    bool MayStartMove(ds::Bookmark node) const;
+    bool MoveAllowed(const std::vector<ds::Bookmark>& nodes, int targetRow, int level) const;
+
+    std::unique_ptr<TSelectionHistories> histories_;
     std::unique_ptr<TSelectionModel> model_;
     std::unique_ptr<fb::Database> FIB_Main;
     bool shown_ = false;

@@ -90,10 +90,3 @@ ds::Bookmark TForm1::CurrentNode() const
 {
     return GR_1->CurrentNode();
 }
-
-// The editing commands of the tree come with their own unit; until then the buttons,
-// keys and menu items that start them change nothing.
-void TForm1::SB_AddClick() {}
-void TForm1::SB_ORClick() {}
-void TForm1::SB_DeleteClick() {}
-void TForm1::ChangeNodeClick() {}

@@ -228,20 +228,20 @@ private:
     int PositionOf(const Row& row) const { return static_cast<int>(row.slot - slotBase_); }
     const QVariant& Cell(int position, int fieldIndex) const
     {
-        if (rawRowBytes_ > 0)
-            return RowCell(StoredRowRef(position), fieldIndex);
-        return columns_[static_cast<size_t>(fieldIndex)][static_cast<size_t>(position)];
+        if (rawRowBytes_ == 0) [[likely]]
+            return columns_[static_cast<size_t>(fieldIndex)][static_cast<size_t>(position)];
+        return RowCell(StoredRowRef(position), fieldIndex);
     }
     QVariant& Cell(int position, int fieldIndex)
     {
-        if (rawRowBytes_ > 0)
-            return OwnedValues(StoredRowRef(position))[static_cast<size_t>(fieldIndex)];
-        return columns_[static_cast<size_t>(fieldIndex)][static_cast<size_t>(position)];
+        if (rawRowBytes_ == 0) [[likely]]
+            return columns_[static_cast<size_t>(fieldIndex)][static_cast<size_t>(position)];
+        return OwnedValues(StoredRowRef(position))[static_cast<size_t>(fieldIndex)];
     }
     bool HasColumn(int fieldIndex) const
     {
-        return fieldIndex >= 0
-            && fieldIndex < (rawRowBytes_ > 0 ? FieldCount() : static_cast<int>(columns_.size()));
+        const size_t columns = rawRowBytes_ == 0 ? columns_.size() : static_cast<size_t>(FieldCount());
+        return static_cast<size_t>(fieldIndex) < columns;
     }
     // Raw rows: a value of a row (decoded and cached on first use), the row's values
     // as its own (a raw row decoded whole), the ring kept to the raw rows still stored.
