@@ -186,8 +186,10 @@ void TsCustomTable::ReleaseEditLock()
 // transaction once the lock keeps others out.
 void TsCustomTable::ReadLockedRow()
 {
+    // Without key fields the row is known by its values alone: a row changed
+    // meanwhile could not be told from one deleted.
     const int row = CurrentStoredRow();
-    if (keyCondition_.isEmpty() || row < 0)
+    if (keyCondition_.isEmpty() || effectiveKeys_.isEmpty() || row < 0)
         return;
     fb::Transaction& transaction = WriteTransaction();
     std::vector<QVariant> values;
