@@ -14,14 +14,14 @@
 // parameters. A failed write rolls WriteTransaction back and leaves the row in its
 // edit state.
 //
-// Record locking and the numbering of new rows come with their own units; the table
-// keeps LockRecord / UnlockRecord as the places where they plug in.
+// Editing takes a lock in the host's lock register (LockRecord / UnlockRecord); Lookup
+// finds key values in the database and numbers new rows from KVRDEF (InsertNumbered).
 //
 // Files: sTable.cpp (properties, preparation, field definitions, life cycle),
 // sTableWrite.cpp (write statements, post, delete, ExecSQL), sTableNavigation.cpp
 // (conditions, window fetches, cursor steps, trimming), sTableSearch.cpp (Locate,
 // PositionAt, refresh, conversions), sTableMaster.cpp, sTableParams.cpp,
-// sTableLocking.cpp.
+// sTableLocking.cpp, sTableLookup.cpp, sTableNumbering.cpp.
 
 #include "data/sTableParams.h"
 #include "platform/dataset/DataSource.h"
@@ -193,12 +193,21 @@ public:
     bool Ready() const { return ready_; }
     int LastFetchDescending() const { return lastFetchDescending_; }
 
-    // ---- lookups ----------------------------------------------------------------------------
-    // resultFields "kxFindEdit" is the key search of the edit fields and the navigator.
+    // ---- lookups and numbering ---------------------------------------------------------------
+    // Whether a row with the key values exists in the database. resultFields is the
+    // mode: "kxSQL" (keyFields is a statement; its first row as ExecSQL gives it),
+    // "kxFindEdit" (find or create the row, position on it, edit it), "kxfindkey"
+    // (find and position), another "kxFind..." (exists?), or field names to select.
     QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) override;
+    // Inserts one row straight into the database, numbered from KVRDEF when value is
+    // empty or zero; value then holds the key given. False when refused or not written.
+    bool InsertNumbered(const QString& keyField, QString& value, bool rangeCheck);
+    // The key after value: numbers count by step, texts count their last letter or digit.
+    static QString NextKeyValue(const QString& value, ds::FieldType type, int step);
 
     // ---- record locking -----------------------------------------------------------------
-    // Granted until the locking unit takes over these two; false stops the edit.
+    // The lock register of the host's database (sTableLocking.cpp). LockRecord false
+    // stops the edit; both show the register's messages themselves.
     virtual bool LockRecord(const QString& file, const QString& reference);
     virtual bool UnlockRecord(const QString& file, const QString& reference);
     const QString& LockReference() const { return lockReference_; }
@@ -267,6 +276,24 @@ private:
     void BindOldValue(const QString& name, const ds::Field& field);
     void BindCurrentValue(const QString& name, const ds::Field& field);
 
+    // sTableLocking.cpp
+    struct LockAnswer {
+        int errCode = 0; // no row counts as 0
+        QString holder;
+        QString computer;
+        double since = 0; // TDateTime
+    };
+    LockAnswer CallLockRegister(bool take, const QString& file, const QString& reference);
+    fb::Statement& LockStatement(bool take);
+    void DeleteOperatorLocks();
+
+    // sTableLookup.cpp, sTableNumbering.cpp
+    QVariant LookupBySql(const QString& sql, const QVariant& keyValues);
+    bool RowExists(const QString& sql, const QStringList& keyNames, const QVariant& keyValues);
+    QString NumberingCondition() const;
+    bool InsertNumberedOnce(const QString& keyField, QString& value, bool rangeCheck, bool& definitionBusy);
+    void BindNumberedInsert(fb::Statement& work, const QString& keyField, ds::FieldType type, const QString& number);
+
     // sTableNavigation.cpp
     void EmptyWindow();
     void BindFetchParams(fb::Statement& query, int anchor);
@@ -333,6 +360,9 @@ private:
     int savedActiveRow_ = 0;
     bool internalRefreshing_ = false;
     QString lockReference_;
+    // Take and release, each prepared once in WriteTransaction.
+    std::unique_ptr<fb::Statement> lockTake_;
+    std::unique_ptr<fb::Statement> lockRelease_;
 
     // The unique index found for a table, asked once per connection and table name.
     fb::Database* indexCacheDb_ = nullptr;

@@ -1,22 +1,175 @@
-// The edit lock of the SQL table. The lock register lives in the host's database and
-// comes with the locking unit; until then every lock is granted and released at once.
+// The edit lock of the SQL table: the lock register of the host's database
+// (procedure KVR_LOCK20, table Locking) is asked before an edit and after it ends.
+// Each call commits at once, so a granted lock is visible to every other user.
 
 #include "data/sTable.h"
 
+#include "basis/BasisDefs.h"
+#include "basis/DateTime.h"
+#include "basis/MsgBox.h"
 #include "data/sTableSupport.h"
+#include "platform/fbclient/Statement.h"
+#include "platform/fbclient/Transaction.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+namespace {
+
+const QString kLoginFile = QStringLiteral("$BEDIENER$");
+const QString kTakeSql = QStringLiteral("Select * from KVR_LOCK20 (:Datei,:Referenz,:Bediener,:Rechner,:Datum,\"1\") ");
+const QString kReleaseSql = QStringLiteral("Select * from KVR_LOCK20 (:Datei,:Referenz,:Bediener,:Rechner,:Datum,\"0\") ");
+const QString kDeleteOperatorLocksSql = QStringLiteral("Delete from Locking where Bediener = :Bediener ");
+
+// A taker that lost the race for a free row sees the winner only once the winner's
+// take is committed, which follows at once; a few short retries fetch its values.
+constexpr int kUncommittedHolderRetries = 20;
+constexpr unsigned long kUncommittedHolderPauseMs = 5;
+
+QString Setting(const QString& name)
+{
+    return BasisDefs ? BasisDefs->GetValue(name) : QString();
+}
+
+// The host ends in its own time: the request is queued on the application object,
+// so that the refused edit unwinds first. The library never ends the process itself.
+void AskApplicationToEnd()
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, "quit", Qt::QueuedConnection);
+}
+
+void ShowNoPermissionAndEnd(const QString& id)
+{
+    MsgBox(QStringLiteral("!O"), QString(), QStringLiteral("Keine Berechtigung. Programm wird beendet"), id);
+    AskApplicationToEnd();
+}
+
+} // namespace
+
+fb::Statement& TsCustomTable::LockStatement(bool take)
+{
+    std::unique_ptr<fb::Statement>& statement = take ? lockTake_ : lockRelease_;
+    if (!statement) {
+        statement = std::make_unique<fb::Statement>(database_, &WriteTransaction());
+        statement->SetSQL(take ? kTakeSql : kReleaseSql);
+    } else if (statement->GetDatabase() != database_) {
+        statement->SetDatabase(database_);
+    }
+    return *statement;
+}
+
+TsCustomTable::LockAnswer TsCustomTable::CallLockRegister(bool take, const QString& file, const QString& reference)
+{
+    CheckDatabase();
+    fb::Transaction& transaction = WriteTransaction();
+    if (!transaction.Active())
+        transaction.StartTransaction();
+    LockAnswer answer;
+    try {
+        fb::Statement& statement = LockStatement(take);
+        statement.SetParamString(QStringLiteral("Datei"), file);
+        statement.SetParamString(QStringLiteral("Referenz"), reference);
+        statement.SetParamString(QStringLiteral("Bediener"), Setting(QStringLiteral("BED_PROG")));
+        statement.SetParamString(QStringLiteral("Rechner"), Setting(QStringLiteral("RechnerName")));
+        statement.SetParamDateTime(QStringLiteral("Datum"),
+                                   BasisDefs ? BasisDefs->GetDate(QStringLiteral("STARTDATUM")) : TDateTime(0));
+        statement.ExecQuery();
+        if (statement.Next()) {
+            answer.errCode = int(statement.AsInteger(QStringLiteral("ErrCode")));
+            if (take) {
+                answer.holder = statement.AsString(QStringLiteral("ABediener"));
+                answer.computer = statement.AsString(QStringLiteral("ARechner"));
+                answer.since = statement.AsDateTime(QStringLiteral("ADatum"));
+            }
+        }
+        statement.Close();
+    } catch (...) {
+        if (transaction.Active())
+            transaction.Commit();
+        throw;
+    }
+    if (transaction.Active())
+        transaction.Commit();
+    return answer;
+}
+
+void TsCustomTable::DeleteOperatorLocks()
+{
+    ExecSQL(kDeleteOperatorLocksSql, QStringLiteral("Bediener"), Setting(QStringLiteral("BED_PROG")));
+}
 
 bool TsCustomTable::LockRecord(const QString& file, const QString& reference)
 {
-    (void)file;
-    (void)reference;
-    return true;
+    if (reference.isEmpty())
+        return true;
+    LockAnswer answer = CallLockRegister(true, file, reference);
+    for (int retry = 0; answer.errCode == 3 && answer.holder.isEmpty() && retry < kUncommittedHolderRetries; ++retry) {
+        QThread::msleep(kUncommittedHolderPauseMs);
+        answer = CallLockRegister(true, file, reference);
+    }
+
+    switch (answer.errCode) {
+    case 0:
+        if (table_detail::SameName(file, kLoginFile) && BasisDefs)
+            BasisDefs->SetDate(QStringLiteral("STARTDATUM"), answer.since);
+        return true;
+    case 1: {
+        const QVariantList who{Setting(QStringLiteral("Bedname")), DateTimeToStr(answer.since), answer.computer};
+        if (MsgBox(QStringLiteral("?J_N"), QStringLiteral("LOGIN"),
+                   QStringLiteral("Bediener %s seit %s auf dem Rechner %s aktiv.\r\n\r\n Soll der Bediener beendet werden ?"),
+                   QStringLiteral("stable_2723"), who, 2)
+            != mrYes)
+            return false;
+        if (MsgBox(QStringLiteral("?J_N"), QStringLiteral("A C H T U N G"),
+                   QStringLiteral("Sind Sie absolut sicher\r\n\r\nden Bediener  -%s-  rauszuwerfen ??????"),
+                   QStringLiteral("stable_2726"), {Setting(QStringLiteral("Bedname"))}, 0)
+            != mrYes)
+            return false;
+        DeleteOperatorLocks();
+        return LockRecord(file, reference);
+    }
+    case 3:
+        MsgBox(QStringLiteral("!"), QString(), QStringLiteral("Datensatz von Bediener %s \r\nauf Rechner %s \r\nseit %s gesperrt"),
+               QStringLiteral("stable_2734"), {answer.holder, answer.computer, DateTimeToStr(answer.since)}, 2);
+        return false;
+    case 2:
+        ShowNoPermissionAndEnd(QStringLiteral("stable_2738"));
+        return false;
+    default:
+        return false;
+    }
 }
 
 bool TsCustomTable::UnlockRecord(const QString& file, const QString& reference)
 {
-    (void)file;
-    (void)reference;
-    return true;
+    if (reference.isEmpty())
+        return true;
+    LockAnswer answer;
+    try {
+        answer = CallLockRegister(false, file, reference);
+    } catch (...) {
+        if (table_detail::SameName(file, kLoginFile))
+            DeleteOperatorLocks();
+        throw;
+    }
+    if (table_detail::SameName(file, kLoginFile))
+        DeleteOperatorLocks();
+
+    switch (answer.errCode) {
+    case 0:
+        return true;
+    case 4:
+        MsgBox(QStringLiteral("!O"), QString(), QStringLiteral("Satzsperre nicht mehr vorhanden"),
+               QStringLiteral("stable_2778"));
+        return false;
+    case 2:
+        ShowNoPermissionAndEnd(QStringLiteral("stable_2780"));
+        return false;
+    default:
+        return false;
+    }
 }
 
 // The record kinds followed by the key values of the current row, without separators.

@@ -15,7 +15,9 @@ CREATE TABLE USERTABLE (
 -- The lock register. One row per locked record (Datei = table, Referenz = record
 -- reference) and one login row per operator (Datei = '$BEDIENER$', Referenz = the
 -- operator). Anmeldung is the start date of the holder's login, Gesperrt the time
--- the lock was taken.
+-- the lock was taken. Verbindung and Benutzer name the attachment that took the
+-- lock and its database user, so that a lock whose program is gone (crashed, or
+-- its network dropped) does not block the row for ever.
 CREATE TABLE Locking (
   Datei      VARCHAR(40)  NOT NULL,
   Referenz   VARCHAR(250) NOT NULL,
@@ -23,6 +25,8 @@ CREATE TABLE Locking (
   Rechner    VARCHAR(60),
   Anmeldung  TIMESTAMP,
   Gesperrt   TIMESTAMP,
+  Verbindung DOUBLE PRECISION,
+  Benutzer   VARCHAR(63),
   CONSTRAINT PK_LOCKING PRIMARY KEY (Datei, Referenz)
 );
 CREATE INDEX LOCKING_BEDIENER ON Locking (Bediener);
@@ -38,6 +42,11 @@ CREATE INDEX LOCKING_BEDIENER ON Locking (Bediener);
 --   5  unknown flag
 -- A lock belongs to operator and computer together: the same operator on the same
 -- computer may take it again. A login on the same computer replaces the old one.
+-- A lock or login whose attachment no longer exists counts as free. Only attachments
+-- the caller can see are judged: its own user's, or every one for SYSDBA, the
+-- database owner and RDB$ADMIN. Two takers racing for one free row: the loser's
+-- insert fails on the key and it answers 3 with the winner's values (empty while
+-- the winner's take is not committed yet).
 SET TERM ^ ;
 CREATE PROCEDURE KVR_LOCK20 (
   Datei     VARCHAR(40),
@@ -53,6 +62,21 @@ RETURNS (
   ADatum    TIMESTAMP)
 AS
   DECLARE VARIABLE Jetzt TIMESTAMP;
+  DECLARE VARIABLE HVerbindung DOUBLE PRECISION;
+  DECLARE VARIABLE HBenutzer VARCHAR(63);
+
+  DECLARE FUNCTION HolderGone (Verbindung DOUBLE PRECISION, Benutzer VARCHAR(63)) RETURNS SMALLINT
+  AS
+  BEGIN
+    IF (Verbindung IS NULL OR Verbindung = CURRENT_CONNECTION) THEN
+      RETURN 0;
+    IF (EXISTS (SELECT 1 FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :Verbindung)) THEN
+      RETURN 0;
+    IF (Benutzer = CURRENT_USER OR CURRENT_USER = 'SYSDBA' OR CURRENT_ROLE = 'RDB$ADMIN'
+        OR EXISTS (SELECT 1 FROM MON$DATABASE WHERE MON$OWNER = CURRENT_USER)) THEN
+      RETURN 1;
+    RETURN 0;
+  END
 BEGIN
   Jetzt = CURRENT_TIMESTAMP;
   ABediener = NULL;
@@ -68,18 +92,34 @@ BEGIN
 
   IF (Flag = '1' AND Datei = '$BEDIENER$') THEN
   BEGIN
-    SELECT Bediener, Rechner, Anmeldung FROM Locking
+    SELECT Bediener, Rechner, Anmeldung, Verbindung, Benutzer FROM Locking
       WHERE Datei = '$BEDIENER$' AND Referenz = :Bediener
-      INTO :ABediener, :ARechner, :ADatum;
-    IF (ABediener IS NOT NULL AND ARechner IS DISTINCT FROM :Rechner) THEN
+      INTO :ABediener, :ARechner, :ADatum, :HVerbindung, :HBenutzer;
+    IF (ABediener IS NOT NULL AND ARechner IS DISTINCT FROM :Rechner
+        AND HolderGone(HVerbindung, HBenutzer) = 0) THEN
     BEGIN
       ErrCode = 1;
       SUSPEND;
       EXIT;
     END
-    UPDATE OR INSERT INTO Locking (Datei, Referenz, Bediener, Rechner, Anmeldung, Gesperrt)
-      VALUES ('$BEDIENER$', :Bediener, :Bediener, :Rechner, :Jetzt, :Jetzt)
-      MATCHING (Datei, Referenz);
+    BEGIN
+      UPDATE OR INSERT INTO Locking (Datei, Referenz, Bediener, Rechner, Anmeldung, Gesperrt, Verbindung, Benutzer)
+        VALUES ('$BEDIENER$', :Bediener, :Bediener, :Rechner, :Jetzt, :Jetzt, CURRENT_CONNECTION, CURRENT_USER)
+        MATCHING (Datei, Referenz);
+      WHEN GDSCODE unique_key_violation, GDSCODE lock_conflict, GDSCODE deadlock, GDSCODE update_conflict DO
+      BEGIN
+        -- Another login of the operator came first.
+        ABediener = NULL;
+        ARechner = NULL;
+        ADatum = NULL;
+        SELECT Bediener, Rechner, Anmeldung FROM Locking
+          WHERE Datei = '$BEDIENER$' AND Referenz = :Bediener
+          INTO :ABediener, :ARechner, :ADatum;
+        ErrCode = 1;
+        SUSPEND;
+        EXIT;
+      END
+    END
     ErrCode = 0;
     ABediener = Bediener;
     ARechner = Rechner;
@@ -90,20 +130,43 @@ BEGIN
 
   IF (Flag = '1') THEN
   BEGIN
-    SELECT Bediener, Rechner, Gesperrt FROM Locking
+    SELECT Bediener, Rechner, Gesperrt, Verbindung, Benutzer FROM Locking
       WHERE Datei = :Datei AND Referenz = :Referenz
-      INTO :ABediener, :ARechner, :ADatum;
+      INTO :ABediener, :ARechner, :ADatum, :HVerbindung, :HBenutzer;
     IF (ABediener IS NOT NULL AND (ABediener <> :Bediener OR ARechner IS DISTINCT FROM :Rechner)) THEN
     BEGIN
-      ErrCode = 3;
-      SUSPEND;
-      EXIT;
+      IF (HolderGone(HVerbindung, HBenutzer) = 0) THEN
+      BEGIN
+        ErrCode = 3;
+        SUSPEND;
+        EXIT;
+      END
+      ABediener = NULL;
     END
-    IF (ABediener IS NULL) THEN
     BEGIN
-      INSERT INTO Locking (Datei, Referenz, Bediener, Rechner, Anmeldung, Gesperrt)
-        VALUES (:Datei, :Referenz, :Bediener, :Rechner, :Datum, :Jetzt);
-      ADatum = Jetzt;
+      IF (ABediener IS NULL) THEN
+      BEGIN
+        -- Free, or left behind by a program that is gone: the row becomes the caller's.
+        DELETE FROM Locking WHERE Datei = :Datei AND Referenz = :Referenz;
+        INSERT INTO Locking (Datei, Referenz, Bediener, Rechner, Anmeldung, Gesperrt, Verbindung, Benutzer)
+          VALUES (:Datei, :Referenz, :Bediener, :Rechner, :Datum, :Jetzt, CURRENT_CONNECTION, CURRENT_USER);
+        ADatum = Jetzt;
+      END
+      ELSE
+        UPDATE Locking SET Verbindung = CURRENT_CONNECTION, Benutzer = CURRENT_USER
+          WHERE Datei = :Datei AND Referenz = :Referenz AND Verbindung IS DISTINCT FROM CURRENT_CONNECTION;
+      WHEN GDSCODE unique_key_violation, GDSCODE lock_conflict, GDSCODE deadlock, GDSCODE update_conflict DO
+      BEGIN
+        ABediener = NULL;
+        ARechner = NULL;
+        ADatum = NULL;
+        SELECT Bediener, Rechner, Gesperrt FROM Locking
+          WHERE Datei = :Datei AND Referenz = :Referenz
+          INTO :ABediener, :ARechner, :ADatum;
+        ErrCode = 3;
+        SUSPEND;
+        EXIT;
+      END
     END
     ErrCode = 0;
     ABediener = Bediener;

@@ -1,42 +1,440 @@
+// TForm1: creation, layout, showing, closing and OK. The stored-selection list is in
+// sSelektionList.cpp, the field list panel in sSelektionFields.cpp, the tree's display
+// rules in sSelektionRules.cpp and the skin in sSelektionSkin.cpp.
+
 #include "editor/sSelektion.h"
 
-#include "basis/sBasis.h"
+#include "editor/sSelektionSkin.h"
+#include "editor/sDataGrid.h"
 
+#include "forms/sGrid.h"
+#include "forms/sGridUi.h"
+#include "forms/sNavBar.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/fbclient/Database.h"
+#include "selection/NodeTable.h"
+
+#include "basis/BasisDefs.h"
+#include "basis/Exceptions.h"
+#include "basis/FlagScope.h"
+#include "basis/MsgBox.h"
+#include "basis/TextHelpers.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
-TForm1::TForm1(QWidget* parent) : QDialog(parent), model_(std::make_unique<TSelectionModel>())
+namespace {
+
+QFont arialPixels(int pixels)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QFrame* panel(QWidget* parent, const QString& name)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    return frame;
+}
+
+QToolButton* speedButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(caption);
+    button->setToolTip(hint);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setMinimumSize(28, 26);
+    return button;
+}
+
+// The host program's own path with the extension ".sel".
+QString DefaultSelectionFile()
+{
+    const QFileInfo exe(PathJoin(BasisDefs->GetValue(QStringLiteral("ExePath")), BasisDefs->GetValue(QStringLiteral("ExeName"))));
+    return PathJoin(exe.path(), exe.completeBaseName() + QStringLiteral(".sel"));
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ creation
+
+TForm1::TForm1(QWidget* owner) : TsForm(owner), model_(std::make_unique<TSelectionModel>()), FIB_Main(std::make_unique<fb::Database>())
+{
+    model_->SavingQuietly = false;
+    model_->SelectionFile = DefaultSelectionFile();
+    FIB_Main->SetCharacterSet(QStringLiteral("WIN1252"));
+    FIB_Main->SetSqlDialect(1);
+}
+
+TForm1::~TForm1()
+{
+    if (BasisDefs && BasisDefs->CurrentDatabase == FIB_Main.get())
+        BasisDefs->CurrentDatabase = nullptr;
+    // The handlers reach into the widgets; they go first.
+    model_->DetachListHandlers();
+    model_->OnSelectionDisplayed = nullptr;
+    model_->OnFieldListChanged = nullptr;
+    // The controls and the data source follow the model's tables; they go before them.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    delete ds1;
+    try {
+        FIB_Main->Disconnect();
+    } catch (const Exception&) {
+        // The connection is gone either way.
+    }
+}
+
+void TForm1::BuildLayout()
 {
     setObjectName(QStringLiteral("Form1"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch();
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    BT_OK = new QPushButton(QStringLiteral("&OK"), this);
+    setFont(arialPixels(13));
+    resize(735, 471);
+    Scaled = true; // the dialog keeps its pixel layout when the font differs
+
+    ds1 = new ds::DataSource(&model_->SelectionList(), this);
+    ds1->setObjectName(QStringLiteral("ds1"));
+    SK_Design = new TSkinData(this);
+    SK_Design->setObjectName(QStringLiteral("SK_Design"));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    buildNavigator();
+    outer->addWidget(sNavBar1);
+
+    spli = new QSplitter(Qt::Horizontal, this);
+    spli->setObjectName(QStringLiteral("spli"));
+    spli->setChildrenCollapsible(false);
+    buildSelectionList();
+    buildFieldPanel();
+    buildTreePanel();
+    spli->handle(1)->setObjectName(QStringLiteral("spli2"));
+    spli->handle(2)->setObjectName(QStringLiteral("spli1"));
+    spli->setSizes({180, 190, 365});
+    spli->setStretchFactor(2, 1);
+    pan5->hide();
+    outer->addWidget(spli, 1);
+
+    buildBottomPanel();
+    outer->addWidget(Panel1);
+    buildMenus();
+
+    ME_1 = new QPlainTextEdit(this);
+    ME_1->setObjectName(QStringLiteral("ME_1"));
+    ME_1->setReadOnly(true);
+    ME_1->hide();
+    ME_1->installEventFilter(this);
+
+    // Opening and closing are answered by the dialog; Enter belongs to the controls.
+    BT_OK->setAutoDefault(false);
+    BT_Cancel->setAutoDefault(false);
+}
+
+void TForm1::buildNavigator()
+{
+    sNavBar1 = new TsNavBar(this);
+    sNavBar1->setObjectName(QStringLiteral("sNavBar1"));
+    sNavBar1->SetOptions(TsNavBar::TsNavBarOptions(TsNavBar::nbInsert) | TsNavBar::nbSave);
+    sNavBar1->SetDataSource(ds1);
+    sNavBar1->Loaded();
+    sNavBar1->setFixedHeight(32);
+    sNavBar1->OnButtonClick = [this](QObject* sender, bool& ok) { NavigatorButtonClick(sender, ok); };
+
+    SB_Feldliste = new QToolButton(sNavBar1);
+    SB_Feldliste->setObjectName(QStringLiteral("SB_Feldliste"));
+    SB_Feldliste->setText(QStringLiteral("&Feldliste"));
+    SB_Feldliste->setCheckable(true);
+    SB_Feldliste->setAutoRaise(true);
+    SB_Feldliste->setFocusPolicy(Qt::NoFocus);
+    SB_Feldliste->setEnabled(false);
+    SB_Feldliste->setMinimumHeight(28);
+    sNavBar1->ExitBar()->InsertInFront(SB_Feldliste);
+    connect(SB_Feldliste, &QToolButton::toggled, this, &TForm1::SB_FeldlisteToggled);
+}
+
+void TForm1::buildSelectionList()
+{
+    pan2 = panel(spli, QStringLiteral("pan2"));
+    pan2->setMinimumWidth(80);
+    auto* layout = new QVBoxLayout(pan2);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    pan3 = new QLabel(QStringLiteral("  Name"), pan2);
+    pan3->setObjectName(QStringLiteral("pan3"));
+    pan3->setMinimumHeight(20);
+    layout->addWidget(pan3);
+
+    GR_Sel = new TsGrid(pan2);
+    GR_Sel->setObjectName(QStringLiteral("GR_Sel"));
+    for (const QString& field : {SelectionFields::Bezeichnung, SelectionFields::AendBed, SelectionFields::AendDatum}) {
+        TsGridColumn* column = GR_Sel->Columns()->Add();
+        column->SetFieldName(field);
+        column->SetVisible(field == SelectionFields::Bezeichnung);
+    }
+    GR_Sel->SetOptions(GR_Sel->Options() & ~TsGrid::TDBGridOptions(TsGrid::dgTitles));
+    GR_Sel->SetAutoFitColWidths(true);
+    GR_Sel->SetDataSource(ds1);
+    GR_Sel->installEventFilter(this);
+    layout->addWidget(GR_Sel, 1);
+}
+
+void TForm1::buildFieldPanel()
+{
+    pan5 = panel(spli, QStringLiteral("pan5"));
+    pan5->setMinimumWidth(80);
+    auto* layout = new QVBoxLayout(pan5);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    la4 = new QLabel(QStringLiteral("  Feldliste"), pan5);
+    la4->setObjectName(QStringLiteral("la4"));
+    la4->setMinimumHeight(20);
+    layout->addWidget(la4);
+    LB_Fields = new QListWidget(pan5);
+    LB_Fields->setObjectName(QStringLiteral("LB_Fields"));
+    LB_Fields->setDragEnabled(true);
+    LB_Fields->installEventFilter(this);
+    connect(LB_Fields, &QListWidget::itemDoubleClicked, this, [this] { RunUserCommand([this] { SB_AddClick(); }); });
+    layout->addWidget(LB_Fields, 1);
+
+    Panel2 = panel(pan5, QStringLiteral("Panel2"));
+    auto* strip = new QHBoxLayout(Panel2);
+    strip->setContentsMargins(2, 2, 2, 2);
+    SB_Add = speedButton(Panel2, QStringLiteral("SB_Add"), QStringLiteral("+"), QStringLiteral("UND"));
+    SB_OR = speedButton(Panel2, QStringLiteral("SB_OR"), QStringLiteral("\u2228"), QStringLiteral("ODER"));
+    SB_Delete = speedButton(Panel2, QStringLiteral("SB_Delete"), QStringLiteral("\u2212"), QStringLiteral("Löschen"));
+    connect(SB_Add, &QToolButton::clicked, this, [this] { RunUserCommand([this] { SB_AddClick(); }); });
+    connect(SB_OR, &QToolButton::clicked, this, [this] { RunUserCommand([this] { SB_ORClick(); }); });
+    connect(SB_Delete, &QToolButton::clicked, this, [this] { RunUserCommand([this] { SB_DeleteClick(); }); });
+    strip->addWidget(SB_Add);
+    strip->addWidget(SB_OR);
+    strip->addWidget(SB_Delete);
+    strip->addStretch();
+    layout->addWidget(Panel2);
+}
+
+void TForm1::buildTreePanel()
+{
+    pan4 = panel(spli, QStringLiteral("pan4"));
+    auto* layout = new QVBoxLayout(pan4);
+    layout->setContentsMargins(0, 0, 0, 0);
+    GR_1 = new TsDatagrid(pan4);
+    GR_1->setObjectName(QStringLiteral("GR_1"));
+    // The model owns the tree and its rules; the grid shows it.
+    GR_1->SetNodeTable(&model_->NodeTable());
+    GR_1->SetDesigner(false);
+    GR_1->header()->resizeSection(TsDatagrid::LabelColumn, 192);
+    GR_1->header()->resizeSection(TsDatagrid::ValueColumn, 142);
+    GR_1->setContextMenuPolicy(Qt::CustomContextMenu);
+    GR_1->OnsEditButtonstyle = [this](TsGridColumn*, QString& button, QString& liste) {
+        int style = 0;
+        QStringList list;
+        ValueEditStyle(GR_1->CurrentNode(), style, list);
+        button = QString::number(style);
+        liste = list.join(QStringLiteral("\r\n"));
+    };
+    connect(GR_1, &TsDatagrid::currentNodeChanged, this, [this] { UpdateTreeButtons(); });
+    connect(GR_1, &TsDatagrid::valueCommitted, this, [this] { RunUserCommand([this] { TreeValueChanged(); }); });
+    pan4->installEventFilter(this);
+    layout->addWidget(GR_1);
+}
+
+void TForm1::buildBottomPanel()
+{
+    Panel1 = panel(this, QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(40);
+    auto* layout = new QHBoxLayout(Panel1);
+    layout->setContentsMargins(8, 6, 8, 6);
+    LA_Aenderung = new QLabel(QStringLiteral("Letzte Änderung:"), Panel1);
+    LA_Aenderung->setObjectName(QStringLiteral("LA_Aenderung"));
+    LA_Aenderung->setFont(arialPixels(12));
+    QPalette inactive = LA_Aenderung->palette();
+    inactive.setColor(QPalette::WindowText, palette().color(QPalette::Disabled, QPalette::WindowText));
+    LA_Aenderung->setPalette(inactive);
+    BT_OK = new QPushButton(QStringLiteral("&OK"), Panel1);
     BT_OK->setObjectName(QStringLiteral("BT_OK"));
-    BT_OK->setDefault(true);
-    BT_Cancel = new QPushButton(QStringLiteral("&Abbruch"), this);
+    BT_Cancel = new QPushButton(QStringLiteral("&Abbruch"), Panel1);
     BT_Cancel->setObjectName(QStringLiteral("BT_Cancel"));
-    buttons->addWidget(BT_OK);
-    buttons->addWidget(BT_Cancel);
-    layout->addLayout(buttons);
     connect(BT_OK, &QPushButton::clicked, this, &TForm1::BT_OKClick);
     connect(BT_Cancel, &QPushButton::clicked, this, &TForm1::BT_CancelClick);
-    resize(735, 471);
+    layout->addWidget(LA_Aenderung, 1);
+    layout->addWidget(BT_OK);
+    layout->addWidget(BT_Cancel);
+}
+
+void TForm1::buildMenus()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto add = [](QMenu* menu, const QString& name, const QString& text, std::function<void()> command) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(name);
+        QObject::connect(action, &QAction::triggered, menu, [command] { RunUserCommand(command); });
+        return action;
+    };
+    add(PopupMenu1, QStringLiteral("Feldlisteaendern1"), QStringLiteral("Feldliste ändern"), [this] { EditFieldListCommand(); });
+    PopupMenu1->addSeparator();
+    add(PopupMenu1, QStringLiteral("Selektionladen1"), QStringLiteral("Selektion laden"), [this] { ChooseAndLoad(); });
+    add(PopupMenu1, QStringLiteral("SelektionSpeichern1"), QStringLiteral("Selektion Speichern"), [this] { ChooseAndSave(); });
+    PopupMenu1->addSeparator();
+    add(PopupMenu1, QStringLiteral("SQLWhereClausel1"), QStringLiteral("SQL- Where Clausel"), [this] { ShowWhereClause(); });
+    sNavBar1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(sNavBar1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(sNavBar1->mapToGlobal(at)); });
+
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    add(PopupMenu2, QStringLiteral("UND1"), TextById(QStringLiteral("UND"), QStringLiteral("selektion_251")), [this] { SB_AddClick(); });
+    add(PopupMenu2, QStringLiteral("ODER1"), TextById(QStringLiteral("ODER"), QStringLiteral("selektion_252")), [this] { SB_ORClick(); });
+    add(PopupMenu2, QStringLiteral("Aendern1"), QStringLiteral("Ändern"), [this] { ChangeNodeClick(); });
+    add(PopupMenu2, QStringLiteral("Loeschen1"), QStringLiteral("Löschen"), [this] { SB_DeleteClick(); });
+    connect(GR_1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu2->popup(GR_1->viewport()->mapToGlobal(at)); });
+}
+
+// ------------------------------------------------------------------ showing
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    TsForm::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    if (QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    if (HostParams.isEmpty())
+        return;
+    try {
+        ShowDialog();
+    } catch (const EAbort&) {
+    } catch (const Exception& error) {
+        MsgBox(QStringLiteral("XO"), QString(), error.message());
+    }
+}
+
+bool TForm1::ConnectDatabase()
+{
+    FIB_Main->SetDatabaseName(GetParamValue(HostParams, QStringLiteral("DatabaseName")));
+    const QString user = GetParamValue(HostParams, QStringLiteral("DBUserName"));
+    if (!user.isEmpty())
+        FIB_Main->SetUserName(user);
+    const QString password = GetParamValue(HostParams, QStringLiteral("DBpassword"));
+    if (!password.isEmpty())
+        FIB_Main->SetPassword(password);
+    try {
+        FIB_Main->Connect();
+    } catch (const Exception&) {
+        // The host learns of it by "False"; the server's text may name the user.
+        return false;
+    }
+    return FIB_Main->Connected();
+}
+
+void TForm1::ShowDialog()
+{
+    TSelectionModel& model = *model_;
+    model.HostParams = HostParams;
+    const QString bedName = GetParamValue(HostParams, QStringLiteral("BedName"));
+    if (!bedName.isEmpty()) {
+        BasisDefs->SetValue(QStringLiteral("BED_PROG"), bedName);
+        BasisDefs->SetValue(QStringLiteral("Bedname"), bedName);
+    }
+    const QString file = GetParamValue(HostParams, QStringLiteral("Selektion"));
+    if (!file.isEmpty())
+        model.SelectionFile = file;
+    if (!ConnectDatabase()) {
+        // Closed once the modal loop runs; ReturnValue stays "False".
+        QMetaObject::invokeMethod(this, [this] { done(QDialog::Rejected); }, Qt::QueuedConnection);
+        return;
+    }
+    BasisDefs->CurrentDatabase = FIB_Main.get();
+    ApplySkin(BasisDefs->GetValue(QStringLiteral("Design")));
+    setWindowTitle(QStringLiteral("Selektion [") + model.SelectionFile + QLatin1Char(']'));
+    model.NodeTable().Tree().SetDefaultExpanded(true);
+
+    model.OnFieldListChanged = [this] { RebuildFieldBox(); };
+    model.OnSelectionDisplayed = [this](const QString& caption) {
+        ShowStamp(caption);
+        RefreshGrid();
+    };
+    {
+        const FlagScope quiet(ignoreTreeEdits_);
+        model.OpenSelectionFile();
+    }
+    RebuildFieldBox();
+    model.AttachListHandlers();
+    model.SelectionList().First();
+    FitValueColumn();
+    RefreshGrid();
+    UpdateTreeButtons();
+}
+
+// ------------------------------------------------------------------ closing
+
+void TForm1::done(int result)
+{
+    if (!closing_) {
+        closing_ = true;
+        try {
+            CloseQuery();
+        } catch (const EAbort&) {
+        } catch (const Exception& error) {
+            // The changes stay on screen; the host gets nothing until the dialog ends.
+            MsgBox(QStringLiteral("XO"), QString(), error.message());
+            closing_ = false;
+            ReturnValue = QStringLiteral("False");
+            return;
+        }
+    }
+    TsForm::done(result);
+}
+
+void TForm1::CloseQuery()
+{
+    model_->NodeTable().Tree().CollapseAll();
+    RefreshGrid();
+    ds::MemTable& list = model_->SelectionList();
+    const bool changed = list.State() == ds::DataSetState::Edit || list.State() == ds::DataSetState::Insert;
+    if (!changed)
+        return;
+    if (MsgBox(QStringLiteral("?_JN"), QStringLiteral("Selektion"), QStringLiteral("Selektion speichern?"),
+               QStringLiteral("selektion_268"))
+        == mrNo) {
+        const FlagScope quiet(ignoreTreeEdits_);
+        model_->DetachListHandlers();
+        list.Cancel();
+        return;
+    }
+    const FlagScope quietly(model_->SavingQuietly);
+    list.Post();
+    model_->WriteSelectionFile();
 }
 
 void TForm1::BT_OKClick()
 {
-    try {
+    RunUserCommand([this] {
         model_->HostParams = HostParams;
         ReturnValue = model_->ConfirmedResult();
-        accept();
-    } catch (const EAbort&) {
-    } catch (const Exception& e) {
-        MsgBox(QStringLiteral("!O"), QString(), e.message());
-    }
+        done(QDialog::Accepted);
+    });
 }
 
 void TForm1::BT_CancelClick()
@@ -49,11 +447,9 @@ void TForm1::BT_CancelClick()
 void TForm1::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
         BT_Cancel->click();
         return;
     }
-    QDialog::keyPressEvent(event);
+    TsForm::keyPressEvent(event);
 }
-
-// The close box and any other way out leave ReturnValue as it was ("False").
-void TForm1::reject() { done(QDialog::Rejected); }

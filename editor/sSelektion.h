@@ -1,35 +1,170 @@
 #pragma once
-// The selection editor dialog. The host entry gives it the whole parameter text
-// (HostParams) and takes its result text (ReturnValue) when it closes.
+// TForm1: the selection editor dialog that showform runs. The left list holds the
+// user's stored selections (GR_Sel over TA_Selektion), the right side the tree of the
+// current selection (GR_1) and, on demand, the field list from which conditions and
+// sort entries are made. The dialog connects to the host's database with the host's
+// credentials, reads the selection file, and on OK returns the current selection's
+// texts in ReturnValue.
+//
+// The selection model (selection/) does the work on the tables and files; the form
+// shows its tables, asks its questions and runs its commands.
 
+#include "forms/sForm.h"
 #include "selection/SelectionModel.h"
 
-#include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 
+class QFrame;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
+class QToolButton;
+class TSkinData;
+class TsGrid;
+class TsNavBar;
+class TsDatagrid;
+namespace ds {
+class DataSource;
+}
+namespace fb {
+class Database;
+}
 
-class TForm1 : public QDialog {
+class TForm1 : public TsForm {
     Q_OBJECT
-public:
-    explicit TForm1(QWidget* parent = nullptr);
 
+public:
+    explicit TForm1(QWidget* owner = nullptr);
+    ~TForm1() override;
+
+    // The whole parameter text of the call.
     QString HostParams;
-    QString ReturnValue;
-    // The selections and the tree the dialog shows; OK returns its confirmed result.
+
+    // The selections and the tree the dialog shows.
     TSelectionModel& Model() { return *model_; }
+    // Path of the selection file in use.
+    QString SelectionFile() const { return model_->SelectionFile; }
+    fb::Database& Database() { return *FIB_Main; }
+
+    // --- commands (menus, buttons, keys) -------------------------------------------------
+    // "Feldliste ändern": the field selection dialog over the field list.
+    void EditFieldListCommand();
+    // "SQL- Where Clausel": the condition in ME_1 until ME_1 loses the focus.
+    void ShowWhereClause();
+    // "Selektion laden" / "Selektion Speichern" with a file already chosen.
+    void LoadSelectionsFrom(const QString& path);
+    void SaveSelectionsTo(const QString& path);
+    // The navigator's INSERT and the Insert key in GR_Sel.
+    void NewSelectionCommand();
+    // The navigator's SAVE: posts the current selection without asking.
+    void SaveSelectionQuietly();
+    // Chooses the file through a dialog; replaceable for tests (empty: cancelled).
+    std::function<QString(const QString& directory, const QString& pattern)> ChooseFileToLoad;
+    std::function<QString(const QString& proposal)> ChooseFileToSave;
+
+    // --- skin ---------------------------------------------------------------------------------
+    // The skin file for a Design value (empty: from the host's design file); empty when none.
+    static QString SkinFileFor(const QString& design);
+    void ApplySkin(const QString& design);
+
+    // --- the field list -------------------------------------------------------------------------
+    void RebuildFieldBox();
+
+    // --- display rules of GR_1 -----------------------------------------------------------------
+    bool IsGroupNode(ds::Bookmark node) const;
+    bool IsReadOnlyNode(ds::Bookmark node) const;
+    // The editor style and pick list of a node's value cell.
+    void ValueEditStyle(ds::Bookmark node, int& style, QStringList& pickList) const;
+    // SB_Add, SB_OR and SB_Delete after a cell of GR_1 was selected.
+    void UpdateTreeButtons();
+    // The Wert column fills the grid but for the Bezeichnung column and 50 pixels.
+    void FitValueColumn();
+    // A value of the tree was changed by the user: the selection counts as changed.
+    void TreeValueChanged();
+    // Shows the tree of the model's node table again.
+    void RefreshGrid();
+    // The current row of GR_1 among the shown rows, 1 for the first; 0 when none.
+    int CurrentTreeRow() const;
+
+    // --- the tree's commands: SB_Add (UND), SB_OR (ODER), SB_Delete, "Ändern" ------------------
+    void SB_AddClick();
+    void SB_ORClick();
+    void SB_DeleteClick();
+    void ChangeNodeClick();
+
+    // --- components -------------------------------------------------------------------------------
+    TsNavBar* sNavBar1 = nullptr;
+    QToolButton* SB_Feldliste = nullptr;
+    QSplitter* spli = nullptr; // holds pan2, pan5 and pan4; its handles are spli2 and spli1
+    QFrame* pan2 = nullptr;
+    QLabel* pan3 = nullptr;
+    TsGrid* GR_Sel = nullptr;
+    QFrame* pan5 = nullptr;
+    QLabel* la4 = nullptr;
+    QListWidget* LB_Fields = nullptr;
+    QFrame* Panel2 = nullptr;
+    QToolButton* SB_Add = nullptr;
+    QToolButton* SB_OR = nullptr;
+    QToolButton* SB_Delete = nullptr;
+    QFrame* pan4 = nullptr;
+    TsDatagrid* GR_1 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLabel* LA_Aenderung = nullptr;
+    QPushButton* BT_OK = nullptr;
+    QPushButton* BT_Cancel = nullptr;
+    QPlainTextEdit* ME_1 = nullptr;
+    ds::DataSource* ds1 = nullptr;
+    TSkinData* SK_Design = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+
+public slots:
+    void done(int result) override;
+
+signals:
+    void whereClauseHidden();
 
 protected:
+    void BuildLayout() override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildNavigator();
+    void buildSelectionList();
+    void buildFieldPanel();
+    void buildTreePanel();
+    void buildBottomPanel();
+    void buildMenus();
+
+    void ShowDialog();
+    bool ConnectDatabase();
+    void CloseQuery();
     void BT_OKClick();
     void BT_CancelClick();
+    void NavigatorButtonClick(QObject* sender, bool& ok);
+    void SB_FeldlisteToggled(bool pressed);
+    void LB_FieldsEnter();
+    bool GR_SelKey(QKeyEvent* key);
+    bool LB_FieldsKey(QKeyEvent* key);
+    void ChooseAndLoad();
+    void ChooseAndSave();
+    // Asks before a command that would drop the current selection's changes; false:
+    // the user cancelled.
+    bool KeepPendingChanges();
+    void ShowStamp(const QString& caption);
+    ds::Bookmark CurrentNode() const;
 
     std::unique_ptr<TSelectionModel> model_;
-    QPushButton* BT_OK;
-    QPushButton* BT_Cancel;
+    std::unique_ptr<fb::Database> FIB_Main;
+    bool shown_ = false;
+    bool closing_ = false;
+    bool ignoreTreeEdits_ = false;
 };

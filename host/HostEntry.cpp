@@ -87,16 +87,16 @@ std::unique_ptr<QWindow> AttachToHostWindow(QWidget& dialog, std::uint32_t paren
 QString RunDialog(const QString& params, std::uint32_t parent)
 {
     const TsQtLanguageScope qtLanguage;
-    TForm1 form;
-    form.ReturnValue = ResultFalse();
-    form.HostParams = params;
-    const std::unique_ptr<QWindow> hostWindow = AttachToHostWindow(form, parent);
-    form.setWindowState(Qt::WindowNoState);
-    form.hide();
-    form.exec();
-    if (QWindow* own = form.windowHandle())
+    const std::unique_ptr<TForm1> form = TsForm::Create<TForm1>(nullptr);
+    form->ReturnValue = ResultFalse();
+    form->HostParams = params;
+    const std::unique_ptr<QWindow> hostWindow = AttachToHostWindow(*form, parent);
+    form->setWindowState(Qt::WindowNoState);
+    form->hide();
+    form->exec();
+    if (QWindow* own = form->windowHandle())
         own->setTransientParent(nullptr);
-    return form.ReturnValue;
+    return form->ReturnValue;
 }
 
 const char* StoreResult(const QString& text)

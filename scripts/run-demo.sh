@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and opens the selection dialog through selhost
-# with the sample parameter text on an embedded demo database. The demo has its
-# own build directory, so it never changes what the tests build.
+# with the sample parameter text on an embedded demo database and a demo selection
+# file (a few stored selections and a field list); selhost prints the result. The demo
+# has its own build directory, so it never changes what the tests build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -19,7 +20,8 @@ dir="$root/build-demo"
 
 demo="$dir/demo"
 mkdir -p "$demo"
-"$dir/host/demodb" "$demo/demo.fdb"
+"$dir/host/demodb" "$demo/demo.fdb" "$demo/KUNDEN.sel"
 params="$demo/params.txt"
 sed -e "s#@DEMO@#$demo#g" "$root/host/sample-params.txt" > "$params"
+echo "run-demo: the dialog works on $demo/KUNDEN.sel; its result follows when it closes."
 exec "$dir/host/selhost" --params "$params"

@@ -1,6 +1,7 @@
 #include "selection/NodeTable.h"
 
 #include "selection/FieldList.h"
+#include "basis/TextHelpers.h"
 
 using ds::FieldType;
 
@@ -78,4 +79,16 @@ void SetFieldText(ds::Field& field, const QString& text)
         field.SetAsString(text.left(field.Size()));
     else
         field.SetAsString(text);
+}
+
+void NumberNewNode(ds::MemTable& table)
+{
+    const int idIndex = table.FieldIndex(NodeFields::ID);
+    if (idIndex < 0)
+        return;
+    const ds::FieldType type = table.Fields(idIndex)->DataType();
+    int largest = 0;
+    for (int row = 0; row < table.StoredRowCount(); ++row)
+        largest = qMax(largest, TextToInt(ds::ValueToText(type, table.StoredValue(row, idIndex))));
+    table.Fields(idIndex)->SetAsInteger(largest + 1);
 }

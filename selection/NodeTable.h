@@ -4,6 +4,7 @@
 
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
+#include "platform/dataset/MemTable.h"
 
 #include <QString>
 
@@ -54,3 +55,7 @@ bool IsDefaultFilterKey(const QString& feldname);
 // field's type; a text longer than a text field is cut to its length, as the field
 // would store it.
 void SetFieldText(ds::Field& field, const QString& text);
+
+// The posting rule of the node table: the record being inserted gets as ID the largest
+// ID of all rows (read as text with TextToInt) plus 1, 1 in an empty table.
+void NumberNewNode(ds::MemTable& table);

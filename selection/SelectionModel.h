@@ -119,7 +119,9 @@ public:
     // Saves the tree into the current selection record (edit or insert state): asks
     // first unless SavingQuietly; Nein aborts the post (EAbort).
     void SaveCurrentSelection();
-    // Writes the whole selection list to SelectionFile.
+    // Writes the whole selection list to SelectionFile, whole or not at all. A file that
+    // existed but could not be read when it was opened is first copied beside itself
+    // (".unlesbar-" and the date), and a message names the copy.
     void WriteSelectionFile();
     // base_n with the first n that no stored selection has (names compared without
     // regard to case).
@@ -163,6 +165,7 @@ private:
     std::unique_ptr<ds::MemTable> selections_;
     std::unique_ptr<ds::MemTable> scratch_;
     QString fielddefs_;
+    QString unreadableFile_; // the selection file that existed but could not be read
     bool loadingImage_ = false;
     bool writingList_ = false;
 

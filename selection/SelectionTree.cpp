@@ -56,14 +56,7 @@ void TSelectionModel::InstallPostingRule()
 
 void TSelectionModel::NumberNewNode()
 {
-    const int idIndex = nodes_->FieldIndex(NodeFields::ID);
-    if (idIndex < 0)
-        return;
-    const ds::FieldType type = nodes_->Fields(idIndex)->DataType();
-    int largest = 0;
-    for (int row = 0; row < nodes_->StoredRowCount(); ++row)
-        largest = qMax(largest, TextToInt(ds::ValueToText(type, nodes_->StoredValue(row, idIndex))));
-    nodes_->Fields(idIndex)->SetAsInteger(largest + 1);
+    ::NumberNewNode(*nodes_);
 }
 
 void TSelectionModel::AddNode(int id, int parent, const QString& bezeichnung, const QString& feldname,

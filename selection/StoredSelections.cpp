@@ -16,6 +16,9 @@
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
 
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <exception>
@@ -295,9 +298,38 @@ void TSelectionModel::SaveCurrentSelection()
     scratch_->Close();
 }
 
+namespace {
+
+// Beside the file: its name, ".unlesbar-" and today's date, numbered when taken.
+QString backupNameFor(const QString& file)
+{
+    const QString base = file + QStringLiteral(".unlesbar-") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = base + QLatin1Char('_') + QString::number(n);
+    return name;
+}
+
+} // namespace
+
 void TSelectionModel::WriteSelectionFile()
 {
+    // A file that was there but could not be read is kept before it is written over.
+    QString backup;
+    if (!unreadableFile_.isEmpty() && unreadableFile_ == SelectionFile && QFileInfo(SelectionFile).isFile()) {
+        backup = backupNameFor(SelectionFile);
+        if (!QFile::copy(SelectionFile, backup))
+            throw Exception(TextByIdFmt(QStringLiteral("Die Selektionsdatei '%s' war nicht lesbar und kann nicht nach '%s' "
+                                                       "gesichert werden; sie bleibt unverändert."),
+                                        QStringLiteral("selektion_1601"), {SelectionFile, backup}, 1));
+    }
     SaveSelectionsXml(SelectionFile, QStringLiteral("Selektion"), *selections_);
+    if (backup.isEmpty())
+        return;
+    unreadableFile_.clear();
+    MsgBox(QStringLiteral("!O"), QStringLiteral("Selektion"),
+           QStringLiteral("Die Selektionsdatei '%s' war nicht lesbar. Sie wurde vor dem Speichern nach '%s' gesichert."),
+           QStringLiteral("selektion_1600"), {SelectionFile, backup}, 1);
 }
 
 // ------------------------------------------------------------------ the list
@@ -308,6 +340,8 @@ bool TSelectionModel::OpenSelectionFile()
         UseStoredTreeNumbers();
         return true;
     }
+    if (QFileInfo(SelectionFile).isFile())
+        unreadableFile_ = SelectionFile;
     ds::MemTable& list = *selections_;
     list.Append();
     SetFieldText(*list.FieldByName(SelectionFields::Bezeichnung), QStringLiteral("Alle Adressen"));

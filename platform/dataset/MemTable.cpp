@@ -188,6 +188,11 @@ Bookmark MemTable::CurrentBookmarkRaw() const
 void MemTable::StructureChanged(Bookmark keepCurrent)
 {
     InvalidateShownRows();
+    KeepCursor(keepCurrent);
+}
+
+void MemTable::KeepCursor(Bookmark keepCurrent)
+{
     if (!Active())
         return;
     const int count = RecordCount();
@@ -213,7 +218,8 @@ void MemTable::ShownRowsChanged()
         while (current != 0 && StoredToShown(StoredPosition(current)) < 0)
             current = tree_->ParentOf(current);
     }
-    StructureChanged(current);
+    // Expansion leaves the tree's structure as it is; only the shown rows change.
+    KeepCursor(current);
     SetBofEof(RecordCount() == 0, RecordCount() == 0);
     NotifyDataEvent(DataEvent::DataSetChange);
 }

@@ -198,6 +198,8 @@ private:
     void NoteAutoIncrement(int fieldIndex, const QVariant& value);
     void CheckNotEditing() const;
     void StructureChanged(Bookmark keepCurrent);
+    // The cursor back on its record (or clamped) after the shown rows changed.
+    void KeepCursor(Bookmark keepCurrent);
     void MoveStoredRow(int from, int to);
     // The shown rows changed (expansion); the cursor keeps its record, or moves to the
     // nearest shown ancestor when the record is hidden now.

@@ -17,9 +17,13 @@ const QChar CR{0x000D};
 const QChar LF{0x000A};
 
 // The header code of a field type; empty for the types the text cannot carry.
-QString TypeCode(const Field& field)
+QString TypeCode(const Field& field, const DatasetTextOptions& options)
 {
     switch (field.DataType()) {
+    case FieldType::AutoInc:
+        if (options.autoIncCode)
+            return QStringLiteral("A");
+        break;
     case FieldType::String: return QStringLiteral("C") + QString::number(field.DataSize());
     case FieldType::SmallInt:
     case FieldType::Word: return QStringLiteral("S");
@@ -37,9 +41,14 @@ QString TypeCode(const Field& field)
     return QString();
 }
 
-void AppendCell(QString& line, const Field& field)
+void AppendCell(QString& line, const Field& field, const DatasetTextOptions& options)
 {
     switch (field.DataType()) {
+    case FieldType::AutoInc:
+        if (!options.autoIncCode)
+            return;
+        line += field.AsString();
+        break;
     case FieldType::String:
     case FieldType::Memo:
     case FieldType::FmtMemo:
@@ -75,7 +84,7 @@ void AppendLineEnd(QString& text)
 // One field definition per header entry of a closed table. Entries whose name is
 // empty or already defined add nothing, and so does every entry past the most
 // definitions a data set can hold.
-void DefineFieldsFromHeader(MemTable& table, const QStringList& header)
+void DefineFieldsFromHeader(MemTable& table, const QStringList& header, const DatasetTextOptions& options)
 {
     table.DestroyFields();
     ds::FieldDefList& defs = table.FieldDefs();
@@ -93,6 +102,10 @@ void DefineFieldsFromHeader(MemTable& table, const QStringList& header)
         case 'M': defs.Add(name, FieldType::Memo); break;
         case 'B': defs.Add(name, FieldType::Boolean); break;
         case 'D': defs.Add(name, FieldType::DateTime); break;
+        case 'A':
+            if (options.autoIncCode)
+                defs.Add(name, FieldType::AutoInc);
+            break;
         default: break;
         }
     }
@@ -110,10 +123,15 @@ double FloatCell(const QString& cell)
     return TextToFloat(text);
 }
 
-void AssignCell(Field& field, const QString& cell)
+void AssignCell(Field& field, const QString& cell, const DatasetTextOptions& options)
 {
     switch (field.DataType()) {
     case FieldType::String:
+        if (options.cutLongTexts && field.Size() > 0 && cell.size() > field.Size())
+            field.SetAsString(cell.left(field.Size()));
+        else
+            field.SetAsString(cell);
+        break;
     case FieldType::Memo:
     case FieldType::FmtMemo:
         field.SetAsString(cell);
@@ -159,13 +177,13 @@ bool IsLineEnd(QChar ch)
 
 } // namespace
 
-QString DataSetToString(DataSet& dataSet)
+QString DataSetToString(DataSet& dataSet, DatasetTextOptions options)
 {
     QString result;
     ds::ControlsDisabler suspended(dataSet);
     for (int i = 0; i < dataSet.FieldCount(); ++i) {
         const Field& field = *dataSet.Fields(i);
-        const QString code = TypeCode(field);
+        const QString code = TypeCode(field, options);
         if (!code.isEmpty())
             result += field.FieldName() + QLatin1Char('=') + code;
         result += FieldMark;
@@ -177,7 +195,7 @@ QString DataSetToString(DataSet& dataSet)
     while (!dataSet.Eof()) {
         line.clear();
         for (int i = 0; i < dataSet.FieldCount(); ++i)
-            AppendCell(line, *dataSet.Fields(i));
+            AppendCell(line, *dataSet.Fields(i), options);
         result += line;
         AppendLineEnd(result);
         dataSet.Next();
@@ -187,7 +205,7 @@ QString DataSetToString(DataSet& dataSet)
 
 namespace {
 
-void ReadDataSetText(MemTable& table, const QString& text)
+void ReadDataSetText(MemTable& table, const QString& text, const DatasetTextOptions& options)
 {
     const qsizetype length = text.size();
 
@@ -203,7 +221,7 @@ void ReadDataSetText(MemTable& table, const QString& text)
     }
 
     if (!table.Active())
-        DefineFieldsFromHeader(table, header);
+        DefineFieldsFromHeader(table, header, options);
     table.SetFiltered(false);
     if (table.Active())
         table.EmptyTable();
@@ -233,7 +251,7 @@ void ReadDataSetText(MemTable& table, const QString& text)
                 if (counter == 0)
                     table.Append();
                 if (Field* field = cellFields[static_cast<size_t>(counter)])
-                    AssignCell(*field, text.mid(cellStart, i - cellStart));
+                    AssignCell(*field, text.mid(cellStart, i - cellStart), options);
                 ++counter;
             }
             cellStart = i + 1;
@@ -245,11 +263,11 @@ void ReadDataSetText(MemTable& table, const QString& text)
 
 } // namespace
 
-void StringToMemTable(MemTable& table, const QString& text)
+void StringToMemTable(MemTable& table, const QString& text, DatasetTextOptions options)
 {
     ds::ControlsDisabler suspended(table);
     try {
-        ReadDataSetText(table, text);
+        ReadDataSetText(table, text, options);
     } catch (...) {
         // The record the failing cell belonged to is dropped, so that the caller finds
         // the table in browse state with every complete record read so far.

@@ -23,14 +23,22 @@
 
 #include <QString>
 
+// The property grid's own dialect: auto-increment fields carry the code "A" (and a
+// cell of digits), and a text too long for its field is cut to the field's length
+// instead of ending the read.
+struct DatasetTextOptions {
+    bool autoIncCode = false;
+    bool cutLongTexts = false;
+};
+
 // The text of an open data set: its rows as First / Next walk them (a MemTable with an
 // active filter or tree view gives the rows it shows). The data set stays on its last
 // record.
-QString DataSetToString(ds::DataSet& dataSet);
+QString DataSetToString(ds::DataSet& dataSet, DatasetTextOptions options = {});
 
 // Replaces the table's records - and, when the table is closed, its structure - by the
 // text's content. The table is open, filter off, on its first record afterwards.
 // Header names without a field of an open table are skipped; cells beyond the header
 // entries are ignored, missing cells leave their fields empty. Malformed text never
 // fails by itself.
-void StringToMemTable(ds::MemTable& table, const QString& text);
+void StringToMemTable(ds::MemTable& table, const QString& text, DatasetTextOptions options = {});

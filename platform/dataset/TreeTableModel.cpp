@@ -11,8 +11,13 @@ public:
 protected:
     void ActiveChanged() override { model_.Reload(true); }
     void LayoutChanged() override { model_.Reload(true); }
-    void DataSetChanged() override { model_.Reload(false); }
-    void DataSetScrolled(int) override { model_.Reload(false); }
+    void DataSetChanged() override
+    {
+        if (!model_.muted_)
+            model_.Reload(false);
+    }
+    // Moving the cursor changes no item.
+    void DataSetScrolled(int) override { model_.EmitCurrent(); }
     void RecordChanged(Field* field) override { model_.RecordChanged(field); }
     void EditingChanged() override { model_.RecordChanged(nullptr); }
 
@@ -247,6 +252,31 @@ void TreeTableModel::SetCurrent(const QModelIndex& index)
                 tree.Expand(up);
     if (table_->GetBookmark() != node)
         table_->GotoBookmark(node);
+}
+
+void TreeTableModel::SetExpanded(const QModelIndex& index, bool expanded)
+{
+    const Item* item = ItemOf(index);
+    if (!table_ || !item || !table_->Tree().Active())
+        return;
+    const int at = static_cast<int>(index.internalId());
+    {
+        const bool wasMuted = muted_;
+        muted_ = true;
+        try {
+            if (expanded)
+                table_->Tree().Expand(item->node);
+            else
+                table_->Tree().Collapse(item->node);
+        } catch (...) {
+            muted_ = wasMuted;
+            throw;
+        }
+        muted_ = wasMuted;
+    }
+    items_[static_cast<size_t>(at)].expanded = expanded;
+    // Collapsing may have handed the cursor to this node.
+    EmitCurrent();
 }
 
 QModelIndex TreeTableModel::Current() const

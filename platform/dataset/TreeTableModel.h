@@ -46,6 +46,10 @@ public:
     Field* ColumnField(int column) const;
     // Moves the table's cursor to the node (expanding its ancestors in the table).
     void SetCurrent(const QModelIndex& index);
+    // Expands or collapses the node in the table's tree view. Only that item changes
+    // here (no walk of the tree), so that a view following a user's click stays cheap
+    // on large trees; expansionChanged is not emitted for it.
+    void SetExpanded(const QModelIndex& index, bool expanded);
     QModelIndex Current() const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
@@ -96,6 +100,7 @@ private:
     bool readOnly_ = false;
     Bookmark current_ = 0;
     QString lastError_;
+    bool muted_ = false; // the model itself changes the table: no reload
 };
 
 } // namespace ds

@@ -137,6 +137,8 @@ void DatabaseBuilder::SetUserName(const QString& user) { user_ = user; }
 void DatabaseBuilder::SetPassword(const QString& password) { password_ = password; }
 void DatabaseBuilder::SetPageSize(int bytes) { pageSize_ = bytes; }
 
+void DatabaseBuilder::SetForcedWrites(bool on) { forcedWrites_ = on; }
+
 void DatabaseBuilder::AddScriptFile(const QString& path)
 {
     scripts_.push_back(Script{path, {}, path});
@@ -222,11 +224,34 @@ void DatabaseBuilder::createFile()
         dpb->insertInt(&status, isc_dpb_sql_dialect, 1);
         dpb->insertString(&status, isc_dpb_set_db_charset, "WIN1252");
         dpb->insertString(&status, isc_dpb_lc_ctype, "WIN1252");
-        // A built database is scratch or demo data: asynchronous writes make building fast.
+        // Asynchronous writes make building fast; Build turns forced writes on at the end when asked.
         dpb->insertInt(&status, isc_dpb_force_write, 0);
         const HostSignalsKept signalsKept;
         HandleGuard<Firebird::IProvider> provider(Master()->getDispatcher());
         Firebird::IAttachment* attachment = provider->createDatabase(
+            &status, QFile::encodeName(path_).constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+        try {
+            attachment->detach(&status);
+        } catch (...) {
+            attachment->release();
+            throw;
+        }
+    });
+}
+
+// An attachment with the forced-write flag changes the database's header for good.
+void DatabaseBuilder::turnOnForcedWrites()
+{
+    Guarded([&] {
+        StatusScope status;
+        XpbGuard dpb(Util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0));
+        if (!user_.isEmpty())
+            dpb->insertString(&status, isc_dpb_user_name, user_.toUtf8().constData());
+        if (!password_.isEmpty())
+            dpb->insertString(&status, isc_dpb_password, password_.toUtf8().constData());
+        dpb->insertInt(&status, isc_dpb_force_write, 1);
+        HandleGuard<Firebird::IProvider> provider(Master()->getDispatcher());
+        Firebird::IAttachment* attachment = provider->attachDatabase(
             &status, QFile::encodeName(path_).constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
         try {
             attachment->detach(&status);
@@ -253,6 +278,8 @@ void DatabaseBuilder::Build()
             RunScript(database, script.sourceName, text);
         }
         database.Disconnect();
+        if (forcedWrites_)
+            turnOnForcedWrites();
     } catch (...) {
         QFile::remove(path_);
         throw;

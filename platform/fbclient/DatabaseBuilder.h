@@ -31,6 +31,9 @@ public:
     void SetUserName(const QString& user);      // "SYSDBA" unless set
     void SetPassword(const QString& password);  // empty unless set (embedded)
     void SetPageSize(int bytes);                // 8192 unless set
+    // Off unless set: a built database is scratch or demo data. On: the scripts still
+    // run with asynchronous writes, the finished database writes through (as servers run).
+    void SetForcedWrites(bool on);
     // Scripts run in the order added.
     void AddScriptFile(const QString& path);
     void AddScriptText(const QString& sourceName, const QString& text);
@@ -54,10 +57,12 @@ private:
         QString filePath; // empty when given as text
     };
     void createFile();
+    void turnOnForcedWrites();
     QString path_;
     QString user_ = QStringLiteral("SYSDBA");
     QString password_;
     int pageSize_ = 8192;
+    bool forcedWrites_ = false;
     std::vector<Script> scripts_;
 };
 

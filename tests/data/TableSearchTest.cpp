@@ -2,6 +2,7 @@
 // refresh, master/detail, and the conversions of key values.
 
 #include "tests/data/TableTestSupport.h"
+#include "tests/support/ScriptedMsgBox.h"
 #include "tests/dbsupport/TestDatabase.h"
 
 #include "basis/DateTime.h"
@@ -324,16 +325,21 @@ TEST(TableSearch, SplitListKeepsQuotedItemsWhole)
 
 namespace {
 
-TEST(TableSearch, TheKeySearchFindsNothingUntilLookupsArrive)
+TEST(TableSearch, TheKeySearchAsksBeforeCreatingAndALookupAnswersWhetherTheRowExists)
 {
     auto table = MakeTable(Db(), QStringLiteral("KUNDEN"));
     table->Open();
     ASSERT_TRUE(table->Locate(QStringLiteral("KDNR"), QStringLiteral("17")));
+    ScriptedMsgBox boxes;
+    boxes.answer(mrNo);
     EXPECT_EQ(table->Lookup(QStringLiteral("KDNR"), QString(), QStringLiteral("kxFindEdit")), QVariant(false));
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().id, QStringLiteral("STABLE_2537"));
     EXPECT_EQ(table->State(), ds::DataSetState::Browse);
     EXPECT_EQ(Kdnr(*table), 17);
-    EXPECT_EQ(table->Lookup(QStringLiteral("KDNR"), 17, QStringLiteral("NAME")),
-              Value(QStringLiteral("select NAME from KUNDEN where KDNR = 17")));
+    EXPECT_EQ(table->Lookup(QStringLiteral("KDNR"), 17, QStringLiteral("NAME")), QVariant(true));
+    EXPECT_EQ(table->Lookup(QStringLiteral("KDNR"), 999999, QStringLiteral("NAME")), QVariant(false));
+    EXPECT_EQ(Kdnr(*table), 17);
 }
 
 } // namespace

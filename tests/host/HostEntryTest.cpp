@@ -3,10 +3,14 @@
 
 #include "host/HostEntry.h"
 
+#include "tests/dbsupport/TestDatabase.h"
+
 #include "basis/sBasis.h"
 #include "editor/sSelektion.h"
 
 #include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +42,18 @@ std::string Show(const char* params, std::function<void(TForm1&)> action)
     return ShowFormEntry(0, params);
 }
 
+// The dialog connects whenever it has parameters: the lines of a test get the shared
+// test database and a selection file of their own in front.
+std::string WithDatabase(const char* params)
+{
+    static QTemporaryDir dir;
+    const QString head = QStringLiteral("DatabaseName=") + TestDatabase::Shared().Path() + QStringLiteral("\r\nSelektion=")
+        + dir.filePath(QStringLiteral("host.sel")) + QStringLiteral("\r\n");
+    return StringToAnsi(head).toStdString() + params;
+}
+
+const char* const alleAdressen = "ModalResult=True\r\nSelektion_Bezeichnung=Alle Adressen\r\n";
+
 TEST(ShowForm, EndingsOfTheDialog)
 {
     struct Case {
@@ -46,13 +62,14 @@ TEST(ShowForm, EndingsOfTheDialog)
         std::string expected;
     };
     const Case cases[] = {
-        {"OK button", [](TForm1& f) { Press(f, "BT_OK"); }, "ModalResult=True\r\n"},
+        {"OK button", [](TForm1& f) { Press(f, "BT_OK"); }, alleAdressen},
         {"cancel button", [](TForm1& f) { Press(f, "BT_Cancel"); }, "ModalResult=False"},
         {"Escape", [](TForm1& f) { QTest::keyClick(&f, Qt::Key_Escape); }, "ModalResult=False"},
         {"close box", [](TForm1& f) { f.close(); }, "False"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Show("Zoom=100\r\nSprache=DEU", c.action), c.expected) << c.how;
+        EXPECT_EQ(Show(WithDatabase("Zoom=100\r\nSprache=DEU").c_str(), c.action), c.expected) << c.how;
+    EXPECT_STREQ(ShowFormEntry(0, "DatabaseName=/nicht/da.fdb"), "False") << "a connection that does not come up";
 }
 
 TEST(ShowForm, NullParametersCountAsEmptyText)
@@ -66,11 +83,11 @@ TEST(ShowForm, NullParametersCountAsEmptyText)
 
 TEST(ShowForm, TwoCallsInARowAreIndependent)
 {
-    const std::string first = Show("Sprache=DEU", [](TForm1& f) { Press(f, "BT_OK"); });
+    const std::string first = Show(WithDatabase("Sprache=DEU").c_str(), [](TForm1& f) { Press(f, "BT_OK"); });
     const char* second = nullptr;
     WhenDialogShown([](TForm1& f) { Press(f, "BT_Cancel"); });
-    second = ShowFormEntry(0, "Sprache=ENG");
-    EXPECT_EQ(first, "ModalResult=True\r\n");
+    second = ShowFormEntry(0, WithDatabase("Sprache=ENG").c_str());
+    EXPECT_EQ(first, alleAdressen);
     EXPECT_STREQ(second, "ModalResult=False");
     EXPECT_EQ(BasisDefs->GetValue("Sprache"), "ENG");
 }
@@ -78,7 +95,8 @@ TEST(ShowForm, TwoCallsInARowAreIndependent)
 TEST(ShowForm, HandsTheWholeParameterTextToTheDialog)
 {
     // Bytes 80 to 9F are the Windows-1252 characters of those numbers.
-    const char params[] = "ProgTitle=Kunden \x80 \x9F\rBedname=Anna\nDBpassword=geheim\r\nohne Gleichheitszeichen";
+    const std::string withDatabase = WithDatabase("ProgTitle=Kunden \x80 \x9F\rBedname=Anna\nohne Gleichheitszeichen");
+    const char* params = withDatabase.c_str();
     QString seen;
     Show(params, [&seen](TForm1& f) {
         seen = f.HostParams;

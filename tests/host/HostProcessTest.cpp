@@ -79,7 +79,8 @@ TEST(Library, ExportsShowformAndNothingElse)
 TEST(Library, CreatesItsOwnApplicationForAHostWithoutOne)
 {
     QTemporaryDir dir;
-    const QString params = WriteFile(dir, "params.txt", "Zoom=100\r\nSprache=DEU\r\n");
+    // Without parameters the dialog shows without connecting to a database.
+    const QString params = WriteFile(dir, "params.txt", "");
     const ProcessRun ok = Execute(ZADU_QTLESS_HOST_FILE, {ZADU_LIBRARY_FILE, "BT_OK", params}, Offscreen());
     EXPECT_EQ(ok.status, QProcess::NormalExit);
     EXPECT_EQ(ok.exitCode, 0) << ok.err.constData();
@@ -426,6 +427,42 @@ TEST_F(XServerWithAuthorization, ARefusedConnectionGivesFalseAndTheRightCookieGe
     restore("DISPLAY", savedDisplay);
     restore("XAUTHORITY", savedAuthority);
     restore("QT_QPA_PLATFORM", savedPlatform);
+}
+
+} // namespace
+
+#include "basis/Codec.h"
+#include "host/HostEntry.h"
+#include "tests/dbsupport/TestDatabase.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+TEST(Selhost, OkInTheDialogReturnsExactlyWhatTheBatchGivesForTheSameFile)
+{
+    QTemporaryDir dir;
+    const QString file = WriteSelectionFile(dir);
+    const QByteArray hostLines[] = {
+        "Filter=Alle\r\n",
+        "Filter=Alle aus K\xF6ln\r\nFilterSQL=KUNDEN.ORT = 'K\xF6ln'\r\nOrderSQL=KUNDEN.NAME\r\nSortierung=Name steigend\r\n",
+    };
+    for (const QByteArray& lines : hostLines) {
+        const QString params = WriteFile(dir, "params.txt", lines);
+        const ProcessRun batch = Execute(ZADU_SELHOST_FILE, {"result", "--selection", file, "--params", params}, NoWindowSystem());
+        ASSERT_EQ(batch.exitCode, 0) << batch.err.constData();
+        EXPECT_EQ(batch.out.contains("\r\nvorgabe=JA\r\n"), lines.contains("FilterSQL")) << batch.out.constData();
+
+        const QByteArray call = "DatabaseName=" + StringToAnsi(TestDatabase::Shared().Path()) + "\r\nSelektion="
+            + StringToAnsi(file) + "\r\n" + lines;
+        QTimer::singleShot(10, [] {
+            if (QWidget* dialog = QApplication::activeModalWidget())
+                dialog->findChild<QPushButton*>("BT_OK")->click();
+        });
+        EXPECT_EQ(QByteArray(ShowFormEntry(0, call.constData())), batch.out) << lines.constData();
+    }
 }
 
 } // namespace

@@ -32,6 +32,9 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     ::testing::InitGoogleTest(&argc, argv);
     BasisInitialize();
+    // Logged in as a host logs its operator in, so that edits take their locks.
+    BasisDefs->SetValue(QStringLiteral("BED_PROG"), QStringLiteral("TEST"));
+    BasisDefs->SetValue(QStringLiteral("RechnerName"), QStringLiteral("TESTPC"));
     UnscriptedMsgBox unscripted;
     SetMsgBoxPresenter(&unscripted);
     const int rc = RUN_ALL_TESTS();

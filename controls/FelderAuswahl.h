@@ -1,0 +1,110 @@
+#pragma once
+// TFFelder: the dialog in which the user keeps the editor's field list. The left
+// grid holds the chosen fields (alias, TABLE.COLUMN reference, type word); the right
+// side lists the database's tables and the columns of the chosen one, which are added
+// by dragging, double click or Enter. EditFieldList runs it over a field-list text.
+//
+// A field-list line reads alias=TABLE.COLUMN Type ("Kunde=KUNDEN.NAME Char"); an
+// entry without alias is written as TABLE.COLUMN Type.
+
+#include "forms/sForm.h"
+
+#include <QString>
+
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QSplitter;
+class QToolButton;
+class TsGrid;
+namespace ds {
+class DataSource;
+class MemTable;
+} // namespace ds
+namespace fb {
+class Database;
+class Statement;
+class Transaction;
+} // namespace fb
+
+class TFFelder : public TsForm {
+    Q_OBJECT
+
+public:
+    explicit TFFelder(QWidget* owner = nullptr);
+    ~TFFelder() override;
+
+    // Nothing is listed without a connected database.
+    fb::Database* Database = nullptr;
+    // The direction of the next sort of the column list.
+    bool SortDescending = true;
+
+    // Appends one entry per line of a field-list text.
+    void LoadFieldList(const QString& text);
+    // The chosen fields as a field-list text, each line followed by CR LF.
+    QString FieldListText() const;
+
+    // The database's user tables into LB_Tabellen (once), then the first table's columns.
+    void FillTableList();
+    // The columns of the selected table into TA_Felder.
+    void LoadColumns();
+    // Adds the selected (else the current) rows of GR_Felder that are not chosen yet.
+    void AddSelectedColumns();
+    void MoveCurrentUp();
+    void MoveCurrentDown();
+    // Sorts the column list by the field of that grid column; the direction alternates.
+    void SortColumnsBy(int gridColumn);
+    // The column name capitalised (Kundennr), with the first number suffix that no
+    // chosen alias has yet (Name, Name1, Name2 ...).
+    QString InventAlias(const QString& reference) const;
+    QString SelectedTable() const;
+
+    QFrame* Panel1 = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    TsGrid* GR_Auswahl = nullptr;
+    QFrame* Panel2 = nullptr;
+    QLabel* LA_Tabellen = nullptr;
+    QListWidget* LB_Tabellen = nullptr;
+    QSplitter* Splitter2 = nullptr;
+    TsGrid* GR_Felder = nullptr;
+    QFrame* Panel3 = nullptr;
+    QToolButton* SB_Top = nullptr;
+    QToolButton* SB_Bottom = nullptr;
+    QPushButton* BT_OK = nullptr;
+    QPushButton* BT_Cancel = nullptr;
+    ds::MemTable* TA_Auswahl = nullptr;
+    ds::DataSource* DS_Auswahl = nullptr;
+    ds::MemTable* TA_Felder = nullptr;
+    ds::DataSource* DS_Felder = nullptr;
+
+    // The mime type of rows dragged out of GR_Felder; GR_Auswahl accepts only it.
+    static const QString DragMimeType;
+
+protected:
+    void BuildLayout() override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildTables();
+    void buildChosenGrid();
+    void buildTablePanel();
+    void buildButtonStrip();
+    bool handleColumnGridEvent(QEvent* event);
+    bool handleChosenGridEvent(QEvent* event);
+    void startColumnDrag();
+    void appendChosen(const QString& alias, const QString& reference, const QString& type);
+    bool IsChosen(const QString& reference) const;
+
+    std::unique_ptr<fb::Transaction> columnTransaction_;
+    std::unique_ptr<fb::Statement> columnQuery_;
+    QPoint dragStart_;
+    bool dragArmed_ = false;
+};
+
+// Runs TFFelder over the field-list text and returns the edited text; empty after
+// Cancel, for an empty list, and without a database (then nothing is shown).
+QString EditFieldList(fb::Database* database, const QString& fieldList);

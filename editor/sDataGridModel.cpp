@@ -1,0 +1,171 @@
+#include "editor/sDataGridModel.h"
+
+#include "editor/sDataGrid.h"
+#include "forms/sGridEditor.h"
+#include "selection/NodeTable.h"
+
+#include "basis/Color.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QRegularExpression>
+
+namespace {
+
+// The platform's colour numbers of the value column.
+constexpr TColor ValueColumnColour = 14680031;
+constexpr TColor MandatoryRowColour = 14613246;
+
+} // namespace
+
+// --- TsDatagridModel -----------------------------------------------------------------------------
+
+TsDatagridModel::TsDatagridModel(TsDatagrid* grid) : ds::TreeTableModel(grid), grid_(grid) {}
+
+QColor TsDatagridModel::ValueColour()
+{
+    return ToQColor(ValueColumnColour);
+}
+
+QColor TsDatagridModel::MandatoryColour()
+{
+    return ToQColor(MandatoryRowColour);
+}
+
+QString TsDatagridModel::DisplayText(const QModelIndex& index) const
+{
+    QString text = ds::TreeTableModel::data(index, Qt::DisplayRole).toString();
+    if (index.column() != TsDatagrid::ValueColumn)
+        return text;
+    // Bound: the values of the fields the row lists, each in brackets.
+    const ds::DataSet* bound = grid_->BoundDataSet();
+    if (!bound || !bound->Active())
+        return text;
+    const QString anzeige = grid_->NodeText(NodeOf(index), NodeFields::Anzeige);
+    if (anzeige.isEmpty())
+        return text;
+    for (const QString& name : anzeige.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const ds::Field* field = bound->FindField(name.trimmed());
+        const QString value = field ? field->AsString() : QString();
+        if (!value.isEmpty())
+            text += QLatin1Char('[') + value + QLatin1Char(']');
+    }
+    return text;
+}
+
+QVariant TsDatagridModel::Background(const QModelIndex& index) const
+{
+    const QColor face = grid_->palette().color(QPalette::Button);
+    if (index.column() != TsDatagrid::ValueColumn)
+        return face;
+    const ds::Bookmark node = NodeOf(index);
+    if (grid_->NodeText(node, NodeFields::Mussfeld).compare(QLatin1String("M"), Qt::CaseInsensitive) == 0)
+        return MandatoryColour();
+    if (grid_->NodeReadOnly(node))
+        return face;
+    return ValueColour();
+}
+
+QVariant TsDatagridModel::data(const QModelIndex& index, int role) const
+{
+    switch (role) {
+    case Qt::DisplayRole: {
+        // One line in the cell; the whole memo shows as tool tip and in the editor.
+        const QString text = DisplayText(index);
+        const qsizetype lineEnd = text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+        return lineEnd < 0 ? text : text.left(lineEnd) + QStringLiteral(" …");
+    }
+    case Qt::ToolTipRole: {
+        const QString text = DisplayText(index);
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
+    case Qt::FontRole: {
+        const QModelIndex first = index.siblingAtColumn(0);
+        if (!first.parent().isValid() || hasChildren(first)) {
+            QFont font = grid_->font();
+            font.setBold(true);
+            return font;
+        }
+        return QVariant();
+    }
+    case Qt::BackgroundRole:
+        return Background(index);
+    default:
+        return ds::TreeTableModel::data(index, role);
+    }
+}
+
+Qt::ItemFlags TsDatagridModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags result = ds::TreeTableModel::flags(index);
+    // Only values are edited in the grid; labels change through the commands.
+    if (index.column() != TsDatagrid::ValueColumn)
+        result &= ~Qt::ItemIsEditable;
+    return result;
+}
+
+// --- TsDatagridDelegate ---------------------------------------------------------------------------
+
+TsDatagridDelegate::TsDatagridDelegate(TsDatagrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+QWidget* TsDatagridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    auto* editor = new TsInplaceEdit(parent);
+    editor->setObjectName(QStringLiteral("InplaceEditor"));
+    grid_->PrepareEditor(*editor, index);
+    return editor;
+}
+
+void TsDatagridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* edit = qobject_cast<TsInplaceEdit*>(editor);
+    if (!edit || edit->hasFocus())
+        return;
+    const QString text = index.data(Qt::EditRole).toString();
+    edit->setText(text);
+    edit->StartText = edit->text();
+    edit->selectAll();
+}
+
+void TsDatagridDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const
+{
+    if (auto* edit = qobject_cast<TsInplaceEdit*>(editor))
+        grid_->CommitEditor(*edit, index);
+}
+
+void TsDatagridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    editor->setGeometry(option.rect.adjusted(0, 0, -1, -1));
+}
+
+QSize TsDatagridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), option.fontMetrics.height() + 6));
+    return size;
+}
+
+void TsDatagridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem look(option);
+    initStyleOption(&look, index);
+    QColor background = index.data(Qt::BackgroundRole).value<QColor>();
+    const bool value = index.column() == TsDatagrid::ValueColumn;
+    const bool marked = option.state.testFlag(QStyle::State_Selected) || index == grid_->currentIndex();
+    const bool mandatory = background == TsDatagridModel::MandatoryColour();
+    if (value && marked && grid_->hasFocus() && !mandatory)
+        background = grid_->HighlightColor();
+    // The grid decides the colours; the style only draws them.
+    look.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    look.backgroundBrush = QBrush(background);
+    look.palette.setColor(QPalette::Text, grid_->palette().color(QPalette::WindowText));
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &look, painter, widget);
+    // Column and row lines.
+    painter->save();
+    painter->setPen(grid_->palette().color(QPalette::Mid));
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->restore();
+}

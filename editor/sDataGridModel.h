@@ -1,0 +1,48 @@
+#pragma once
+// The item model and delegate of TsDatagrid: the node table's tree with the grid's
+// looks (bold group rows, the colours of value cells, the Anzeige brackets) and the
+// per-row cell editor.
+
+#include "platform/dataset/TreeTableModel.h"
+
+#include <QColor>
+#include <QStyledItemDelegate>
+
+class TsDatagrid;
+
+class TsDatagridModel : public ds::TreeTableModel {
+    Q_OBJECT
+
+public:
+    explicit TsDatagridModel(TsDatagrid* grid);
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Colours of the value column: light green, pale yellow for mandatory rows.
+    static QColor ValueColour();
+    static QColor MandatoryColour();
+
+private:
+    QString DisplayText(const QModelIndex& index) const;
+    QVariant Background(const QModelIndex& index) const;
+
+    TsDatagrid* grid_;
+};
+
+class TsDatagridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    explicit TsDatagridDelegate(TsDatagrid* grid);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    TsDatagrid* grid_;
+};

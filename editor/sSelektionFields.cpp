@@ -1,0 +1,129 @@
+// TForm1: the field list panel, the SQL display, and the keys the form takes from
+// its controls.
+
+#include "editor/sSelektion.h"
+
+#include "editor/sDataGrid.h"
+
+#include "controls/FelderAuswahl.h"
+#include "forms/sGrid.h"
+#include "forms/sGridUi.h"
+
+#include "basis/FlagScope.h"
+#include "basis/MsgBox.h"
+
+#include <QEventLoop>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QToolButton>
+
+void TForm1::RebuildFieldBox()
+{
+    LB_Fields->clear();
+    LB_Fields->addItems(model_->FieldList.Aliases());
+    if (LB_Fields->count() > 0 && LB_Fields->selectedItems().isEmpty())
+        LB_Fields->setCurrentRow(0);
+    if (LB_Fields->count() > 0)
+        SB_Feldliste->setEnabled(true);
+}
+
+void TForm1::EditFieldListCommand()
+{
+    const QString text = EditFieldList(FIB_Main.get(), model_->FieldList.Text());
+    if (!text.isEmpty()) {
+        model_->FieldList.SetText(text);
+        RebuildFieldBox();
+    }
+    if (LB_Fields->count() > 0)
+        SB_Feldliste->setEnabled(true);
+}
+
+void TForm1::SB_FeldlisteToggled(bool pressed)
+{
+    pan5->setVisible(pressed);
+    if (pressed && spli->sizes().value(1) < 60) {
+        QList<int> sizes = spli->sizes();
+        const int taken = 190 - sizes[1];
+        sizes[1] = 190;
+        sizes[2] = std::max(100, sizes[2] - taken);
+        spli->setSizes(sizes);
+    }
+}
+
+void TForm1::LB_FieldsEnter()
+{
+    const int row = CurrentTreeRow();
+    if (model_->IsInGroup(row, model_->ConditionGroupId, true) || model_->IsInGroup(row, model_->SortGroupId, true))
+        return;
+    if (const ds::Bookmark group = model_->FindNodeById(model_->ConditionGroupId)) {
+        model_->GotoNode(group);
+        GR_1->GotoNode(group);
+    }
+}
+
+bool TForm1::LB_FieldsKey(QKeyEvent* key)
+{
+    if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier)
+        return false;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        RunUserCommand([this] { SB_AddClick(); });
+        return true;
+    }
+    if (key->key() == Qt::Key_F4) {
+        RunUserCommand([this] { EditFieldListCommand(); });
+        return true;
+    }
+    return false;
+}
+
+void TForm1::ShowWhereClause()
+{
+    if (ME_1->isVisible())
+        return;
+    ME_1->setPlainText(model_->BuildWhere());
+    ME_1->setGeometry(spli->geometry());
+    ME_1->show();
+    ME_1->raise();
+    ME_1->setFocus(Qt::OtherFocusReason);
+    // The memo stays until it loses the focus; the dialog keeps running meanwhile.
+    QEventLoop loop;
+    const auto quit = connect(this, &TForm1::whereClauseHidden, &loop, &QEventLoop::quit);
+    if (ME_1->isVisible())
+        loop.exec();
+    disconnect(quit);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == GR_Sel && type == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !GR_Sel->EditorShowing()) {
+            // Escape would drop the tree's changes along with the record's.
+            if (model_->SelectionList().State() != ds::DataSetState::Browse) {
+                RunUserCommand([this] { KeepPendingChanges(); });
+                return true;
+            }
+            return false;
+        }
+        return GR_SelKey(key) || TsForm::eventFilter(watched, event);
+    }
+    if (watched == LB_Fields) {
+        if (type == QEvent::FocusIn)
+            LB_FieldsEnter();
+        else if (type == QEvent::KeyPress && LB_FieldsKey(static_cast<QKeyEvent*>(event)))
+            return true;
+    }
+    if (watched == pan4 && type == QEvent::Resize)
+        FitValueColumn();
+    if (watched == ME_1) {
+        if (type == QEvent::FocusOut)
+            ME_1->hide();
+        else if (type == QEvent::Hide)
+            emit whereClauseHidden();
+    }
+    return TsForm::eventFilter(watched, event);
+}

@@ -1,0 +1,187 @@
+// The panels of the dialog: the tree's display rules and buttons, the keys of the
+// selection list, the field list box with the field selection dialog, the SQL memo.
+
+#include "tests/editor/EditorFixture.h"
+
+#include "controls/FelderAuswahl.h"
+#include "editor/sDataGrid.h"
+#include "forms/sGrid.h"
+#include "platform/dataset/MemTable.h"
+#include "selection/NodeTable.h"
+
+#include "basis/MsgBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace edtest {
+namespace {
+
+TEST_F(EditorTest, GroupRowsAreBoldAndReadOnlyValuesGreyAndLocked)
+{
+    WriteTwoSelections(FilePath());
+    Open();
+    TsDatagrid* grid = form->GR_1;
+    auto cell = [&](const QString& label, int column) { return grid->IndexOfNode(Node(label), column); };
+    EXPECT_TRUE(form->IsGroupNode(Node(u("Selektion"))));
+    EXPECT_FALSE(form->IsGroupNode(Node(u("Ort ="))));
+    EXPECT_TRUE(cell(u("Selektion"), 0).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(cell(u("Ort ="), 0).data(Qt::FontRole).value<QFont>().bold());
+    const QColor readOnly = cell(u("Selektion"), 1).data(Qt::BackgroundRole).value<QColor>();
+    EXPECT_NE(cell(u("Ort ="), 1).data(Qt::BackgroundRole).value<QColor>(), readOnly);
+    EXPECT_FALSE(grid->CanModify(cell(u("Selektion"), 1)));
+    EXPECT_TRUE(grid->CanModify(cell(u("Ort ="), 1)));
+    EXPECT_FALSE(grid->model()->flags(cell(u("Ort ="), 0)) & Qt::ItemIsEditable) << "labels are never edited";
+}
+
+TEST_F(EditorTest, ValueCellsGetTheEditorStyleOfTheirGroup)
+{
+    WriteTwoSelections(FilePath());
+    Open();
+    struct Case {
+        QString label;
+        int style;
+        QStringList list;
+    } cases[] = {
+        {u("Ort ="), 5, {}},
+        {u("Name"), 2, {u("steigend"), u("fallend")}},
+        {u("Selektion"), 0, {}},
+        {u("Etiketten je Adresse"), 0, {}},
+    };
+    for (const Case& c : cases) {
+        int style = -1;
+        QStringList list;
+        form->ValueEditStyle(Node(c.label), style, list);
+        EXPECT_EQ(style, c.style) << c.label.toStdString();
+        if (c.style != 5) {
+            EXPECT_EQ(list, c.list) << c.label.toStdString();
+        }
+    }
+    // A sort group with a pick-list style of its own offers the field box's aliases.
+    ds::MemTable& nodes = form->Model().NodeTable();
+    form->Model().GotoNode(Node(u("Sortierung")));
+    nodes.Edit();
+    nodes.FieldByName(NodeFields::Button)->SetAsString(u("2"));
+    nodes.Post();
+    int style = 0;
+    QStringList list;
+    form->ValueEditStyle(Node(u("Sortierung")), style, list);
+    EXPECT_EQ(list.size(), 7);
+    EXPECT_EQ(list.first(), u("Ort"));
+}
+
+TEST_F(EditorTest, TreeButtonsFollowTheSelectedCell)
+{
+    WriteTwoSelections(FilePath());
+    Open();
+    struct Case {
+        QString label;
+        bool add, orButton;
+    } cases[] = {
+        {u("Etiketten je Adresse"), false, false},
+        {u("Selektion"), true, true},
+        {u("Ort ="), true, true},
+        {u("Sortierung"), true, false},
+        {u("Name"), true, false},
+    };
+    for (const Case& c : cases) {
+        form->GR_1->GotoNode(Node(c.label));
+        EXPECT_EQ(form->SB_Add->isEnabled(), c.add) << c.label.toStdString();
+        EXPECT_EQ(form->SB_Delete->isEnabled(), c.add) << c.label.toStdString();
+        EXPECT_EQ(form->SB_OR->isEnabled(), c.orButton) << c.label.toStdString();
+    }
+}
+
+TEST_F(EditorTest, TabAndEnterLeaveTheSelectionList)
+{
+    WriteTwoSelections(FilePath());
+    Open();
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Return}) {
+        form->GR_Sel->setFocus();
+        QTest::keyClick(form->GR_Sel, key);
+        EXPECT_NE(QApplication::focusWidget(), form->GR_Sel) << key;
+        EXPECT_TRUE(form->isVisible());
+    }
+    form->GR_Sel->setFocus();
+    QTest::keyClick(form->GR_Sel, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_NE(QApplication::focusWidget(), form->GR_Sel);
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(ListedNames().size(), 2);
+}
+
+TEST_F(EditorTest, EnteringTheFieldBoxMovesTheTreeToTheConditionGroup)
+{
+    WriteTwoSelections(FilePath());
+    Open();
+    form->SB_Feldliste->click();
+    form->GR_1->GotoNode(Node(u("Etiketten je Adresse")));
+    form->LB_Fields->setFocus();
+    EXPECT_EQ(form->GR_1->CurrentNode(), Node(u("Selektion")));
+    form->GR_1->GotoNode(Node(u("Name")));
+    form->GR_1->setFocus();
+    form->LB_Fields->setFocus();
+    EXPECT_EQ(form->GR_1->CurrentNode(), Node(u("Name"))) << "a sort row stays";
+}
+
+TEST_F(EditorTest, F4InTheFieldBoxEditsTheFieldListAndTheNextWriteStoresIt)
+{
+    WriteTwoSelections(FilePath());
+    Open();
+    form->SB_Feldliste->click();
+    QTimer::singleShot(10, [] {
+        auto* dialog = qobject_cast<TFFelder*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->TA_Auswahl->RecordCount(), 7);
+        const QList<QListWidgetItem*> kunden = dialog->LB_Tabellen->findItems(u("KUNDEN"), Qt::MatchExactly);
+        dialog->LB_Tabellen->setCurrentItem(kunden.first());
+        dialog->LoadColumns();
+        dialog->TA_Felder->Locate(u("Feldname"), u("VORNAME"));
+        dialog->GR_Felder->clearSelection();
+        dialog->AddSelectedColumns();
+        dialog->BT_OK->click();
+    });
+    form->LB_Fields->setFocus();
+    QTest::keyClick(form->LB_Fields, Qt::Key_F4);
+    EXPECT_EQ(form->LB_Fields->count(), 8);
+    EXPECT_EQ(form->LB_Fields->item(7)->text(), u("Vorname"));
+    EXPECT_EQ(form->Model().FieldList.TypeWord(u("Vorname")), u("CHAR"));
+
+    TypeValue(u("Ort ="), u("Bonn"));
+    ClickNavigator(u("SAVE"));
+    EXPECT_EQ(StoredFieldList(FilePath()).last(), u("Vorname=KUNDEN.VORNAME Char"));
+}
+
+TEST_F(EditorTest, TheSqlMemoShowsTheConditionUntilItLosesTheFocus)
+{
+    WriteTwoSelections(FilePath());
+    Open();
+    QString shown;
+    bool visible = false;
+    QTimer::singleShot(10, [&] {
+        visible = form->ME_1->isVisible() && form->ME_1->hasFocus();
+        shown = form->ME_1->toPlainText();
+        form->GR_Sel->setFocus();
+    });
+    form->PopupMenu1->findChild<QAction*>(u("SQLWhereClausel1"))->trigger();
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(shown, u("KUNDEN.ORT = \"Köln\""));
+    EXPECT_FALSE(form->ME_1->isVisible());
+    const QStringList items = [&] {
+        QStringList texts;
+        for (QAction* action : form->PopupMenu1->actions())
+            texts << action->text();
+        return texts;
+    }();
+    EXPECT_EQ(items, (QStringList{u("Feldliste ändern"), QString(), u("Selektion laden"), u("Selektion Speichern"), QString(),
+                                  u("SQL- Where Clausel")}));
+}
+
+} // namespace
+} // namespace edtest

@@ -1,0 +1,82 @@
+// The private Firebird server of the multi-user tests: it serves attachments of its
+// own SRP user on its loopback port only, and ends when stopped.
+
+#include "tests/support/FirebirdServer.h"
+
+#include "basis/Exceptions.h"
+#include "db/DbScripts.h"
+#include "platform/fbclient/Statement.h"
+#include "platform/fbclient/Transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+int CountRows(fb::Database& db, const QString& sql)
+{
+    fb::Transaction tr(&db, {QStringLiteral("read_committed"), QStringLiteral("read")});
+    tr.StartTransaction();
+    fb::Statement st(&db, &tr);
+    st.SetSQL(sql);
+    st.ExecQuery();
+    EXPECT_TRUE(st.Next());
+    const int count = st.Value(0).toInt();
+    tr.Commit();
+    return count;
+}
+
+TEST(FirebirdServerTest, ServesSeveralAttachmentsOverTcpAndEndsWhenStopped)
+{
+    FirebirdServer server;
+    ASSERT_TRUE(server.Running());
+    EXPECT_GT(server.Port(), 0);
+    const QString name = server.BuildDatabase(QStringLiteral("objects.fdb"), HostObjectScripts());
+    EXPECT_TRUE(name.startsWith(QStringLiteral("127.0.0.1/%1:").arg(server.Port())));
+
+    auto first = server.Connect(name);
+    auto second = server.Connect(name);
+    // Both users are remote attachments of the server, not embedded ones.
+    EXPECT_EQ(CountRows(*first, QStringLiteral("select count(*) from MON$ATTACHMENTS "
+                                               "where MON$REMOTE_PROTOCOL starting with \"TCP\"")),
+              2);
+    EXPECT_EQ(CountRows(*second, QStringLiteral("select count(*) from RDB$PROCEDURES "
+                                                "where RDB$PROCEDURE_NAME = \"KVR_LOCK20\"")),
+              1);
+    // The finished database writes through, as a server's database does.
+    EXPECT_EQ(CountRows(*first, QStringLiteral("select MON$FORCED_WRITES from MON$DATABASE")), 1);
+
+    const qint64 pid = server.ProcessId();
+    first.reset();
+    second.reset();
+    server.Stop();
+    EXPECT_FALSE(server.Running());
+    EXPECT_NE(::kill(pid, 0), 0) << "the server process is still there";
+}
+
+TEST(FirebirdServerTest, RefusesAWrongPassword)
+{
+    FirebirdServer server;
+    const QString name = server.BuildDatabase(QStringLiteral("empty.fdb"), {});
+    fb::Database intruder;
+    intruder.SetDatabaseName(name);
+    intruder.SetUserName(server.UserName());
+    intruder.SetPassword(server.Password() + QStringLiteral("x"));
+    EXPECT_THROW(intruder.Connect(), EDatabaseError);
+    EXPECT_FALSE(intruder.Connected());
+}
+
+TEST(FirebirdServerTest, TwoServersRunSideBySideInTheirOwnDirectories)
+{
+    FirebirdServer one;
+    FirebirdServer two;
+    EXPECT_NE(one.Port(), two.Port());
+    EXPECT_NE(one.Directory(), two.Directory());
+    const QString name = two.BuildDatabase(QStringLiteral("t.fdb"), {});
+    EXPECT_TRUE(two.Connect(name)->Connected());
+    one.Stop();
+    EXPECT_TRUE(two.Running());
+}
+
+} // namespace
