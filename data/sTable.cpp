@@ -46,7 +46,17 @@ const QStringList& WriteParams()
     return params;
 }
 
-// The field a result column becomes; Unknown for a column the table cannot hold.
+
+// A text literal in double quotes, as the host's dialect reads it; inner quotes doubled.
+QString QuotedLiteral(const QString& text)
+{
+    QString doubled = text;
+    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + doubled + QLatin1Char('"');
+}
+
+} // namespace
+
 ds::FieldDef FieldDefOf(const fb::ColumnInfo& column)
 {
     using fb::ColumnType;
@@ -100,16 +110,6 @@ ds::FieldDef FieldDefOf(const fb::ColumnInfo& column)
         def.size = 0;
     return def;
 }
-
-// A text literal in double quotes, as the host's dialect reads it; inner quotes doubled.
-QString QuotedLiteral(const QString& text)
-{
-    QString doubled = text;
-    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + doubled + QLatin1Char('"');
-}
-
-} // namespace
 
 // ---- construction -------------------------------------------------------------------------
 

@@ -59,6 +59,28 @@ void Database::Connect()
     });
 }
 
+void Database::CopySettingsFrom(const Database& other)
+{
+    d->databaseName = other.d->databaseName;
+    d->userName = other.d->userName;
+    d->password = other.d->password;
+    d->characterSet = other.d->characterSet;
+    d->sqlDialect = other.d->sqlDialect;
+}
+
+void Database::CancelOperation() noexcept
+{
+    Firebird::IAttachment* attachment = d->attachment;
+    if (!attachment)
+        return;
+    try {
+        StatusScope status;
+        attachment->cancelOperation(&status, fb_cancel_raise);
+    } catch (...) {
+        // Nothing running, or the statement ended meanwhile.
+    }
+}
+
 void Database::Disconnect()
 {
     if (!d->attachment)

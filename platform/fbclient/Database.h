@@ -54,6 +54,14 @@ public:
     void Disconnect();
     bool Connected() const;
 
+    // Takes name, user, password, character set and dialect of another connection, so
+    // that a worker can attach on its own without the password ever being shown.
+    void CopySettingsFrom(const Database& other);
+    // Asks the server to stop the statement running on this attachment now, from any
+    // thread; that statement then fails with "operation was cancelled". Nothing happens
+    // when not connected; never throws.
+    void CancelOperation() noexcept;
+
     // The user tables (no views, no system tables), names as stored (upper case for
     // unquoted names), trailing blanks removed, ordered by name.
     QStringList GetTableNames();
