@@ -44,6 +44,16 @@ bool isIntegerColumn(ds::FieldType type)
 
 bool isDateColumn(ds::FieldType type) { return ds::IsDateType(type); }
 
+bool SameFieldDefs(const ds::FieldDefList& a, const ds::FieldDefList& b)
+{
+    if (a.Count() != b.Count())
+        return false;
+    for (int i = 0; i < a.Count(); ++i)
+        if (a.At(i).name != b.At(i).name || a.At(i).type != b.At(i).type || a.At(i).size != b.At(i).size)
+            return false;
+    return true;
+}
+
 QString upperAscii(QString word)
 {
     for (QChar& ch : word)
@@ -376,6 +386,8 @@ void TFGridButton::runStatement(const QString& sql)
         return;
     runningSql_ = sql;
     atEnd_ = false;
+    receivedRows_ = 0;
+    firstScreenPending_ = true;
     const int screen = GR_1 ? std::max(30, GR_1->VisibleRowCount() + ReadAhead) : 30 + ReadAhead;
     run_ = query_->Run(sql, screen);
     showBusy(true);
@@ -441,15 +453,23 @@ void TFGridButton::columnsArrived(int run, const std::vector<fb::ColumnInfo>& co
 {
     if (run != run_)
         return;
-    TA_Rows->DisableControls();
-    TA_Rows->Close();
-    TA_Rows->FieldDefs().Clear();
+    ds::FieldDefList defs;
     for (const fb::ColumnInfo& column : columns) {
         ds::FieldDef def = FieldDefOf(column);
         if (def.type == ds::FieldType::Unknown)
             def.type = ds::FieldType::String;
-        TA_Rows->FieldDefs().Add(def);
+        defs.Add(def);
     }
+    // The same columns as before (a new mask or order): the grid keeps its layout and
+    // the rows before until the new ones replace them in one step.
+    if (TA_Rows->Active() && SameFieldDefs(TA_Rows->FieldDefs(), defs)) {
+        replaceRows_ = true;
+        return;
+    }
+    replaceRows_ = false;
+    TA_Rows->DisableControls();
+    TA_Rows->Close();
+    TA_Rows->FieldDefs() = defs;
     TA_Rows->CreateTable();
     TA_Rows->Open();
     TA_Rows->EnableControls();
@@ -459,8 +479,13 @@ void TFGridButton::rowsArrived(int run, const std::vector<std::vector<QVariant>>
 {
     if (run != run_ || !TA_Rows->Active())
         return;
-    const ds::Bookmark current = TA_Rows->IsEmpty() ? 0 : TA_Rows->GetBookmark();
+    receivedRows_ += int(rows.size());
     TA_Rows->DisableControls();
+    if (replaceRows_) {
+        replaceRows_ = false;
+        TA_Rows->EmptyTable();
+    }
+    const ds::Bookmark current = TA_Rows->IsEmpty() ? 0 : TA_Rows->GetBookmark();
     for (const std::vector<QVariant>& row : rows)
         TA_Rows->AppendRow(row);
     if (current)
@@ -470,6 +495,10 @@ void TFGridButton::rowsArrived(int run, const std::vector<std::vector<QVariant>>
     TA_Rows->EnableControls();
     if (keyPending_)
         locateStartKeys();
+    if (firstScreenPending_ && receivedRows_ >= ScreenRows) {
+        firstScreenPending_ = false;
+        emit FirstScreen();
+    }
 }
 
 void TFGridButton::locateStartKeys()
@@ -501,6 +530,14 @@ void TFGridButton::runFinished(int run, const QString& error, bool atEnd)
     if (run != run_)
         return;
     atEnd_ = atEnd;
+    if (replaceRows_) {
+        replaceRows_ = false; // a run without rows
+        TA_Rows->EmptyTable();
+    }
+    if (firstScreenPending_) {
+        firstScreenPending_ = false;
+        emit FirstScreen();
+    }
     if (!error.isEmpty()) {
         showBusy(false);
         TA_Rows->Close();

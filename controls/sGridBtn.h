@@ -68,6 +68,9 @@ public:
     const QString& RunningSql() const { return runningSql_; }
     // True while a statement runs or rows are read.
     bool Busy() const;
+    // Rows that the last run has delivered so far (the grid shows the rows before
+    // until the first ones of a new run arrive).
+    int ReceivedRows() const { return receivedRows_; }
     // Applies the mask text now (what leaving ED_Mask does when its text changed).
     void ApplyMask();
     // A click on column col's title.
@@ -83,9 +86,14 @@ public:
     ds::MemTable* TA_Rows = nullptr;
     QLabel* LA_Status = nullptr;
 
+    // Rows that make the first screen of a run.
+    static constexpr int ScreenRows = 30;
+
 signals:
     // A run ended (with its error text, empty on success).
     void RunFinished(const QString& error);
+    // The rows of a run's first screen are in TA_Rows (fewer when the result is shorter).
+    void FirstScreen();
 
 protected:
     void BuildLayout() override;
@@ -113,6 +121,9 @@ private:
     QString statement_;    // the statement with start steps, without the mask condition
     QString runningSql_;
     int run_ = 0;
+    int receivedRows_ = 0;
+    bool replaceRows_ = false;
+    bool firstScreenPending_ = false;
     bool atEnd_ = true;
     bool startFailed_ = false;
     QStringList keyFields_;
