@@ -1,4 +1,5 @@
 #include "basis/Color.h"
+#include "basis/Names.h"
 
 #include <array>
 
@@ -21,20 +22,6 @@ constexpr std::array<NamedColor, 24> kNamedColors = {{
 
 } // namespace
 
-QColor ToQColor(TColor color)
-{
-    if (color < 0 || color > 0xFFFFFF)
-        return {};
-    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-}
-
-TColor FromQColor(const QColor& color)
-{
-    if (!color.isValid())
-        return clNone;
-    return TColor(color.red() | (color.green() << 8) | (color.blue() << 16));
-}
-
 QString ColorToText(TColor color)
 {
     for (const NamedColor& entry : kNamedColors) {
@@ -47,7 +34,7 @@ QString ColorToText(TColor color)
 bool ColorFromName(const QString& name, TColor& color)
 {
     for (const NamedColor& entry : kNamedColors) {
-        if (name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0) {
+        if (SameName(name, QLatin1String(entry.name))) {
             color = entry.color;
             return true;
         }

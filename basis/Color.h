@@ -1,7 +1,6 @@
 #pragma once
 // TColor is the platform's 32-bit colour number: $00BBGGRR ("clRed" is $0000FF).
 
-#include <QColor>
 #include <QString>
 #include <cstdint>
 
@@ -30,10 +29,6 @@ inline constexpr TColor clMedGray = 0xA4A0A0;
 inline constexpr TColor clNone = 0x1FFFFFFF;
 inline constexpr TColor clDefault = 0x20000000;
 
-// clNone and clDefault (and any number outside $00000000..$00FFFFFF) give an invalid QColor.
-QColor ToQColor(TColor color);
-// An invalid QColor gives clNone.
-TColor FromQColor(const QColor& color);
 // The platform colour name ("clLime") of a colour, or "$00BBGGRR" when it has none.
 QString ColorToText(TColor color);
 // The colour of a platform colour name, compared without regard to case.

@@ -1,6 +1,7 @@
 #include "basis/DateTime.h"
 
 #include "basis/Exceptions.h"
+#include "basis/MsgBox.h"
 
 #include <QLocale>
 
@@ -88,7 +89,8 @@ TDateTime EncodeDate(int year, int month, int day)
 {
     TDateTime result = 0;
     if (!TryEncodeDate(year, month, day, result))
-        throw Exception(QStringLiteral("Ungültiges Datum: %1.%2.%3").arg(day).arg(month).arg(year));
+        throw ErrorById(QStringLiteral("Ungültiges Datum: %1.%2.%3"), QStringLiteral("basis_1"),
+                        {QString::number(day), QString::number(month), QString::number(year)});
     return result;
 }
 
@@ -96,7 +98,8 @@ TDateTime EncodeTime(int hour, int minute, int second, int msec)
 {
     TDateTime result = 0;
     if (!TryEncodeTime(hour, minute, second, msec, result))
-        throw Exception(QStringLiteral("Ungültige Uhrzeit: %1:%2:%3.%4").arg(hour).arg(minute).arg(second).arg(msec));
+        throw ErrorById(QStringLiteral("Ungültige Uhrzeit: %1:%2:%3.%4"), QStringLiteral("basis_2"),
+                        {QString::number(hour), QString::number(minute), QString::number(second), QString::number(msec)});
     return result;
 }
 

@@ -1,6 +1,10 @@
 #pragma once
-// The one exception family of the library. Forms catch per command and show
-// the message with MsgBox; nothing crosses showform into the host.
+// The one exception family of the library. Forms catch per command and show the
+// message with ShowError; nothing crosses showform into the host.
+//
+// A message is the system's own German text, already translated and formatted, with
+// the text id it was looked up by; a detail (such as the database server's own
+// message) is shown below it.
 
 #include <QByteArray>
 #include <QString>
@@ -8,12 +12,22 @@
 
 class Exception : public std::exception {
 public:
-    explicit Exception(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    explicit Exception(QString message, QString id = {}, QString detail = {})
+        : message_(std::move(message)), id_(std::move(id)), detail_(std::move(detail)),
+          utf8_((detail_.isEmpty() ? message_ : message_ + QLatin1Char('\n') + detail_).toUtf8())
+    {
+    }
     const QString& message() const noexcept { return message_; }
+    // The text id of the message; empty for texts without one.
+    const QString& id() const noexcept { return id_; }
+    const QString& detail() const noexcept { return detail_; }
+    // The message and its detail, for logs.
     const char* what() const noexcept override { return utf8_.constData(); }
 
 private:
     QString message_;
+    QString id_;
+    QString detail_;
     QByteArray utf8_;
 };
 
@@ -25,10 +39,16 @@ public:
 
 [[noreturn]] inline void Abort() { throw EAbort(); }
 
-// A failure reported by the database server, with its SQL code (-803 for a duplicate key).
+// A failure of the database layer: our text and its id, the server's own message
+// (empty when the failure is ours) as the detail, and the server's SQL code (-803
+// for a duplicate key; 0 when the server was not asked).
 class EDatabaseError : public Exception {
 public:
-    EDatabaseError(QString message, int sqlCode = 0) : Exception(std::move(message)), sqlCode_(sqlCode) {}
+    EDatabaseError(QString message, QString id, QString serverMessage = {}, int sqlCode = 0)
+        : Exception(std::move(message), std::move(id), std::move(serverMessage)), sqlCode_(sqlCode)
+    {
+    }
+    const QString& serverMessage() const noexcept { return detail(); }
     int sqlCode() const noexcept { return sqlCode_; }
 
 private:

@@ -3,6 +3,7 @@
 #include "basis/BasisDefs.h"
 #include "basis/Codec.h"
 #include "basis/TextHelpers.h"
+#include "basis/Names.h"
 
 #include <array>
 
@@ -18,7 +19,7 @@ QString translationOf(const QString& id)
         return {};
     const NameValueList& list = BasisDefs->NamedList(QStringLiteral("SprachDatei"));
     for (const QString& line : list.lines()) {
-        if (TextBefore(line, FieldMark).compare(id, Qt::CaseInsensitive) != 0)
+        if (!SameName(TextBefore(line, FieldMark), id))
             continue;
         return TextBefore(FieldAt(line, 2, FieldMark, false), RecordMark);
     }
@@ -45,6 +46,31 @@ QString TextByIdFmt(const QString& defaultText, const QString& id, const QVarian
 }
 
 QString TextById(const QString& defaultText, const QString& id) { return TextByIdFmt(defaultText, id, {}, -1); }
+
+QString TextByIdArgs(const QString& defaultText, const QString& id, const QStringList& args)
+{
+    const QString text = TextById(defaultText, id);
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'%' && i + 1 < text.size() && text[i + 1] >= u'1' && text[i + 1] <= u'9') {
+            const qsizetype n = text[i + 1].unicode() - u'1';
+            if (n < args.size()) {
+                out += args[n];
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+Exception ErrorById(const QString& defaultText, const QString& id, const QStringList& args, const QString& detail)
+{
+    return Exception(TextByIdArgs(defaultText, id, args), id, detail);
+}
 
 // ---------------------------------------------------------------- message box codes
 
@@ -163,6 +189,19 @@ int MsgBox(const QString& code, const QVariant& title, const QVariant& text, con
            int argsHigh)
 {
     const MsgBoxRequest request = BuildMsgBoxRequest(code, title, text, id, args, argsHigh);
+    if (g_presenter == nullptr)
+        return request.defaultButton;
+    return g_presenter->present(request);
+}
+
+int ShowError(const QString& code, const QVariant& title, const Exception& error)
+{
+    // The message was looked up when it was thrown; looking it up again by its id
+    // would lose its arguments, so the id is only shown.
+    MsgBoxRequest request = BuildMsgBoxRequest(code, title, QString(), {});
+    request.text = error.message();
+    request.id = error.id().toUpper();
+    request.detail = error.detail();
     if (g_presenter == nullptr)
         return request.defaultButton;
     return g_presenter->present(request);

@@ -3,12 +3,21 @@
 // MsgBox decodes the code and hands a request to the installed presenter: the Qt
 // presenter shows a QMessageBox, tests install a scripted one.
 
+#include "basis/Exceptions.h"
+
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 QString TextById(const QString& defaultText, const QString& id);
 QString TextByIdFmt(const QString& defaultText, const QString& id, const QVariantList& args, int argsHigh);
+// The text of the id with "%1" to "%9" replaced by the arguments in one pass, so that
+// an argument holding "%2" stays as it is.
+QString TextByIdArgs(const QString& defaultText, const QString& id, const QStringList& args);
+// An Exception with that text, its id and an optional detail.
+Exception ErrorById(const QString& defaultText, const QString& id, const QStringList& args = {},
+                    const QString& detail = {});
 
 enum class MsgKind { Plain, Error, Information, Confirmation, Warning };
 
@@ -25,6 +34,7 @@ struct MsgBoxRequest {
     QString title;         // the caption actually shown
     QString text;          // looked up, escaped and formatted
     QString id;            // upper case; empty shows no id label
+    QString detail;        // shown below the text, such as the database server's own message
 };
 
 // Decodes the code string and the texts; no window involved.
@@ -45,3 +55,6 @@ MsgBoxPresenter* CurrentMsgBoxPresenter();
 
 int MsgBox(const QString& code, const QVariant& title, const QVariant& text, const QString& id = {},
            const QVariantList& args = {}, int argsHigh = -1);
+// Shows a caught exception: its message as it stands (already translated), its id and
+// its detail.
+int ShowError(const QString& code, const QVariant& title, const Exception& error);

@@ -1,11 +1,12 @@
 #include "basis/NameValueList.h"
+#include "basis/Names.h"
 
 int NameValueList::indexOfName(const QString& name) const
 {
     for (int i = 0; i < count(); ++i) {
         const QString& line = lines_[i];
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq >= 0 && QStringView(line).left(eq).compare(name, Qt::CaseInsensitive) == 0)
+        if (eq >= 0 && SameName(QStringView(line).left(eq), name))
             return i;
     }
     return -1;

@@ -1,4 +1,5 @@
 #include "basis/TextHelpers.h"
+#include "basis/Names.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -19,7 +20,7 @@ QString GetParamValue(const QString& text, const QString& name)
             ++end;
         const QStringView line = QStringView(text).mid(start, end - start);
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq >= 0 && line.left(eq).compare(name, Qt::CaseInsensitive) == 0)
+        if (eq >= 0 && SameName(line.left(eq), name))
             return line.mid(eq + 1).toString();
         if (end >= text.size())
             break;

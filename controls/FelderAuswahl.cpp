@@ -42,14 +42,6 @@ const QString kAlias = QStringLiteral("Alias");
 const QString kFeldname = QStringLiteral("Feldname");
 const QString kTyp = QStringLiteral("Typ");
 
-QFont arialPixels(int pixels)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    return font;
-}
-
 // The type word of a result column; empty for the kinds the list leaves out
 // (exact numbers with decimals, 64-bit integers, date or time alone, blobs).
 QString TypeWordOf(const fb::ColumnInfo& column)
@@ -88,13 +80,6 @@ void addColumn(TsGrid* grid, const QString& field, int width, bool readOnly)
     column->SetReadOnly(readOnly);
 }
 
-QFrame* panel(QWidget* parent, const QString& name)
-{
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(name);
-    return frame;
-}
-
 QToolButton* arrowButton(QWidget* parent, const QString& name, QStyle::StandardPixmap glyph, const QString& hint)
 {
     auto* button = new QToolButton(parent);
@@ -122,7 +107,7 @@ void TFFelder::BuildLayout()
 {
     setObjectName(QStringLiteral("FFelder"));
     setWindowTitle(QStringLiteral("Feldauswahl"));
-    setFont(arialPixels(12));
+    setFont(ArialPixels(12));
     resize(625, 421);
     buildTables();
 
@@ -164,7 +149,7 @@ void TFFelder::buildTables()
 
 void TFFelder::buildChosenGrid()
 {
-    Panel1 = panel(Splitter1, QStringLiteral("Panel1"));
+    Panel1 = NewPanel(Splitter1, QStringLiteral("Panel1"));
     auto* layout = new QVBoxLayout(Panel1);
     layout->setContentsMargins(0, 0, 0, 0);
     GR_Auswahl = new TsGrid(Panel1);
@@ -182,7 +167,7 @@ void TFFelder::buildChosenGrid()
 
 void TFFelder::buildTablePanel()
 {
-    Panel2 = panel(Splitter1, QStringLiteral("Panel2"));
+    Panel2 = NewPanel(Splitter1, QStringLiteral("Panel2"));
     auto* layout = new QVBoxLayout(Panel2);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
@@ -219,7 +204,7 @@ void TFFelder::buildTablePanel()
 
 void TFFelder::buildButtonStrip()
 {
-    Panel3 = panel(this, QStringLiteral("Panel3"));
+    Panel3 = NewPanel(this, QStringLiteral("Panel3"));
     Panel3->setFixedHeight(41);
     auto* layout = new QHBoxLayout(Panel3);
     layout->setContentsMargins(6, 6, 6, 6);

@@ -19,17 +19,6 @@
 
 using namespace table_detail;
 
-QStringList table_detail::SplitNames(const QString& text)
-{
-    QStringList names;
-    for (const QString& part : text.split(QLatin1Char(';'))) {
-        const QString name = part.trimmed();
-        if (!name.isEmpty())
-            names.append(name);
-    }
-    return names;
-}
-
 namespace {
 
 const QStringList& ReadParams()
@@ -256,7 +245,7 @@ void TsCustomTable::CloseQuery(fb::Statement& query)
 
 void TsCustomTable::ExecuteQuery(fb::Statement& query)
 {
-    WaitCursor hourglass;
+    BusyScope hourglass;
     fb::Transaction* transaction = query.GetTransaction();
     if (transaction && !transaction->Active())
         transaction->StartTransaction();
@@ -519,6 +508,7 @@ void TsCustomTable::DoBeforeEdit()
         lockReference_ = BuildLockReference();
         if (!LockRecord(resolvedTable_.toUpper(), lockReference_))
             Abort();
+        editLockHeld_ = true;
     }
 }
 
@@ -531,22 +521,19 @@ void TsCustomTable::DoBeforeDelete()
 
 void TsCustomTable::DoAfterInsert()
 {
-    if (locking_)
-        UnlockRecord(resolvedTable_.toUpper(), lockReference_);
+    ReleaseEditLock();
     ds::MemTable::DoAfterInsert();
 }
 
 void TsCustomTable::DoAfterCancel()
 {
-    if (locking_)
-        UnlockRecord(resolvedTable_.toUpper(), lockReference_);
+    ReleaseEditLock();
     ds::MemTable::DoAfterCancel();
 }
 
 void TsCustomTable::DoAfterPost()
 {
-    if (locking_)
-        UnlockRecord(resolvedTable_.toUpper(), lockReference_);
+    ReleaseEditLock();
     if (options_.testFlag(soRefreshAfterPost))
         Refresh();
     ds::MemTable::DoAfterPost();

@@ -226,6 +226,7 @@ public:
 protected:
     void DoBeforeOpen() override;
     void DoAfterOpen() override;
+    void DoBeforeClose() override;
     void DoBeforeInsert() override;
     void DoAfterInsert() override;
     void DoBeforeEdit() override;
@@ -291,8 +292,13 @@ private:
     LockAnswer CallLockRegister(bool take, const QString& file, const QString& reference);
     fb::Statement& LockStatement(bool take);
     void DeleteOperatorLocks();
+    // Releases the lock of the last edit once: an insert or a cancel after a
+    // finished edit has none left to release.
+    void ReleaseEditLock();
 
     // sTableLookup.cpp, sTableNumbering.cpp
+    // WorkQuery with a new text: cursor closed, no conditions, no parameter values.
+    fb::Statement& WorkQueryFor(const QString& sql);
     QVariant LookupBySql(const QString& sql, const QVariant& keyValues);
     bool RowExists(const QString& sql, const QStringList& keyNames, const QVariant& keyValues);
     QString NumberingCondition() const;
@@ -365,6 +371,7 @@ private:
     int savedActiveRow_ = 0;
     bool internalRefreshing_ = false;
     QString lockReference_;
+    bool editLockHeld_ = false;
     // Take and release, each prepared once in WriteTransaction.
     std::unique_ptr<fb::Statement> lockTake_;
     std::unique_ptr<fb::Statement> lockRelease_;

@@ -112,7 +112,7 @@ bool TsCustomTable::LockRecord(const QString& file, const QString& reference)
 
     switch (answer.errCode) {
     case 0:
-        if (table_detail::SameName(file, kLoginFile) && BasisDefs)
+        if (SameName(file, kLoginFile) && BasisDefs)
             BasisDefs->SetDate(QStringLiteral("STARTDATUM"), answer.since);
         return true;
     case 1: {
@@ -150,11 +150,11 @@ bool TsCustomTable::UnlockRecord(const QString& file, const QString& reference)
     try {
         answer = CallLockRegister(false, file, reference);
     } catch (...) {
-        if (table_detail::SameName(file, kLoginFile))
+        if (SameName(file, kLoginFile))
             DeleteOperatorLocks();
         throw;
     }
-    if (table_detail::SameName(file, kLoginFile))
+    if (SameName(file, kLoginFile))
         DeleteOperatorLocks();
 
     switch (answer.errCode) {
@@ -172,13 +172,29 @@ bool TsCustomTable::UnlockRecord(const QString& file, const QString& reference)
     }
 }
 
+void TsCustomTable::ReleaseEditLock()
+{
+    if (!editLockHeld_)
+        return;
+    editLockHeld_ = false;
+    UnlockRecord(resolvedTable_.toUpper(), lockReference_);
+}
+
+// Closing (or destroying) a table in the middle of an edit drops the edit without a
+// cancel; its lock must not stay behind for the other users.
+void TsCustomTable::DoBeforeClose()
+{
+    ReleaseEditLock();
+    ds::MemTable::DoBeforeClose();
+}
+
 // The record kinds followed by the key values of the current row, without separators.
 QString TsCustomTable::BuildLockReference() const
 {
     QString reference;
     for (const TsParam& param : satzarten_)
         reference += param.AsString();
-    for (const QString& key : table_detail::SplitNames(effectiveKeys_))
+    for (const QString& key : SplitNames(effectiveKeys_))
         reference += FieldByName(key)->AsString();
     return reference;
 }

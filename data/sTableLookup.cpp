@@ -14,7 +14,6 @@
 
 namespace {
 
-using table_detail::SameName;
 using table_detail::StartsWithCi;
 
 const QString kParamPrefix = QStringLiteral("P$$$");
@@ -71,7 +70,7 @@ QVariant TsCustomTable::Lookup(const QString& keyFields, const QVariant& keyValu
         return false;
     }
 
-    const QStringList names = table_detail::SplitNames(keyNames);
+    const QStringList names = SplitNames(keyNames);
     QStringList selectList;
     QStringList condition;
     bool onCurrentRow = !IsEmpty();
@@ -85,7 +84,7 @@ QVariant TsCustomTable::Lookup(const QString& keyFields, const QVariant& keyValu
     if (findMode && onCurrentRow)
         return true;
     if (!findMode)
-        selectList << table_detail::SplitNames(resultFields);
+        selectList << SplitNames(resultFields);
     for (const TsParam& param : satzarten_)
         condition << param.Name + QStringLiteral(" = :") + param.Name;
 
@@ -114,12 +113,8 @@ QVariant TsCustomTable::LookupBySql(const QString& sql, const QVariant& keyValue
     return ExecSQL(sql, names, keyValues);
 }
 
-bool TsCustomTable::RowExists(const QString& sql, const QStringList& keyNames, const QVariant& keyValues)
+fb::Statement& TsCustomTable::WorkQueryFor(const QString& sql)
 {
-    CheckDatabase();
-    fb::Transaction& transaction = WriteTransaction();
-    if (!transaction.Active())
-        transaction.StartTransaction();
     fb::Statement& work = WorkQuery();
     if (work.Open())
         work.Close();
@@ -127,6 +122,16 @@ bool TsCustomTable::RowExists(const QString& sql, const QStringList& keyNames, c
     work.Conditions().Clear();
     work.SetSQL(sql);
     work.ClearParams();
+    return work;
+}
+
+bool TsCustomTable::RowExists(const QString& sql, const QStringList& keyNames, const QVariant& keyValues)
+{
+    CheckDatabase();
+    fb::Transaction& transaction = WriteTransaction();
+    if (!transaction.Active())
+        transaction.StartTransaction();
+    fb::Statement& work = WorkQueryFor(sql);
     for (const QString& param : work.ParamNames()) {
         const int n = KeyParamPosition(param);
         if (n >= 0) {

@@ -57,7 +57,7 @@ void TsCustomTable::MasterLink::RecordChanged(ds::Field* field)
     const ds::DataSet* master = GetDataSet();
     if (!master || master->State() == ds::DataSetState::SetKey)
         return;
-    if (field && !table_detail::SplitNames(table_.masterFields_).contains(field->FieldName(), Qt::CaseInsensitive))
+    if (field && !SplitNames(table_.masterFields_).contains(field->FieldName(), Qt::CaseInsensitive))
         return;
     table_.MasterChanged();
 }

@@ -514,7 +514,7 @@ void TsCustomTable::LastRowStep()
 
 void TsCustomTable::ReadThroughToEnd()
 {
-    WaitCursor hourglass;
+    BusyScope hourglass;
     ds::ControlsDisabler quiet(*this);
     while (NextRowStep()) {
     }

@@ -22,9 +22,10 @@ namespace {
 using ds::FieldType;
 
 constexpr int kDuplicateSqlCode = -803;
-// Another user numbering the same definition holds its row; the conflict shows at
-// once (the write transaction does not wait), so the numbering starts again.
-constexpr int kConflictSqlCodes[] = {-913, -901};
+// Another user numbering the same definition holds its row; the conflict (a
+// deadlock, -913) shows at once as the write transaction does not wait, and the
+// numbering starts again.
+constexpr int kConflictSqlCode = -913;
 constexpr int kDefinitionAttempts = 2000;
 constexpr unsigned long kDefinitionPauseMs = 1;
 // A unique index other than the numbered key would make every retry a duplicate.
@@ -43,10 +44,7 @@ bool IsNumericRangeKey(FieldType type)
 
 bool IsConflict(const EDatabaseError& error)
 {
-    for (int code : kConflictSqlCodes)
-        if (error.sqlCode() == code)
-            return true;
-    return false;
+    return error.sqlCode() == kConflictSqlCode;
 }
 
 // Whether the caller gave the key; an empty or zero value asks for a number.
@@ -165,18 +163,16 @@ bool TsCustomTable::InsertNumbered(const QString& keyField, QString& value, bool
     if (showMessages_
         && MsgBox(QStringLiteral("?JN"), QStringLiteral("Abfrage"), QStringLiteral("Neuen Datensatz anlegen?"),
                   QStringLiteral("stable_2537"))
-               == mrNo)
+               != mrYes)
         return false;
     CheckDatabase();
     for (int attempt = 1;; ++attempt) {
-        {
-            bool definitionBusy = false;
-            try {
-                return InsertNumberedOnce(keyField, value, rangeCheck, definitionBusy);
-            } catch (const EDatabaseError&) {
-                if (!definitionBusy || attempt >= kDefinitionAttempts)
-                    throw;
-            }
+        bool definitionBusy = false;
+        try {
+            return InsertNumberedOnce(keyField, value, rangeCheck, definitionBusy);
+        } catch (const EDatabaseError&) {
+            if (!definitionBusy || attempt >= kDefinitionAttempts)
+                throw;
         }
         QThread::msleep(kDefinitionPauseMs);
     }
@@ -199,13 +195,9 @@ bool TsCustomTable::InsertNumberedOnce(const QString& keyField, QString& value, 
         const bool supplied = IsSupplied(number, type);
 
         const QString condition = NumberingCondition();
-        if (work.Open())
-            work.Close();
-        work.CancelConditions();
-        work.Conditions().Clear();
         // The definition's row stays locked until the new number is committed, so that
         // two users never number from the same W3 (a rolled-back rival would leave a gap).
-        work.SetSQL(QStringLiteral("Select f2,w1,w2,w3,w4 from KVRDEF ") + condition + QStringLiteral(" with lock"));
+        WorkQueryFor(QStringLiteral("Select f2,w1,w2,w3,w4 from KVRDEF ") + condition + QStringLiteral(" with lock"));
         Definition definition;
         try {
             work.ExecQuery();
@@ -234,7 +226,7 @@ bool TsCustomTable::InsertNumberedOnce(const QString& keyField, QString& value, 
             if (outsideRange(number))
                 number = NextKeyValue(definition.low, type, definition.step);
         }
-        if (definition.found && !table_detail::SameName(definition.keyField, keyField) && !supplied)
+        if (definition.found && !SameName(definition.keyField, keyField) && !supplied)
             throw Exception(TextById(QStringLiteral("KeyFields falsch"), QStringLiteral("sTable_2546")));
 
         QStringList columns{keyField};
@@ -245,7 +237,7 @@ bool TsCustomTable::InsertNumberedOnce(const QString& keyField, QString& value, 
             if (trimmed.contains(QLatin1Char('=')))
                 columns << TextBefore(trimmed, QLatin1Char('=')).trimmed();
         }
-        work.SetSQL(QStringLiteral("Insert into ") + resolvedTable_ + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
+        WorkQueryFor(QStringLiteral("Insert into ") + resolvedTable_ + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
                     + QStringLiteral(") ") + QStringLiteral("Values (:") + columns.join(QStringLiteral(", :"))
                     + QStringLiteral(")"));
 
@@ -265,7 +257,7 @@ bool TsCustomTable::InsertNumberedOnce(const QString& keyField, QString& value, 
         if (work.Open())
             work.Close();
         if (inserted && !supplied && definition.found) {
-            work.SetSQL(QStringLiteral("Update KVRDEF set W3 = ") + SqlText::Literal(number).str() + QLatin1Char(' ')
+            WorkQueryFor(QStringLiteral("Update KVRDEF set W3 = ") + SqlText::Literal(number).str() + QLatin1Char(' ')
                         + condition);
             work.ExecQuery();
         }
@@ -292,7 +284,7 @@ void TsCustomTable::BindNumberedInsert(fb::Statement& work, const QString& keyFi
 {
     const QStringList defaults = defaultFields_.split(QLatin1Char('\n'));
     for (const QString& param : work.ParamNames()) {
-        if (table_detail::SameName(param, keyField)) {
+        if (SameName(param, keyField)) {
             if (IsIntegerKey(type))
                 work.SetParamInteger(param, TextToInt(number));
             else if (type == FieldType::Float)
@@ -304,7 +296,7 @@ void TsCustomTable::BindNumberedInsert(fb::Statement& work, const QString& keyFi
         } else {
             for (const QString& line : defaults) {
                 const QString trimmed = line.trimmed();
-                if (!trimmed.contains(QLatin1Char('=')) || !table_detail::SameName(TextBefore(trimmed, QLatin1Char('=')).trimmed(), param))
+                if (!trimmed.contains(QLatin1Char('=')) || !SameName(TextBefore(trimmed, QLatin1Char('=')).trimmed(), param))
                     continue;
                 const QString text = TextAfter(trimmed, QLatin1Char('='));
                 if (text.compare(QLatin1String("\"NOW\""), Qt::CaseInsensitive) == 0)

@@ -2,6 +2,7 @@
 
 #include "basis/Exceptions.h"
 #include "basis/TextHelpers.h"
+#include "basis/Names.h"
 #include "platform/fbclient/SqlClauses.h"
 #include "platform/fbclient/Statement.h"
 
@@ -21,7 +22,7 @@ void TsParam::SetValue(const QVariant& value, ds::FieldType type)
 TsParam* TsParams::FindParam(const QString& name)
 {
     for (TsParam& param : items_)
-        if (param.Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(param.Name, name))
             return &param;
     return nullptr;
 }
@@ -56,7 +57,7 @@ TsParam& TsParams::Add(const QString& name, const QVariant& value)
 void TsParams::Remove(const QString& name)
 {
     for (auto it = items_.begin(); it != items_.end(); ++it) {
-        if (it->Name.compare(name, Qt::CaseInsensitive) == 0) {
+        if (SameName(it->Name, name)) {
             items_.erase(it);
             return;
         }

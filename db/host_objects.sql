@@ -64,6 +64,7 @@ AS
   DECLARE VARIABLE Jetzt TIMESTAMP;
   DECLARE VARIABLE HVerbindung DOUBLE PRECISION;
   DECLARE VARIABLE HBenutzer VARCHAR(63);
+  DECLARE VARIABLE Verwaist SMALLINT = 0;
 
   DECLARE FUNCTION HolderGone (Verbindung DOUBLE PRECISION, Benutzer VARCHAR(63)) RETURNS SMALLINT
   AS
@@ -142,12 +143,14 @@ BEGIN
         EXIT;
       END
       ABediener = NULL;
+      Verwaist = 1;
     END
     BEGIN
+      -- Left behind by a program that is gone: that very lock makes way.
+      IF (Verwaist = 1) THEN
+        DELETE FROM Locking WHERE Datei = :Datei AND Referenz = :Referenz AND Verbindung = :HVerbindung;
       IF (ABediener IS NULL) THEN
       BEGIN
-        -- Free, or left behind by a program that is gone: the row becomes the caller's.
-        DELETE FROM Locking WHERE Datei = :Datei AND Referenz = :Referenz;
         INSERT INTO Locking (Datei, Referenz, Bediener, Rechner, Anmeldung, Gesperrt, Verbindung, Benutzer)
           VALUES (:Datei, :Referenz, :Bediener, :Rechner, :Datum, :Jetzt, CURRENT_CONNECTION, CURRENT_USER);
         ADatum = Jetzt;

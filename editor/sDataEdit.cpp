@@ -120,6 +120,7 @@ void TDataEdit::BuildLayout()
     rows_->setObjectName(QStringLiteral("PN_Orginal"));
     rows_->SetDesigner(false);
     rows_->SetFiltered(false);
+    rows_->SetAllowDelete(true);
     source_ = std::make_unique<ds::DataSource>(&rows_->NodeTable());
     source_->setObjectName(QStringLiteral("DS_Mem"));
 

@@ -4,6 +4,8 @@
 #include "editor/sDataGridModel.h"
 #include "forms/sGridEditor.h"
 #include "selection/ModelScopes.h"
+
+#include "basis/FlagScope.h"
 #include "selection/NodeTable.h"
 
 #include "platform/dataset/MemTableTree.h"
@@ -14,13 +16,17 @@
 #include "basis/Codec.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/widgets/QtColor.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QApplication>
 
 using ds::Bookmark;
 using ds::DataSetState;
@@ -121,6 +127,7 @@ bool IsDatasetText(const QString& text)
 TsDatagrid::TsDatagrid(QWidget* parent)
     : QTreeView(parent), link_(std::make_unique<ds::FunctionDataLink>())
 {
+    RegisterDataGridClass();
     CreateNodeTable();
     labelColumn_ = new TsGridColumn(this);
     labelColumn_->setObjectName(QStringLiteral("ColBezeichnung"));
@@ -137,6 +144,9 @@ TsDatagrid::TsDatagrid(QWidget* parent)
     model_->SetTable(nodes_);
     model_->SetColumns({NodeFields::Bezeichnung, NodeFields::Wert});
     setModel(model_);
+    QItemSelectionModel* standard = selectionModel();
+    setSelectionModel(new TsDatagridSelection(this, model_));
+    delete standard;
     delegate_ = new TsDatagridDelegate(this);
     setItemDelegate(delegate_);
 
@@ -149,18 +159,24 @@ TsDatagrid::TsDatagrid(QWidget* parent)
     setExpandsOnDoubleClick(false);
     setFrameShape(QFrame::Box);
     setFrameShadow(QFrame::Plain);
-    setMouseTracking(true);
     QPalette look = palette();
     look.setColor(QPalette::Base, look.color(QPalette::Button));
     setPalette(look);
     header()->setStretchLastSection(true);
     header()->setSectionsMovable(false);
-    header()->installEventFilter(this);
+    connect(header(), &QHeaderView::sectionResized, this, [this](int section) {
+        // Only a drag with the mouse counts; resets and layouts size sections too.
+        if (section == LabelColumn && !fittingColumns_ && QGuiApplication::mouseButtons() != Qt::NoButton)
+            labelSizedByUser_ = true;
+    });
     header()->viewport()->installEventFilter(this);
 
     connect(model_, &ds::TreeTableModel::expansionChanged, this, &TsDatagrid::TableExpansionChanged);
     connect(model_, &ds::TreeTableModel::currentChanged, this, &TsDatagrid::FollowTableCurrent);
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { FollowTableCurrent(model_->Current()); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        FollowTableCurrent(model_->Current());
+        FitColumns();
+    });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) { ViewExpansionChanged(index, true); });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) { ViewExpansionChanged(index, false); });
 
@@ -201,6 +217,7 @@ void TsDatagrid::CreateNodeTable()
 void TsDatagrid::InstallNodeTableRules()
 {
     ownNodes_->BeforePost.connect([this](ds::DataSet&) { PostingRule(); });
+    ownNodes_->AfterPost.connect([this](ds::DataSet&) { ShowCompositeRows(); });
     ownNodes_->BeforeEdit.connect([this](ds::DataSet&) {
         ds::DataSet* bound = BoundDataSet();
         if (bound && bound->Active() && bound->State() == DataSetState::Browse)
@@ -230,8 +247,38 @@ void TsDatagrid::WriteRowToBoundField()
         if (bound->State() == DataSetState::Browse)
             bound->Edit();
         WriteFieldText(*field, ownNodes_->FieldByName(NodeFields::Wert)->AsString());
+        changedField_ = field->FieldName();
     } catch (const Exception&) {
         // The field keeps its value.
+    }
+}
+
+void TsDatagrid::ShowCompositeRows()
+{
+    const QString changed = changedField_;
+    changedField_.clear();
+    ds::DataSet* bound = BoundDataSet();
+    if (changed.isEmpty() || !bound || !bound->Active())
+        return;
+    // Rows that stand for several fields show each one's value in brackets.
+    const int feldname = ownNodes_->FieldIndex(NodeFields::Feldname);
+    const int wert = ownNodes_->FieldIndex(NodeFields::Wert);
+    ds::ControlsDisabler suspended(*ownNodes_);
+    for (int row = 0; row < ownNodes_->StoredRowCount(); ++row) {
+        const QStringList names = ownNodes_->StoredValue(row, feldname).toString().split(QLatin1Char(','));
+        if (names.size() < 2)
+            continue;
+        bool namesChanged = false;
+        QString shown;
+        for (const QString& name : names) {
+            namesChanged = namesChanged || name.trimmed().compare(changed, Qt::CaseInsensitive) == 0;
+            const ds::Field* field = bound->FindField(name.trimmed());
+            const QString value = field ? FieldText(*field) : QString();
+            if (!value.isEmpty())
+                shown += QLatin1Char('[') + value + QLatin1Char(']');
+        }
+        if (namesChanged)
+            ownNodes_->SetStoredValue(row, wert, shown);
     }
 }
 
@@ -242,8 +289,7 @@ void TsDatagrid::SetNodeTable(ds::MemTable* table)
     ds::MemTable* next = table ? table : ownNodes_.get();
     if (next == nodes_)
         return;
-    if (EditorShowing())
-        closePersistentEditor(currentIndex());
+    CloseCellEditor();
     nodes_ = next;
     if (nodes_->Filter().isEmpty())
         nodes_->SetFilter(NodeFilter);
@@ -304,9 +350,8 @@ TsGridColumn* TsDatagrid::Column(int col) const
 
 void TsDatagrid::loaded()
 {
-    if (!griddefs_.isEmpty())
-        LoadGriddefsFile();
-    else if (!fielddefs_.isEmpty())
+    // A definition file wins over the rows the mask carried.
+    if (ReadGriddefsFile() == GriddefsRead::Missing && !fielddefs_.isEmpty())
         LoadTextImage(FielddefsText());
 }
 
@@ -314,8 +359,14 @@ void TsDatagrid::loaded()
 
 void TsDatagrid::LoadTextImage(const QString& image)
 {
-    if (EditorShowing())
-        closePersistentEditor(currentIndex());
+    CloseCellEditor();
+    if (!OwnsNodeTable()) {
+        // The owner's numbering would renumber the rows of the image: it loads them.
+        if (OnsLoadImage)
+            OnsLoadImage(this, image);
+        AfterImageLoaded();
+        return;
+    }
     try {
         FlagScope loading(loading_);
         ds::ControlsDisabler suspended(*nodes_);
@@ -372,23 +423,28 @@ QString TsDatagrid::GriddefsPath() const
 
 bool TsDatagrid::LoadGriddefsFile()
 {
+    return ReadGriddefsFile() != GriddefsRead::Failed;
+}
+
+TsDatagrid::GriddefsRead TsDatagrid::ReadGriddefsFile()
+{
     if (griddefs_.isEmpty())
-        return true;
+        return GriddefsRead::Missing;
     const QString path = GriddefsPath();
     if (!QFileInfo::exists(path))
-        return true;
+        return GriddefsRead::Missing;
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         ShowGriddefsError(path, QStringLiteral("sDataGrid_497"));
-        return false;
+        return GriddefsRead::Failed;
     }
     const QString text = AnsiToString(file.readAll());
     if (!IsDatasetText(text)) {
         ShowGriddefsError(path, QStringLiteral("sDataGrid_498"));
-        return false;
+        return GriddefsRead::Failed;
     }
     SetFielddefsText(text);
-    return true;
+    return GriddefsRead::Loaded;
 }
 
 void TsDatagrid::ShowGriddefsError(const QString& path, const QString& id)
@@ -496,18 +552,21 @@ void TsDatagrid::FollowTableCurrent(const QModelIndex& index)
         setCurrentIndex(value);
 }
 
+bool TsDatagrid::CanSelectCell(const QModelIndex& index)
+{
+    escapeFlag_ = false;
+    bool canSelect = true;
+    // A move of the table's own cursor is shown, not asked about.
+    if (OnsSelectCell && !followingTable_) {
+        const int row = nodes_->Tree().Active() ? nodes_->Tree().ShownRowOf(NodeAt(index)) - 1 : index.row();
+        OnsSelectCell(this, index.column(), row, canSelect);
+    }
+    return canSelect;
+}
+
 void TsDatagrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     escapeFlag_ = false;
-    if (current.isValid() && current.column() != ValueColumn) {
-        // The label cell is refused; the value cell of the row takes its place.
-        QMetaObject::invokeMethod(this, [this, row = QPersistentModelIndex(current)] {
-            if (row.isValid() && currentIndex() == row)
-                setCurrentIndex(QModelIndex(row).siblingAtColumn(ValueColumn));
-        }, Qt::QueuedConnection);
-        QTreeView::currentChanged(current, previous);
-        return;
-    }
     QTreeView::currentChanged(current, previous);
     if (followingTable_ || !current.isValid())
         return;
@@ -625,6 +684,13 @@ void TsDatagrid::CommitEditor(TsInplaceEdit& editor, const QModelIndex& index)
     }
 }
 
+void TsDatagrid::CloseCellEditor()
+{
+    // The rows are replaced under it: what it holds is dropped.
+    if (TsInplaceEdit* editor = CellEditor())
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
 TsInplaceEdit* TsDatagrid::CellEditor() const
 {
     const QModelIndex index = currentIndex();
@@ -709,11 +775,23 @@ bool TsDatagrid::FilterEditorKey(TsInplaceEdit& editor, QKeyEvent* event)
     return true;
 }
 
+void TsDatagrid::MoveToNextRow()
+{
+    const QModelIndex next = moveCursor(MoveDown, Qt::NoModifier);
+    if (next.isValid() && next.siblingAtColumn(0) != currentIndex().siblingAtColumn(0))
+        setCurrentIndex(next.siblingAtColumn(ValueColumn));
+}
+
 bool TsDatagrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (auto* editor = qobject_cast<TsInplaceEdit*>(watched); editor && event->type() == QEvent::KeyPress)
-        if (FilterEditorKey(*editor, static_cast<QKeyEvent*>(event)))
+    if (auto* editor = qobject_cast<TsInplaceEdit*>(watched); editor && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (FilterEditorKey(*editor, key))
             return true;
+        // Enter works as Tab: the value is stored, then the next row is current.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !editor->ListShowing())
+            QMetaObject::invokeMethod(this, &TsDatagrid::MoveToNextRow, Qt::QueuedConnection);
+    }
     // The top-left corner: the header above the tree's indentation.
     if (watched == header()->viewport() && designer_) {
         if (event->type() == QEvent::MouseButtonPress) {
@@ -765,6 +843,16 @@ void TsDatagrid::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (key == Qt::Key_Delete && mods == Qt::ControlModifier && allowDelete_ && !EditorShowing()) {
+        DeleteCurrentRow();
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !EditorShowing()) {
+        MoveToNextRow();
+        event->accept();
+        return;
+    }
     if (key == Qt::Key_Escape) {
         if (!HandleEscape(event))
             QTreeView::keyPressEvent(event);
@@ -788,10 +876,147 @@ void TsDatagrid::keyPressEvent(QKeyEvent* event)
     QTreeView::keyPressEvent(event);
 }
 
+void TsDatagrid::DeleteCurrentRow()
+{
+    const Bookmark node = CurrentNode();
+    if (node == 0 || !allowDelete_)
+        return;
+    if (MsgBox(QStringLiteral("_JN?"), QStringLiteral("LÖSCHEN"), QStringLiteral("Datensatz löschen ?"),
+               QStringLiteral("snavbar_936")) != mrYes)
+        return;
+    try {
+        // Its rows below go with it, so that no row is left without its parent.
+        nodes_->Tree().DeleteDescendants(node);
+        nodes_->Delete();
+    } catch (const Exception& error) {
+        MsgBox(QStringLiteral("!O"), QString(), error.message());
+    }
+}
+
 void TsDatagrid::mousePressEvent(QMouseEvent* event)
 {
     escapeFlag_ = false;
+    CancelRecordMove();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && recordMoving_ && index.isValid() && index.column() == LabelColumn &&
+        !EditorShowing()) {
+        const Bookmark node = NodeAt(index);
+        if (!OnsStartMove || OnsStartMove(this, node)) {
+            moveTracking_ = true;
+            movePressPos_ = event->position().toPoint();
+            moveNode_ = node;
+        }
+    }
     QTreeView::mousePressEvent(event);
+}
+
+void TsDatagrid::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!moveTracking_) {
+        QTreeView::mouseMoveEvent(event);
+        return;
+    }
+    // The cursor stays on the row being moved; no selection follows the mouse.
+    const QPoint pos = event->position().toPoint();
+    if (!moveDragging_ && (pos - movePressPos_).manhattanLength() < QApplication::startDragDistance())
+        return;
+    moveDragging_ = true;
+    MoveTargetAt(pos, moveTargetRow_, moveLevel_);
+    moveAllowed_ = AskMove(true);
+    viewport()->setCursor(moveAllowed_ ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+    viewport()->update();
+    event->accept();
+}
+
+void TsDatagrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!moveTracking_) {
+        QTreeView::mouseReleaseEvent(event);
+        return;
+    }
+    const bool dragged = moveDragging_;
+    if (dragged) {
+        MoveTargetAt(event->position().toPoint(), moveTargetRow_, moveLevel_);
+        AskMove(false);
+    }
+    CancelRecordMove();
+    if (!dragged)
+        QTreeView::mouseReleaseEvent(event);
+}
+
+void TsDatagrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    CancelRecordMove();
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void TsDatagrid::CancelRecordMove()
+{
+    const bool wasDragging = moveDragging_;
+    moveTracking_ = false;
+    moveDragging_ = false;
+    moveNode_ = 0;
+    if (wasDragging) {
+        viewport()->unsetCursor();
+        viewport()->update();
+    }
+}
+
+bool TsDatagrid::AskMove(bool checkOnly)
+{
+    if (moveNode_ == 0 || (nodes_->State() != DataSetState::Browse && checkOnly))
+        return false;
+    const std::vector<Bookmark> moved = {moveNode_};
+    const Bookmark node = moveNode_;
+    bool done = false;
+    try {
+        if (!checkOnly && nodes_->State() != DataSetState::Browse)
+            nodes_->Post();
+        done = OnMoveRecords ? OnMoveRecords(this, moved, moveTargetRow_, moveLevel_, checkOnly)
+                             : nodes_->Tree().MoveRecords(moved, moveTargetRow_, moveLevel_, checkOnly);
+    } catch (const Exception& error) {
+        MsgBox(QStringLiteral("!O"), QString(), error.message());
+        return false;
+    }
+    if (done && !checkOnly)
+        GotoNode(node);
+    return done;
+}
+
+void TsDatagrid::MoveTargetAt(const QPoint& pos, int& targetRow, int& level) const
+{
+    const ds::MemTableTree& tree = nodes_->Tree();
+    const QModelIndex index = indexAt(pos).siblingAtColumn(LabelColumn);
+    if (!index.isValid()) {
+        targetRow = nodes_->RecordCount() + 1;
+    } else {
+        targetRow = tree.ShownRowOf(NodeAt(index));
+        if (pos.y() > visualRect(index).center().y())
+            ++targetRow;
+    }
+    // The level follows the mouse across the tree's indentation.
+    const int x = pos.x() - header()->sectionViewportPosition(LabelColumn);
+    level = std::max(1, x / std::max(1, indentation()));
+}
+
+void TsDatagrid::paintEvent(QPaintEvent* event)
+{
+    QTreeView::paintEvent(event);
+    if (!moveDragging_)
+        return;
+    // Where the rows would go: a line above the target row, indented to its level.
+    const ds::MemTableTree& tree = nodes_->Tree();
+    const int count = nodes_->RecordCount();
+    int y = 0;
+    if (moveTargetRow_ <= count) {
+        y = visualRect(IndexOfNode(tree.ShownRowNode(moveTargetRow_), LabelColumn)).top();
+    } else if (count > 0) {
+        y = visualRect(IndexOfNode(tree.ShownRowNode(count), LabelColumn)).bottom() + 1;
+    }
+    QPainter painter(viewport());
+    painter.setPen(QPen(moveAllowed_ ? palette().color(QPalette::Highlight) : QColor(Qt::red), 2));
+    const int left = header()->sectionViewportPosition(LabelColumn) + moveLevel_ * indentation();
+    painter.drawLine(left, y, viewport()->width(), y);
 }
 
 void TsDatagrid::resizeEvent(QResizeEvent* event)
@@ -802,13 +1027,12 @@ void TsDatagrid::resizeEvent(QResizeEvent* event)
 
 void TsDatagrid::FitColumns()
 {
-    // The columns share the width; the label column keeps what the user gave it.
+    // The columns share the width until the user sizes the label column himself.
     const int width = viewport()->width();
-    if (width <= 0)
+    if (width <= 0 || labelSizedByUser_)
         return;
-    const int label = header()->sectionSize(LabelColumn);
-    if (label < 40 || label > width - 40)
-        header()->resizeSection(LabelColumn, width * 45 / 100);
+    FlagScope fitting(fittingColumns_);
+    header()->resizeSection(LabelColumn, width * 45 / 100);
 }
 
 // --- bound mode ------------------------------------------------------------------------------------------

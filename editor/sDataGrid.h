@@ -28,6 +28,9 @@
 // Columns in events are 0 (Bezeichnung) and 1 (Wert); rows are 0-based shown rows.
 // The label column is never the current cell: selecting it moves to the value column.
 // Bound (SetDataSource): each row stands for the field named in its Feldname.
+// Moving rows: a press on a label cell (OnsStartMove may refuse) and a drag show where
+// the row would go; OnMoveRecords is asked while dragging (checkOnly) and on the
+// release, and without it the grid moves the records in its tree itself.
 
 #include "forms/sEditMask.h"
 #include "forms/sGrid.h"
@@ -55,6 +58,8 @@ class TsDatagrid : public QTreeView, public stream::Loadable {
     Q_PROPERTY(ds::DataSource* DataSource READ DataSource WRITE SetDataSource)
     Q_PROPERTY(QString Auswahl READ Auswahl WRITE SetAuswahl)
     Q_PROPERTY(bool Designer READ Designer WRITE SetDesigner)
+    Q_PROPERTY(bool RecordMoving READ RecordMoving WRITE SetRecordMoving)
+    Q_PROPERTY(bool AllowDelete READ AllowDelete WRITE SetAllowDelete)
 
 public:
     enum GridColumn { LabelColumn = 0, ValueColumn = 1 };
@@ -75,6 +80,14 @@ public:
     using TSelectCellEvent = std::function<void(TsDatagrid* sender, int col, int row, bool& canSelect)>;
     // Column, var Button, var Liste.
     using TdgEditButtonstyle = std::function<void(TsGridColumn* column, QString& button, QString& liste)>;
+    // Sender, the moved nodes, the target row (1-based shown row the nodes go before;
+    // one past the last appends), the target tree level (1 = top level), whether only
+    // a check is asked (while dragging) or the move itself (on the release). True when
+    // the move is (or would be) done.
+    using TMoveRecordsEvent = std::function<bool(TsDatagrid* sender, const std::vector<ds::Bookmark>& nodes,
+                                                 int targetRow, int level, bool checkOnly)>;
+    // Sender, the node whose label cell was pressed: may a row move start there?
+    using TStartMoveEvent = std::function<bool(TsDatagrid* sender, ds::Bookmark node)>;
 
     explicit TsDatagrid(QWidget* parent = nullptr);
     ~TsDatagrid() override;
@@ -86,8 +99,9 @@ public:
     // Shows another node table (same layout, tree view active), for a model that owns
     // its tree; nullptr goes back to the grid's own table. Such a table keeps its own
     // rules: its owner numbers new rows and loads text images into it (the grid's
-    // numbering and loading flag belong to its own table). It must outlive the grid
-    // or be handed back first.
+    // numbering and loading flag belong to its own table), so a text image assigned to
+    // the grid (Fielddefs, the designer's OK) goes to OnsLoadImage and is not read by
+    // the grid. The table must outlive the grid or be handed back first.
     void SetNodeTable(ds::MemTable* table);
     bool OwnsNodeTable() const { return nodes_ == ownNodes_.get(); }
     // The grid's own data source (on the node table).
@@ -117,6 +131,14 @@ public:
     // Designer flag, on by default: a click on the top-left corner opens TDataEdit.
     bool Designer() const { return designer_; }
     void SetDesigner(bool on) { designer_ = on; }
+    // Rows are moved by pressing on a label cell and dragging (on by default).
+    bool RecordMoving() const { return recordMoving_; }
+    void SetRecordMoving(bool on) { recordMoving_ = on; }
+    // Only existing rows are edited by default; with AllowDelete, Ctrl+Delete removes
+    // the current row and its subtree after asking.
+    bool AllowDelete() const { return allowDelete_; }
+    void SetAllowDelete(bool on) { allowDelete_ = on; }
+    void DeleteCurrentRow();
 
     // --- events ----------------------------------------------------------------------------
     TValueEvent OnsPicklist;     // carried, not called
@@ -127,6 +149,11 @@ public:
     TCheckTitleEhBtnEvent OnsEditModify;
     TSelectCellEvent OnsSelectCell;
     TdgEditButtonstyle OnsEditButtonstyle;
+    // A text image to load into another owner's node table (see SetNodeTable).
+    std::function<void(TsDatagrid* sender, const QString& image)> OnsLoadImage;
+    // Row moving: without OnMoveRecords the grid moves the records in its tree itself.
+    TStartMoveEvent OnsStartMove;
+    TMoveRecordsEvent OnMoveRecords;
 
     // --- text image --------------------------------------------------------------------------
     // Reads a text image into the node table (see Numbering); rows of fields the table
@@ -164,6 +191,8 @@ public:
     bool ShowValueEditor();
     TsInplaceEdit* CellEditor() const;
     bool EditorShowing() const;
+    // Closes the cell editor without storing its text.
+    void CloseCellEditor();
     // Opens the value column's list (Alt+Down, F4).
     void OpenValueList();
     // The ellipsis action, as the deferred click runs it.
@@ -177,6 +206,13 @@ public:
     // The cell editor's value into the current row's field.
     void UpdateBoundData();
 
+    // --- moving rows ------------------------------------------------------------------------------
+    bool RecordMoveActive() const { return moveDragging_; }
+    // Ends a row move the grid has started, without moving anything.
+    void CancelRecordMove();
+    // Where a drop at a viewport position would put the moved rows.
+    void MoveTargetAt(const QPoint& pos, int& targetRow, int& level) const;
+
     // The designer on this grid's rows (modal). Returns whether OK was chosen.
     bool RunDesigner();
 
@@ -185,6 +221,8 @@ public:
 
     // For the cell editor and the delegate.
     bool CanShowEditor(const QModelIndex& index);
+    // Clears the Escape flag; OnsSelectCell may refuse the cell.
+    bool CanSelectCell(const QModelIndex& index);
     bool CanModify(const QModelIndex& index);
     void PrepareEditor(TsInplaceEdit& editor, const QModelIndex& index);
     void CommitEditor(TsInplaceEdit& editor, const QModelIndex& index);
@@ -203,6 +241,10 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -212,6 +254,9 @@ private:
     void PostingRule();
     void NumberNewRow();
     void WriteRowToBoundField();
+    void ShowCompositeRows();
+    void MoveToNextRow();
+    bool AskMove(bool checkOnly);
     void FollowTableCurrent(const QModelIndex& index);
     void ViewExpansionChanged(const QModelIndex& index, bool expanded);
     void TableExpansionChanged(const QModelIndex& index, bool expanded);
@@ -220,6 +265,8 @@ private:
     bool FilterEditorKey(TsInplaceEdit& editor, QKeyEvent* event);
     void FitColumns();
     void ShowGriddefsError(const QString& text, const QString& id);
+    enum class GriddefsRead { Missing, Loaded, Failed };
+    GriddefsRead ReadGriddefsFile();
     void AfterImageLoaded();
     bool HasDialogValue(ds::Bookmark node) const;
 
@@ -235,6 +282,7 @@ private:
     QStringList fielddefs_;
     QString griddefs_;
     QString auswahl_;
+    QString changedField_; // the bound field a posted row wrote
     bool filtered_ = false;
     bool designer_ = true;
     bool loading_ = false;
@@ -243,6 +291,17 @@ private:
     bool followingTable_ = false;
     bool refreshing_ = false;
     bool cornerPressed_ = false;
+    bool recordMoving_ = true;
+    bool allowDelete_ = false;
+    bool moveTracking_ = false; // pressed on a label cell
+    bool moveDragging_ = false;
+    bool moveAllowed_ = false;
+    QPoint movePressPos_;
+    ds::Bookmark moveNode_ = 0;
+    int moveTargetRow_ = 0;
+    int moveLevel_ = 0;
+    bool fittingColumns_ = false;
+    bool labelSizedByUser_ = false;
     bool movingTable_ = false;
     TEditMask editorMask_;  // of the editor showing
     int editorStyle_ = 0;   // the same

@@ -5,6 +5,7 @@
 #include "selection/NodeTable.h"
 
 #include "basis/Color.h"
+#include "basis/widgets/QtColor.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -80,8 +81,11 @@ QVariant TsDatagridModel::data(const QModelIndex& index, int role) const
         return text.isEmpty() ? QVariant() : QVariant(text);
     }
     case Qt::FontRole: {
+        // Group rows: rows with children, and the read-only top-level rows (the groups
+        // of a selection tree, also while they are empty).
         const QModelIndex first = index.siblingAtColumn(0);
-        if (!first.parent().isValid() || hasChildren(first)) {
+        const bool group = hasChildren(first) || (!first.parent().isValid() && grid_->NodeReadOnly(NodeOf(first)));
+        if (group) {
             QFont font = grid_->font();
             font.setBold(true);
             return font;
@@ -168,4 +172,31 @@ void TsDatagridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
     painter->restore();
+}
+
+// --- TsDatagridSelection ----------------------------------------------------------------------------
+
+TsDatagridSelection::TsDatagridSelection(TsDatagrid* grid, QAbstractItemModel* model)
+    : QItemSelectionModel(model, grid), grid_(grid)
+{
+}
+
+void TsDatagridSelection::setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command)
+{
+    if (index.isValid() && index != currentIndex() && !grid_->CanSelectCell(index))
+        return;
+    QItemSelectionModel::setCurrentIndex(index.isValid() ? index.siblingAtColumn(TsDatagrid::ValueColumn) : index,
+                                         command);
+}
+
+void TsDatagridSelection::select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command)
+{
+    QItemSelection values;
+    for (const QItemSelectionRange& range : selection) {
+        const QModelIndex top = QModelIndex(range.topLeft()).siblingAtColumn(TsDatagrid::ValueColumn);
+        const QModelIndex bottom = QModelIndex(range.bottomRight()).siblingAtColumn(TsDatagrid::ValueColumn);
+        if (top.isValid() && bottom.isValid())
+            values.select(top, bottom);
+    }
+    QItemSelectionModel::select(values, command);
 }

@@ -6,6 +6,7 @@
 #include "platform/dataset/TreeTableModel.h"
 
 #include <QColor>
+#include <QItemSelectionModel>
 #include <QStyledItemDelegate>
 
 class TsDatagrid;
@@ -42,6 +43,22 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    TsDatagrid* grid_;
+};
+
+// The grid's cell selection: the label cell is refused in favour of the value cell of
+// its row, and OnsSelectCell may refuse a cell before anything moves.
+class TsDatagridSelection : public QItemSelectionModel {
+    Q_OBJECT
+
+public:
+    TsDatagridSelection(TsDatagrid* grid, QAbstractItemModel* model);
+
+    void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override;
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override;
+    using QItemSelectionModel::select;
 
 private:
     TsDatagrid* grid_;

@@ -39,21 +39,6 @@
 
 namespace {
 
-QFont arialPixels(int pixels)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    return font;
-}
-
-QFrame* panel(QWidget* parent, const QString& name)
-{
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(name);
-    return frame;
-}
-
 QToolButton* speedButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint)
 {
     auto* button = new QToolButton(parent);
@@ -106,9 +91,8 @@ TForm1::~TForm1()
 void TForm1::BuildLayout()
 {
     setObjectName(QStringLiteral("Form1"));
-    setFont(arialPixels(13));
+    setFont(ArialPixels(13));
     resize(735, 471);
-    Scaled = true; // the dialog keeps its pixel layout when the font differs
 
     ds1 = new ds::DataSource(&model_->SelectionList(), this);
     ds1->setObjectName(QStringLiteral("ds1"));
@@ -173,7 +157,7 @@ void TForm1::buildNavigator()
 
 void TForm1::buildSelectionList()
 {
-    pan2 = panel(spli, QStringLiteral("pan2"));
+    pan2 = NewPanel(spli, QStringLiteral("pan2"));
     pan2->setMinimumWidth(80);
     auto* layout = new QVBoxLayout(pan2);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -199,7 +183,7 @@ void TForm1::buildSelectionList()
 
 void TForm1::buildFieldPanel()
 {
-    pan5 = panel(spli, QStringLiteral("pan5"));
+    pan5 = NewPanel(spli, QStringLiteral("pan5"));
     pan5->setMinimumWidth(80);
     auto* layout = new QVBoxLayout(pan5);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -215,7 +199,7 @@ void TForm1::buildFieldPanel()
     connect(LB_Fields, &QListWidget::itemDoubleClicked, this, [this] { RunUserCommand([this] { SB_AddClick(); }); });
     layout->addWidget(LB_Fields, 1);
 
-    Panel2 = panel(pan5, QStringLiteral("Panel2"));
+    Panel2 = NewPanel(pan5, QStringLiteral("Panel2"));
     auto* strip = new QHBoxLayout(Panel2);
     strip->setContentsMargins(2, 2, 2, 2);
     SB_Add = speedButton(Panel2, QStringLiteral("SB_Add"), QStringLiteral("+"), QStringLiteral("UND"));
@@ -233,7 +217,7 @@ void TForm1::buildFieldPanel()
 
 void TForm1::buildTreePanel()
 {
-    pan4 = panel(spli, QStringLiteral("pan4"));
+    pan4 = NewPanel(spli, QStringLiteral("pan4"));
     auto* layout = new QVBoxLayout(pan4);
     layout->setContentsMargins(0, 0, 0, 0);
     GR_1 = new TsDatagrid(pan4);
@@ -259,13 +243,15 @@ void TForm1::buildTreePanel()
 
 void TForm1::buildBottomPanel()
 {
-    Panel1 = panel(this, QStringLiteral("Panel1"));
+    Panel1 = NewPanel(this, QStringLiteral("Panel1"));
     Panel1->setFixedHeight(40);
     auto* layout = new QHBoxLayout(Panel1);
     layout->setContentsMargins(8, 6, 8, 6);
     LA_Aenderung = new QLabel(QStringLiteral("Letzte Änderung:"), Panel1);
     LA_Aenderung->setObjectName(QStringLiteral("LA_Aenderung"));
-    LA_Aenderung->setFont(arialPixels(12));
+    LA_Aenderung->setFont(ArialPixels(12));
+    // A new stamp repaints the label only, not the panel's layout.
+    LA_Aenderung->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QPalette inactive = LA_Aenderung->palette();
     inactive.setColor(QPalette::WindowText, palette().color(QPalette::Disabled, QPalette::WindowText));
     LA_Aenderung->setPalette(inactive);
@@ -326,7 +312,7 @@ void TForm1::showEvent(QShowEvent* event)
         ShowDialog();
     } catch (const EAbort&) {
     } catch (const Exception& error) {
-        MsgBox(QStringLiteral("XO"), QString(), error.message());
+        ShowError(QStringLiteral("XO"), QString(), error);
     }
 }
 
@@ -361,7 +347,9 @@ void TForm1::ShowDialog()
     if (!file.isEmpty())
         model.SelectionFile = file;
     if (!ConnectDatabase()) {
-        // Closed once the modal loop runs; ReturnValue stays "False".
+        // Closed once the modal loop runs; until then no button can give another result.
+        connectionFailed_ = true;
+        setEnabled(false);
         QMetaObject::invokeMethod(this, [this] { done(QDialog::Rejected); }, Qt::QueuedConnection);
         return;
     }
@@ -391,6 +379,8 @@ void TForm1::ShowDialog()
 
 void TForm1::done(int result)
 {
+    if (connectionFailed_)
+        ReturnValue = QStringLiteral("False");
     if (!closing_) {
         closing_ = true;
         try {
@@ -398,7 +388,7 @@ void TForm1::done(int result)
         } catch (const EAbort&) {
         } catch (const Exception& error) {
             // The changes stay on screen; the host gets nothing until the dialog ends.
-            MsgBox(QStringLiteral("XO"), QString(), error.message());
+            ShowError(QStringLiteral("XO"), QString(), error);
             closing_ = false;
             ReturnValue = QStringLiteral("False");
             return;
@@ -412,8 +402,9 @@ void TForm1::CloseQuery()
     model_->NodeTable().Tree().CollapseAll();
     RefreshGrid();
     ds::MemTable& list = model_->SelectionList();
-    const bool changed = list.State() == ds::DataSetState::Edit || list.State() == ds::DataSetState::Insert;
-    if (!changed)
+    // A changed field list waits for the next write too; closing must not drop it unasked.
+    const bool selectionChanged = model_->CurrentSelectionChanged();
+    if (!selectionChanged && !FieldListUnsaved() && !model_->FileWriteFailed())
         return;
     if (MsgBox(QStringLiteral("?_JN"), QStringLiteral("Selektion"), QStringLiteral("Selektion speichern?"),
                QStringLiteral("selektion_268"))
@@ -424,12 +415,15 @@ void TForm1::CloseQuery()
         return;
     }
     const FlagScope quietly(model_->SavingQuietly);
-    list.Post();
+    if (selectionChanged)
+        list.Post();
     model_->WriteSelectionFile();
 }
 
 void TForm1::BT_OKClick()
 {
+    if (connectionFailed_)
+        return;
     RunUserCommand([this] {
         model_->HostParams = HostParams;
         ReturnValue = model_->ConfirmedResult();
@@ -439,6 +433,8 @@ void TForm1::BT_OKClick()
 
 void TForm1::BT_CancelClick()
 {
+    if (connectionFailed_)
+        return;
     ReturnValue = QStringLiteral("ModalResult=False");
     done(QDialog::Rejected);
 }

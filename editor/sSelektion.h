@@ -159,12 +159,16 @@ private:
     // Asks before a command that would drop the current selection's changes; false:
     // the user cancelled.
     bool KeepPendingChanges();
+    bool FieldListUnsaved() const;
     void ShowStamp(const QString& caption);
     ds::Bookmark CurrentNode() const;
 
     std::unique_ptr<TSelectionModel> model_;
     std::unique_ptr<fb::Database> FIB_Main;
     bool shown_ = false;
+    bool connectionFailed_ = false; // the dialog only waits for its queued end
+    // The field list was changed after the file's last write (-1: not changed).
+    int fieldListChangedAtWrite_ = -1;
     bool closing_ = false;
     bool ignoreTreeEdits_ = false;
 };

@@ -33,12 +33,19 @@ void TForm1::RebuildFieldBox()
 void TForm1::EditFieldListCommand()
 {
     const QString text = EditFieldList(FIB_Main.get(), model_->FieldList.Text());
-    if (!text.isEmpty()) {
+    if (!text.isEmpty() && text != model_->FieldList.Text()) {
         model_->FieldList.SetText(text);
         RebuildFieldBox();
+        fieldListChangedAtWrite_ = model_->FileWrites();
     }
     if (LB_Fields->count() > 0)
         SB_Feldliste->setEnabled(true);
+}
+
+bool TForm1::FieldListUnsaved() const
+{
+    return fieldListChangedAtWrite_ >= 0 && fieldListChangedAtWrite_ == model_->FileWrites()
+        && model_->ListHandlersAttached();
 }
 
 void TForm1::SB_FeldlisteToggled(bool pressed)

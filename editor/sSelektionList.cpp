@@ -19,15 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 
-namespace {
-
-bool isEditing(const ds::DataSet& data)
-{
-    return data.State() == ds::DataSetState::Edit || data.State() == ds::DataSetState::Insert;
-}
-
-} // namespace
-
 void TForm1::NavigatorButtonClick(QObject* sender, bool& ok)
 {
     const QString code = sender ? sender->objectName() : QString();
@@ -52,7 +43,7 @@ void TForm1::NewSelectionCommand()
 void TForm1::SaveSelectionQuietly()
 {
     ds::MemTable& list = model_->SelectionList();
-    if (!isEditing(list))
+    if (!model_->CurrentSelectionChanged())
         return;
     const FlagScope quietly(model_->SavingQuietly);
     list.Post();
@@ -83,7 +74,7 @@ bool TForm1::GR_SelKey(QKeyEvent* key)
 bool TForm1::KeepPendingChanges()
 {
     ds::MemTable& list = model_->SelectionList();
-    if (!isEditing(list) || !model_->ListHandlersAttached())
+    if (!model_->CurrentSelectionChanged() || !model_->ListHandlersAttached())
         return true;
     const int answer = MsgBox(QStringLiteral("?_JNA"), windowTitle(), QStringLiteral("Aktuelle Selektion Speichern?"),
                               QStringLiteral("selektion_1430"));
@@ -166,7 +157,7 @@ void TForm1::TreeValueChanged()
     if (ignoreTreeEdits_)
         return;
     ds::MemTable& list = model_->SelectionList();
-    if (isEditing(list) || !list.Active() || list.IsEmpty())
+    if (model_->CurrentSelectionChanged() || !list.Active() || list.IsEmpty())
         return;
     list.Edit();
     list.FieldByName(SelectionFields::AendDatum)->SetAsDateTime(Now());

@@ -4,6 +4,7 @@
 #include "forms/sNavBar.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/stream/ClassRegistry.h"
+#include "platform/stream/widgets/StandardClasses.h"
 
 void RegisterFormClasses()
 {

@@ -1,6 +1,7 @@
 #include "forms/SDATE.h"
 
 #include "basis/MsgBox.h"
+#include "forms/sForm.h"
 #include "forms/sFormLocale.h"
 #include "forms/sPictures.h"
 
@@ -25,15 +26,6 @@ namespace {
 constexpr int ClientWidth = 201;
 constexpr int ClientHeight = 232;
 constexpr int GlyphSize = 18;
-
-QFont arialPixels(int pixels, bool bold = false)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 // A separator that draws a lowered line along its left edge, as beside the
 // buttons of a tool panel; the rest of its box stays empty.
@@ -76,7 +68,7 @@ TsDatum::TsDatum(QWidget* owner) : QDialog(owner)
     // A dialog border with only the system menu and the close box: no help, no resizing.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
-    setFont(arialPixels(12));
+    setFont(ArialPixels(12));
     // Month and day names in the library's language, whatever the host's locale.
     setLocale(LibraryLocale());
     setFixedSize(ClientWidth, ClientHeight);
@@ -127,7 +119,7 @@ void TsDatum::buildPicker()
     ED_Datum->setObjectName(QStringLiteral("ED_Datum"));
     ED_Datum->setCalendarPopup(false); // up-down mode: no drop-down
     ED_Datum->setDisplayFormat(locale().dateFormat(QLocale::LongFormat));
-    ED_Datum->setFont(arialPixels(11, true));
+    ED_Datum->setFont(ArialPixels(11, true));
     ED_Datum->setFocusPolicy(Qt::ClickFocus); // not a tab stop
     ED_Datum->setGeometry(-1, 208, 204, 22);
 }

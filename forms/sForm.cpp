@@ -9,9 +9,26 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+
+QFont ArialPixels(int pixels, bool bold)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QFrame* NewPanel(QWidget* parent, const QString& name)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    return frame;
+}
 
 TsFormHook OnFormDestroyed;
 TsFormHook OnFormFirstShown;

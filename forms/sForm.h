@@ -17,6 +17,7 @@
 #include "platform/stream/ComponentStream.h"
 
 #include <QDialog>
+#include <QFont>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -26,9 +27,15 @@
 #include <utility>
 
 class QAction;
+class QFrame;
 class QMenu;
 class QPrinter;
 class TsForm;
+
+// Arial of that pixel height: the font the library's dialogs are laid out in.
+QFont ArialPixels(int pixels, bool bold = false);
+// A plain panel of a form's layout, named like a component.
+QFrame* NewPanel(QWidget* parent, const QString& name);
 
 // Process-wide notification hooks; nothing in the library sets them.
 using TsFormHook = std::function<void(TsForm*)>;

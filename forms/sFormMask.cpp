@@ -5,7 +5,9 @@
 
 #include "basis/BasisDefs.h"
 #include "basis/Exceptions.h"
+#include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
+#include "basis/Names.h"
 #include "platform/stream/TextFile.h"
 
 #include <QDir>
@@ -31,7 +33,7 @@ QString versionOfMask(const QString& text)
 {
     for (const QString& line : stream::SplitLines(text)) {
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals >= 0 && line.left(equals).trimmed().compare(QLatin1String("Version"), Qt::CaseInsensitive) == 0)
+        if (equals >= 0 && SameName(line.left(equals).trimmed(), QLatin1String("Version")))
             return line.mid(equals + 1).remove(QLatin1Char('\'')).trimmed();
     }
     return {};
@@ -107,10 +109,14 @@ bool TsForm::readMask(const QString& path)
     } catch (const std::exception& error) {
         return giveUpMask(path, QString::fromLocal8Bit(error.what()));
     }
-    LoadingMask = false;
     // A mask keeps the form's size; where it opens is left to the dialog (centred).
     setAttribute(Qt::WA_Moved, false);
-    Loaded();
+    // Loaded belongs to the reading: it still sees the mask being loaded.
+    LoadingMask = false;
+    {
+        const FlagScope loading(LoadingMask);
+        Loaded();
+    }
     hide();
     return true;
 }
@@ -166,7 +172,7 @@ void TsForm::LoadLanguage(const QString& maskName)
     try {
         LoadFormLanguage(this, LayoutTexts, maskName, FormClassName);
     } catch (const Exception& error) {
-        MsgBox(QStringLiteral("!O"), setting("ProgTitle"), error.message());
+        ShowError(QStringLiteral("!O"), setting("ProgTitle"), error);
     }
 }
 

@@ -136,7 +136,7 @@ void TsForm::SysCommand(int id)
         runCommand(id);
     } catch (const EAbort&) {
     } catch (const Exception& error) {
-        MsgBox(QStringLiteral("X"), progTitle(), error.message());
+        ShowError(QStringLiteral("X"), progTitle(), error);
     } catch (const std::exception& error) {
         MsgBox(QStringLiteral("X"), progTitle(), QString::fromLocal8Bit(error.what()));
     }

@@ -46,12 +46,12 @@ void collectControls(QWidget* widget, std::vector<ScaledControl>& controls)
 {
     if (int(controls.size()) >= MaxScaledControls)
         return;
-    controls.push_back({widget, widget->minimumSize(), widget->maximumSize(), widget->font(),
-                        widget->testAttribute(Qt::WA_SetFont)});
-    // A control that keeps its own scale (CanScale false) keeps its inside as it is.
+    // A control that keeps its own scale (CanScale false) stays out of the zoom with all it holds.
     const QVariant canScale = widget->property("CanScale");
     if (canScale.isValid() && !canScale.toBool())
         return;
+    controls.push_back({widget, widget->minimumSize(), widget->maximumSize(), widget->font(),
+                        widget->testAttribute(Qt::WA_SetFont)});
     for (QObject* child : widget->children()) {
         auto* childWidget = qobject_cast<QWidget*>(child);
         if (childWidget && !childWidget->isWindow())

@@ -5,6 +5,7 @@
 #include "forms/sGrid.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/widgets/QtColor.h"
 #include "basis/MsgBox.h"
 #include "forms/sGridEditor.h"
 #include "forms/sGridModel.h"

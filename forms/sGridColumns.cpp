@@ -1,5 +1,7 @@
 #include "forms/sGridColumns.h"
 
+#include "basis/Names.h"
+
 #include "forms/sGrid.h"
 #include "platform/stream/ClassRegistry.h"
 
@@ -162,10 +164,13 @@ TsGridColumns::TsGridColumns(TsGrid* grid, QObject* parent) : stream::Collection
     connect(this, &stream::Collection::itemsChanged, this, &TsGridColumns::columnsChanged);
 }
 
+// Out of line: QPointer needs the whole grid class, which this header only names.
+TsGrid* TsGridColumns::Grid() const { return grid_; }
+
 TsGridColumn* TsGridColumns::FindColumn(const QString& fieldName) const
 {
     for (int i = 0; i < count(); ++i)
-        if (TsGridColumn* column = Column(i); column && column->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+        if (TsGridColumn* column = Column(i); column && SameName(column->FieldName(), fieldName))
             return column;
     return nullptr;
 }

@@ -131,7 +131,7 @@ public:
 
     explicit TsGridColumns(TsGrid* grid, QObject* parent = nullptr);
 
-    TsGrid* Grid() const { return grid_; }
+    TsGrid* Grid() const;
     TsGridColumn* Column(int index) const { return qobject_cast<TsGridColumn*>(item(index)); }
     TsGridColumn* Add() { return qobject_cast<TsGridColumn*>(add()); }
     // The first column of that field (without regard to case); nullptr when none.

@@ -1,6 +1,7 @@
 #include "forms/sGridStyle.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/widgets/QtColor.h"
 #include "basis/TextHelpers.h"
 
 namespace {

@@ -13,7 +13,7 @@ bool RunUserCommand(const std::function<void()>& command)
     } catch (const EAbort&) {
         return false;
     } catch (const Exception& error) {
-        MsgBox(QStringLiteral("XO"), QString(), error.message());
+        ShowError(QStringLiteral("XO"), QString(), error);
     } catch (const std::exception& error) {
         MsgBox(QStringLiteral("XO"), QString(), QString::fromUtf8(error.what()));
     }

@@ -136,6 +136,8 @@ private:
 
 class TsNavBar : public QFrame, public stream::Loadable {
     Q_OBJECT
+    // Stored whenever true, though a new bar has it true as well.
+    Q_CLASSINFO("StreamAlways", "DialogfromForm")
     Q_PROPERTY(QString Printermenu READ Printermenu WRITE SetPrintermenu)
     Q_PROPERTY(QString Filtermenu READ Filtermenu WRITE SetFiltermenu)
     Q_PROPERTY(QString Userdef READ Userdef WRITE SetUserdef)

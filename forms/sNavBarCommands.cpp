@@ -8,6 +8,7 @@
 #include "basis/MsgBox.h"
 #include "basis/NameValueList.h"
 #include "basis/TextHelpers.h"
+#include "basis/Names.h"
 #include "forms/sGridUi.h"
 #include "platform/stream/TextFile.h"
 
@@ -200,7 +201,7 @@ void TsNavBar::InsertRecord(ds::DataSet* data)
 {
     // The SQL table searches the record and creates it when missing (the key
     // search with "kxFindEdit"); any other data set just starts a new record.
-    if (QString::fromLatin1(data->metaObject()->className()).compare(QLatin1String("TsTable"), Qt::CaseInsensitive) == 0)
+    if (SameName(QString::fromLatin1(data->metaObject()->className()), QLatin1String("TsTable")))
         data->Lookup(data->property("KeyFields").toString(), QString(), QStringLiteral("kxFindEdit"));
     else
         data->Insert();

@@ -9,6 +9,7 @@
 #include "basis/Codec.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/Names.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,8 +36,8 @@ QString ownClassName(const QObject* object) { return unqualified(object->metaObj
 
 bool isNameProperty(const QString& name)
 {
-    return name.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0
-           || name.compare(QLatin1String("objectName"), Qt::CaseInsensitive) == 0;
+    return SameName(name, QLatin1String("Name"))
+           || SameName(name, QLatin1String("objectName"));
 }
 
 bool isExcluded(const QObject* holder, const QObject* value)
@@ -187,7 +188,7 @@ std::optional<double> toFloat(const QVariant& value)
 std::optional<int> enumKey(const QMetaEnum& meta, const QString& name)
 {
     for (int i = 0; i < meta.keyCount(); ++i) {
-        if (name.compare(QLatin1String(meta.key(i)), Qt::CaseInsensitive) == 0)
+        if (SameName(name, QLatin1String(meta.key(i))))
             return meta.value(i);
     }
     return std::nullopt;
@@ -197,9 +198,9 @@ std::optional<QVariant> enumerationValue(const stream::Property& property, const
 {
     const QString name = text.trimmed();
     if (property.type().id() == QMetaType::Bool) {
-        if (name.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        if (SameName(name, QLatin1String("True")))
             return QVariant(true);
-        if (name.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        if (SameName(name, QLatin1String("False")))
             return QVariant(false);
         return std::nullopt;
     }
@@ -276,9 +277,9 @@ QStringList commaTextToList(const QString& text)
 bool setStringList(QObject* holder, const stream::Property& property, const QString& component, const QVariant& value)
 {
     const QString text = value.toString();
-    if (component.compare(QLatin1String("CommaText"), Qt::CaseInsensitive) == 0)
+    if (SameName(component, QLatin1String("CommaText")))
         return property.write(holder, commaTextToList(text));
-    if (component.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0)
+    if (SameName(component, QLatin1String("Text")))
         return property.write(holder, stream::SplitLines(text));
     return false;
 }
@@ -355,7 +356,7 @@ QObject* collectionItem(const stream::Collection& collection, QString component)
     const bool named = hasFieldname(collection);
     for (int i = 0; i < collection.count(); ++i) {
         QObject* item = collection.item(i);
-        if ((named && fieldnameOf(item).compare(component, Qt::CaseInsensitive) == 0) || i == index)
+        if ((named && SameName(fieldnameOf(item), component)) || i == index)
             return item;
     }
     return nullptr;
@@ -409,11 +410,11 @@ bool IsTranslatable(const QObject* object, const QString& propertyName, bool sta
         const qsizetype dot = entry.indexOf(u'.');
         const QString owner = entry.left(dot);
         const QString name = entry.mid(dot + 1);
-        if (name.compare(propertyName, Qt::CaseInsensitive) != 0)
+        if (!SameName(name, propertyName))
             continue;
         if (owner == QLatin1String("*"))
             return true;
-        if (!starOnly && owner.compare(className, Qt::CaseInsensitive) == 0)
+        if (!starOnly && SameName(owner, className))
             return true;
     }
     return false;
@@ -438,6 +439,8 @@ QString EscapeLanguageText(const QString& text)
             out += QStringLiteral("\\t");
         } else if (c == FieldMark) {
             out += QStringLiteral("\\x");
+        } else if (c == u'\\') {
+            out += QStringLiteral("\\\\");
         } else {
             out += c;
         }
@@ -447,10 +450,31 @@ QString EscapeLanguageText(const QString& text)
 
 QString UnescapeLanguageText(const QString& text)
 {
-    QString out = text;
-    out.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
-    out.replace(QStringLiteral("\\t"), QStringLiteral("\t"));
-    out.replace(QStringLiteral("\\x"), QString(FieldMark));
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
+        if (c != u'\\' || next.isNull()) {
+            out += c;
+            continue;
+        }
+        // A backslash before any other character stays, as files written
+        // before backslashes were doubled have it.
+        if (next == u'n')
+            out += QStringLiteral("\r\n");
+        else if (next == u't')
+            out += u'\t';
+        else if (next == u'x')
+            out += FieldMark;
+        else if (next == u'\\')
+            out += u'\\';
+        else {
+            out += c;
+            continue;
+        }
+        ++i;
+    }
     return out;
 }
 
@@ -526,7 +550,7 @@ void MergeTexts(QStringList& existing, const QStringList& collected)
         const QString translation = LineTranslation(line);
         bool found = false;
         for (QString& old : existing) {
-            if (LinePath(old).compare(path, Qt::CaseInsensitive) != 0)
+            if (!SameName(LinePath(old), path))
                 continue;
             found = true;
             old = MakeLanguageLine(LinePath(old), LineLayoutText(line),
@@ -606,7 +630,7 @@ void SaveLanguageTexts(QStringList collected, const QStringList& layoutTexts, co
         const QString path = LinePath(layoutLine);
         const QString layoutText = LineLayoutText(layoutLine);
         for (QString& line : collected) {
-            if (LinePath(line).compare(path, Qt::CaseInsensitive) == 0 && LineLayoutText(line) != layoutText)
+            if (SameName(LinePath(line), path) && LineLayoutText(line) != layoutText)
                 line = MakeLanguageLine(LinePath(line), layoutText, LineLayoutText(line));
         }
     }

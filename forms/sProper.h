@@ -13,7 +13,8 @@
 //
 // A line (in memory and in a file, where it ends with CR LF) is
 //   path  A6  layout text  A6  translation  FF
-// with the texts escaped: a line break as \n, a tab as \t, byte A6 as \x. The
+// with the texts escaped: a line break as \n, a tab as \t, byte A6 as \x, a
+// backslash as \\. The
 // characters A6 and FF are FieldMark and RecordMark of basis/Codec.h.
 
 #include <QObject>
@@ -29,8 +30,9 @@ const QStringList& ExcludedObjects();
 // whose own class (without namespace) is Class. With starOnly only "*." entries count.
 bool IsTranslatable(const QObject* object, const QString& propertyName, bool starOnly = false);
 
-// Escapes: CR LF (and a lone LF or CR) -> \n, tab -> \t, A6 -> \x; and back,
-// where \n becomes CR LF.
+// Escapes: CR LF (and a lone LF or CR) -> \n, tab -> \t, A6 -> \x, a
+// backslash -> \\; and back, where \n becomes CR LF and a backslash before
+// any other character stays as it is.
 QString EscapeLanguageText(const QString& text);
 QString UnescapeLanguageText(const QString& text);
 

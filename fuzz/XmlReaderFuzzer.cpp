@@ -8,6 +8,7 @@
 
 #include "basis/BasisDefs.h"
 #include "basis/Codec.h"
+#include "basis/Exceptions.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,7 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     xml::Document doc;
-    if (doc.Parse(bytes)) {
+    bool read = true;
+    try {
+        doc.Read(bytes);
+    } catch (const Exception&) {
+        read = false;
+    }
+    if (read) {
         const QString text = doc.ToText();
         xml::Document again;
         if (!again.ParseText(text) || again.ToText() != text)

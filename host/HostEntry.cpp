@@ -56,6 +56,7 @@ void PrepareWidgetSupport()
     // A host that already shows message boxes its own way keeps its presenter.
     if (!CurrentMsgBoxPresenter())
         InstallQtMsgBoxPresenter();
+    InstallQtBusyCursor();
     InstallFocusColouring();
     InstallKeyStateTracking();
 }
@@ -66,6 +67,7 @@ void ReleaseWidgetSupport()
 {
     UninstallKeyStateTracking();
     UninstallFocusColouring();
+    UninstallQtBusyCursor();
 }
 
 // The host window becomes the transient parent of the dialog, so the dialog stays

@@ -9,7 +9,7 @@ bool LibraryApplication::notify(QObject* receiver, QEvent* event)
         return QApplication::notify(receiver, event);
     } catch (const EAbort&) {
     } catch (const Exception& e) {
-        MsgBox(QStringLiteral("X"), QString(), e.message());
+        ShowError(QStringLiteral("X"), QString(), e);
     } catch (const std::exception& e) {
         MsgBox(QStringLiteral("X"), QString(), QString::fromLocal8Bit(e.what()));
     } catch (...) {

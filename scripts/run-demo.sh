@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and opens the selection dialog through selhost
 # with the sample parameter text on an embedded demo database and a demo selection
-# file (a few stored selections and a field list); selhost prints the result. The demo
-# has its own build directory, so it never changes what the tests build.
+# file (a few stored selections and a field list); selhost prints the result. The
+# demo has its own build directory, so it never changes what the tests build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 

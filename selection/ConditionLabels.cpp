@@ -4,6 +4,7 @@
 
 #include "basis/DateTime.h"
 #include "basis/TextHelpers.h"
+#include "basis/Names.h"
 
 #include <utility>
 #include <vector>
@@ -15,7 +16,7 @@ namespace {
 bool beginsWithWord(const QString& label, const QString& word)
 {
     return !word.isEmpty() && label.size() > word.size() && label[word.size()] == QLatin1Char(' ')
-           && QStringView(label).left(word.size()).compare(word, Qt::CaseInsensitive) == 0;
+           && SameName(QStringView(label).left(word.size()), word);
 }
 
 } // namespace

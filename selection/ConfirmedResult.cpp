@@ -6,6 +6,7 @@
 
 #include "basis/NameValueList.h"
 #include "basis/TextHelpers.h"
+#include "basis/Names.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ QString defaultFilterChoice(const ds::MemTable& nodes)
     if (feldname < 0 || wert < 0)
         return QString();
     for (int row = 0; row < nodes.StoredRowCount(); ++row)
-        if (nodes.StoredValue(row, feldname).toString().compare(QLatin1String("vorgabe"), Qt::CaseInsensitive) == 0)
+        if (SameName(nodes.StoredValue(row, feldname).toString(), QLatin1String("vorgabe")))
             return nodes.StoredValue(row, wert).toString();
     return QString();
 }
@@ -43,7 +44,7 @@ QString TSelectionModel::ConfirmedResult()
     for (const ds::Bookmark node : SettingsRange())
         result.setValue(OneLine(NodeText(node, NodeFields::Feldname)), OneLine(NodeText(node, NodeFields::Wert)));
 
-    if (defaultFilterChoice(*nodes_).compare(QLatin1String("JA"), Qt::CaseInsensitive) == 0) {
+    if (SameName(defaultFilterChoice(*nodes_), QLatin1String("JA"))) {
         result.setValue(QStringLiteral("SQLWhere"), GetParamValue(HostParams, QStringLiteral("FilterSQL")));
         result.setValue(QStringLiteral("TextWhere"), GetParamValue(HostParams, QStringLiteral("Filter")));
         result.setValue(QStringLiteral("SQLOrder"), GetParamValue(HostParams, QStringLiteral("OrderSQL")));

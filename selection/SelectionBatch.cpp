@@ -7,6 +7,7 @@
 #include "basis/Codec.h"
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
+#include "basis/Names.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -68,7 +69,7 @@ void gotoSelection(ds::MemTable& list, const QString& name, const QString& path)
     }
     const int column = list.FieldIndex(SelectionFields::Bezeichnung);
     for (int row = 0; row < list.RecordCount(); ++row) {
-        if (list.RowValue(row, column).toString().compare(name, Qt::CaseInsensitive) == 0) {
+        if (SameName(list.RowValue(row, column).toString(), name)) {
             list.SetRecNo(row + 1);
             return;
         }

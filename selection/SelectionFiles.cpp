@@ -6,6 +6,8 @@
 
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
+#include "basis/Names.h"
+#include "basis/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -42,7 +44,7 @@ void addRows(xml::Element daten, const QString& tableName, const ds::DataSet& da
 {
     xml::Element table = daten.AddChild(QStringLiteral("Table"));
     table.AddAttribute(QStringLiteral("TableName"), tableName);
-    const bool definition = tableName.compare(QLatin1String("Definition"), Qt::CaseInsensitive) == 0;
+    const bool definition = SameName(tableName, QLatin1String("Definition"));
     const int feldname = definition ? data.FieldIndex(NodeFields::Feldname) : -1;
     const int rows = data.RecordCount();
     for (int row = 0; row < rows; ++row) {
@@ -112,7 +114,7 @@ QString SaveSelectionsXml(const QString& fileName, const QString& tableName, ds:
 
     const QString text = doc.ToText();
     if (!fileName.isEmpty())
-        xml::WriteFileAtomically(fileName, xml::ToAnsiWithCharRefs(text));
+        WriteWholeFile(fileName, xml::ToAnsiWithCharRefs(text));
     return text;
 }
 

@@ -33,6 +33,8 @@ public:
     const ds::MemTable& NodeTable() const { return *nodes_; }
     // TA_Selektion: the stored selections, open.
     ds::MemTable& SelectionList() { return *selections_; }
+    // The current stored selection has changes not saved yet (edit or insert state).
+    bool CurrentSelectionChanged() const;
     // TA_tmp: scratch table between the tree and a DEFINITION text.
     ds::MemTable& ScratchTable() { return *scratch_; }
 
@@ -123,6 +125,10 @@ public:
     // existed but could not be read when it was opened is first copied beside itself
     // (".unlesbar-" and the date), and a message names the copy.
     void WriteSelectionFile();
+    // How often the selection file has been written by this model.
+    int FileWrites() const { return fileWrites_; }
+    // The last write of the selection file failed: the list in memory is ahead of it.
+    bool FileWriteFailed() const { return writeFailed_; }
     // base_n with the first n that no stored selection has (names compared without
     // regard to case).
     QString UniqueSelectionName(const QString& name) const;
@@ -166,6 +172,8 @@ private:
     std::unique_ptr<ds::MemTable> scratch_;
     QString fielddefs_;
     QString unreadableFile_; // the selection file that existed but could not be read
+    int fileWrites_ = 0;
+    bool writeFailed_ = false;
     bool loadingImage_ = false;
     bool writingList_ = false;
 

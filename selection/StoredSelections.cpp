@@ -108,6 +108,11 @@ std::vector<Bookmark> TSelectionModel::SettingsRange() const
     return range;
 }
 
+bool TSelectionModel::CurrentSelectionChanged() const
+{
+    return isEditing(*selections_);
+}
+
 QString TSelectionModel::CurrentSelectionName() const
 {
     if (!selections_->Active() || selections_->IsEmpty())
@@ -186,6 +191,8 @@ QString TSelectionModel::DisplayCurrentSelection()
             scratch_->CreateTable();
             scratch_->Open();
         }
+        // The views follow once, when the tree is complete and its second row current.
+        ds::ControlsDisabler suspended(*nodes_);
         ReplaceNodesBy(*scratch_);
         RefreshTextImage();
         ApplyHostValues();
@@ -323,7 +330,10 @@ void TSelectionModel::WriteSelectionFile()
                                                        "gesichert werden; sie bleibt unverändert."),
                                         QStringLiteral("selektion_1601"), {SelectionFile, backup}, 1));
     }
+    writeFailed_ = true;
     SaveSelectionsXml(SelectionFile, QStringLiteral("Selektion"), *selections_);
+    writeFailed_ = false;
+    ++fileWrites_;
     if (backup.isEmpty())
         return;
     unreadableFile_.clear();

@@ -3,6 +3,7 @@
 void InstallBasisWidgets()
 {
     InstallQtMsgBoxPresenter();
+    InstallQtBusyCursor();
     InstallFocusColouring();
     InstallKeyStateTracking();
 }
@@ -11,5 +12,6 @@ void UninstallBasisWidgets()
 {
     UninstallKeyStateTracking();
     UninstallFocusColouring();
+    UninstallQtBusyCursor();
     UninstallQtMsgBoxPresenter();
 }

@@ -1,9 +1,11 @@
 #include "basis/widgets/FocusColouring.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/widgets/QtColor.h"
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/Names.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -44,8 +46,8 @@ bool isHighlightedClass(const QMetaObject* meta)
     // The walk ends below QObject, the common base of everything that has a class name.
     for (; meta != nullptr && meta != &QObject::staticMetaObject; meta = meta->superClass()) {
         const QLatin1String name(meta->className());
-        if (name.compare(QLatin1String("TsEdit"), Qt::CaseInsensitive) == 0
-            || name.compare(QLatin1String("TsMemo"), Qt::CaseInsensitive) == 0)
+        if (SameName(name, QLatin1String("TsEdit"))
+            || SameName(name, QLatin1String("TsMemo")))
             return true;
     }
     return false;

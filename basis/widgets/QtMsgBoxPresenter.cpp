@@ -122,6 +122,12 @@ QMessageBox* CreateMsgBoxDialog(const MsgBoxRequest& request, QWidget* parent)
     // The texts carry CR LF line breaks; a label breaks at LF alone and would show the CR.
     box->setTextFormat(Qt::PlainText);
     box->setText(QString(request.text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    if (!request.detail.isEmpty()) {
+        box->setInformativeText(QString(request.detail).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        // A server's message may hold "<" and must not be read as markup.
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
     for (const int result : request.buttons) {
         // One role for all keeps the buttons in the order they were added.
         QPushButton* button = box->addButton(MsgBoxButtonCaption(result), QMessageBox::ActionRole);

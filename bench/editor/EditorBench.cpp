@@ -193,7 +193,7 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    return RunBenchmarksIn(argc, argv, Prepare, [] {
+    return RunBenchmarks(argc, argv, Prepare, [] {
         ReleaseHostEntry();
         workDir.reset();
     });

@@ -8,6 +8,3 @@
 
 int RunBenchmarks(int argc, char** argv, const std::function<bool()>& prepare = {},
                   const std::function<void()>& finish = {});
-
-// The same with an application the program made itself (a QApplication for widgets).
-int RunBenchmarksIn(int argc, char** argv, const std::function<bool()>& prepare, const std::function<void()>& finish);

@@ -3,6 +3,8 @@
 #include "platform/dataset/DataSetErrors.h"
 #include "platform/dataset/DataSource.h"
 
+#include "basis/Names.h"
+
 #include <algorithm>
 
 namespace ds {
@@ -20,17 +22,6 @@ bool PassesWhileDisabled(DataEvent event)
 {
     return event == DataEvent::UpdateRecord || event == DataEvent::CheckBrowseMode
         || event == DataEvent::FocusControl || event == DataEvent::DisabledStateChange;
-}
-
-QStringList SplitNames(const QString& names)
-{
-    QStringList result;
-    for (const QString& part : names.split(QLatin1Char(';'))) {
-        const QString name = part.trimmed();
-        if (!name.isEmpty())
-            result << name;
-    }
-    return result;
 }
 
 } // namespace
@@ -69,7 +60,7 @@ Field* DataSet::Fields(int index) const
 int DataSet::FieldIndex(const QString& name) const
 {
     for (int i = 0; i < FieldCount(); ++i)
-        if (fields_[static_cast<size_t>(i)]->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(fields_[static_cast<size_t>(i)]->FieldName(), name))
             return i;
     return -1;
 }

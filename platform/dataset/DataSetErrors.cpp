@@ -7,12 +7,12 @@ namespace ds {
 
 void RaiseDataSetError(const QString& defaultText, const QString& id, const QString& arg1, const QString& arg2)
 {
-    QString text = TextById(defaultText, id);
+    QStringList args;
     if (!arg1.isNull())
-        text = text.arg(arg1);
+        args << arg1;
     if (!arg2.isNull())
-        text = text.arg(arg2);
-    throw Exception(text);
+        args << arg2;
+    throw ErrorById(defaultText, id, args);
 }
 
 } // namespace ds

@@ -1,5 +1,7 @@
 #include "platform/dataset/DataSetTableModel.h"
 
+#include "basis/Names.h"
+
 #include "platform/dataset/CellEdit.h"
 
 namespace ds {
@@ -75,7 +77,7 @@ Field* DataSetTableModel::ColumnField(int column) const
 int DataSetTableModel::FieldColumn(const QString& fieldName) const
 {
     for (int c = 0; c < static_cast<int>(columns_.size()); ++c)
-        if (ColumnField(c)->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+        if (SameName(ColumnField(c)->FieldName(), fieldName))
             return c;
     return -1;
 }

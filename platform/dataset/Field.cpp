@@ -5,6 +5,7 @@
 
 #include "basis/Codec.h"
 #include "basis/TextHelpers.h"
+#include "basis/Names.h"
 
 #include <QMetaType>
 
@@ -89,7 +90,7 @@ void FieldDefList::Clear()
 int FieldDefList::IndexOf(const QString& name) const
 {
     for (int i = 0; i < Count(); ++i)
-        if (defs_[static_cast<size_t>(i)].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(defs_[static_cast<size_t>(i)].name, name))
             return i;
     return -1;
 }

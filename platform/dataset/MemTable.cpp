@@ -209,10 +209,13 @@ void MemTable::KeepCursor(Bookmark keepCurrent)
         cursor_ = -1;
 }
 
-void MemTable::ShownRowsChanged()
+void MemTable::ShownRowsChanged(bool shownKept)
 {
-    Bookmark current = CurrentBookmarkRaw();
-    shownValid_ = false;
+    // The cursor's record is read at its old place before the rows change.
+    Bookmark current = cursorBeforeExpansion_ != 0 ? cursorBeforeExpansion_ : CurrentBookmarkRaw();
+    cursorBeforeExpansion_ = 0;
+    if (!shownKept)
+        shownValid_ = false;
     if (current != 0 && tree_->Active()) {
         // A record hidden under a collapsed node hands the cursor to that node.
         while (current != 0 && StoredToShown(StoredPosition(current)) < 0)

@@ -203,7 +203,8 @@ private:
     void MoveStoredRow(int from, int to);
     // The shown rows changed (expansion); the cursor keeps its record, or moves to the
     // nearest shown ancestor when the record is hidden now.
-    void ShownRowsChanged();
+    // With shownKept, the caller has already brought the shown rows up to date.
+    void ShownRowsChanged(bool shownKept = false);
     // Removes the rows of the given bookmarks in one pass.
     void RemoveRows(const QSet<Bookmark>& bookmarks);
     Row& StoredRowRef(int position) { return *rows_[static_cast<size_t>(position)]; }
@@ -227,6 +228,7 @@ private:
     std::unique_ptr<MemTableTree> tree_;
     mutable std::vector<int> shown_;
     mutable bool shownValid_ = false;
+    Bookmark cursorBeforeExpansion_ = 0; // set by the tree view while it patches shown_
 };
 
 } // namespace ds

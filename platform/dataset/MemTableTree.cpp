@@ -553,12 +553,53 @@ void MemTableTree::SetExpanded(Bookmark node, bool expanded, bool subtree)
     MemTable::Row* row = table_.byId_.value(node, nullptr);
     if (!row)
         return;
+    const bool changed = row->expanded != expanded;
+    table_.cursorBeforeExpansion_ = table_.CurrentBookmarkRaw();
     row->expanded = expanded;
-    if (subtree)
+    if (subtree) {
         for (Bookmark descendant : Descendants(node))
             if (MemTable::Row* r = table_.byId_.value(descendant, nullptr))
                 r->expanded = expanded;
-    table_.ShownRowsChanged();
+        table_.ShownRowsChanged();
+        return;
+    }
+    // One node: its subtree is patched into the shown rows, so that opening or
+    // closing a group costs what the group holds, not what the tree holds.
+    const bool kept = !changed || PatchShownRows(table_.PositionOf(*row), expanded);
+    table_.ShownRowsChanged(kept);
+}
+
+bool MemTableTree::PatchShownRows(int node, bool expanded) const
+{
+    if (!active_ || !valid_ || !table_.shownValid_ || table_.tree_.get() != this)
+        return false;
+    std::vector<int>& shown = table_.shown_;
+    const auto at = std::find(shown.begin(), shown.end(), node);
+    if (at == shown.end())
+        return true; // a hidden node's subtree stays hidden
+    const size_t first = static_cast<size_t>(at - shown.begin()) + 1;
+    const size_t x = static_cast<size_t>(node);
+    const int end = position_[x] + size_[x]; // the subtree is tree order (position_[x], end)
+    if (!expanded) {
+        size_t last = first;
+        while (last < shown.size() && position_[static_cast<size_t>(shown[last])] < end)
+            ++last;
+        shown.erase(shown.begin() + static_cast<std::ptrdiff_t>(first), shown.begin() + static_cast<std::ptrdiff_t>(last));
+        return true;
+    }
+    std::vector<int> added;
+    for (int i = position_[x] + 1; i < end;) {
+        const int y = order_[static_cast<size_t>(i)];
+        const int subtree = size_[static_cast<size_t>(y)];
+        if (!table_.RowPassesFilter(y)) {
+            i += subtree;
+            continue;
+        }
+        added.push_back(y);
+        i += table_.StoredRowRef(y).expanded ? 1 : subtree;
+    }
+    shown.insert(shown.begin() + static_cast<std::ptrdiff_t>(first), added.begin(), added.end());
+    return true;
 }
 
 void MemTableTree::Expand(Bookmark node, bool subtree)

@@ -116,6 +116,9 @@ private:
     const int* ChildBegin(int node) const;
     const int* ChildEnd(int node) const;
     void SetExpanded(Bookmark node, bool expanded, bool subtree);
+    // Brings the table's shown rows up to date after one node changed its expansion,
+    // touching only that node's subtree; false when they must be rebuilt instead.
+    bool PatchShownRows(int node, bool expanded) const;
 
     MemTable& table_;
     bool active_ = false;

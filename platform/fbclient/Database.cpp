@@ -41,9 +41,9 @@ void Database::Connect()
     if (d->attachment)
         return;
     if (d->databaseName.trimmed().isEmpty())
-        throw EDatabaseError(QStringLiteral("No database name given"));
+        throw OwnError(texts::NoDatabaseName);
     d->codec = TextCodec::ForCharset(d->characterSet);
-    Guarded([&] {
+    try {
         StatusScope status;
         XpbGuard dpb(Util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0));
         if (!d->userName.isEmpty())
@@ -56,7 +56,9 @@ void Database::Connect()
         HandleGuard<Firebird::IProvider> provider(Master()->getDispatcher());
         d->attachment = provider->attachDatabase(&status, QFile::encodeName(d->databaseName).constData(),
                                                  dpb->getBufferLength(&status), dpb->getBuffer(&status));
-    });
+    } catch (const Firebird::FbException& e) {
+        throw ToDatabaseError(e, texts::Connecting, d->databaseName);
+    }
 }
 
 void Database::CopySettingsFrom(const Database& other)
@@ -95,7 +97,7 @@ void Database::Disconnect()
         d->attachment = nullptr;
     } catch (const Firebird::FbException& e) {
         ReleaseHandle(d->attachment);
-        throw ToDatabaseError(e);
+        throw ToDatabaseError(e, texts::Disconnecting);
     }
 }
 

@@ -104,9 +104,10 @@ bool IsDatabaseCommand(const QString& statement)
     return re.match(statement).hasMatch();
 }
 
-EDatabaseError AtLine(const QString& sourceName, int line, const Exception& e, int sqlCode)
+EDatabaseError AtLine(const QString& sourceName, int line, const EDatabaseError& e)
 {
-    return EDatabaseError(QStringLiteral("%1, line %2: %3").arg(sourceName).arg(line).arg(e.message()), sqlCode);
+    return EDatabaseError(TextOf(texts::AtScriptLine, {sourceName, QString::number(line), e.message()}),
+                          QString::fromLatin1(texts::AtScriptLine.id), e.serverMessage(), e.sqlCode());
 }
 
 void RunStatement(Database& database, const QString& text)
@@ -125,7 +126,7 @@ QString ReadScriptFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EDatabaseError(QStringLiteral("Script file cannot be read: %1 (%2)").arg(path, file.errorString()));
+        throw OwnError(texts::ScriptUnreadable, {path, file.errorString()});
     return QString::fromUtf8(file.readAll());
 }
 
@@ -200,72 +201,69 @@ void DatabaseBuilder::RunScript(Database& database, const QString& sourceName, c
         if (IsToolCommand(statement.text))
             continue;
         if (IsDatabaseCommand(statement.text))
-            throw EDatabaseError(QStringLiteral("%1, line %2: the builder creates and connects the database itself")
-                                     .arg(sourceName)
-                                     .arg(statement.line));
+            throw OwnError(texts::ScriptConnects, {sourceName, QString::number(statement.line)});
         try {
             RunStatement(database, statement.text);
         } catch (const EDatabaseError& e) {
-            throw AtLine(sourceName, statement.line, e, e.sqlCode());
+            throw AtLine(sourceName, statement.line, e);
         }
     }
 }
 
 void DatabaseBuilder::createFile()
 {
-    Guarded([&] {
-        StatusScope status;
-        XpbGuard dpb(Util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0));
-        if (!user_.isEmpty())
-            dpb->insertString(&status, isc_dpb_user_name, user_.toUtf8().constData());
-        if (!password_.isEmpty())
-            dpb->insertString(&status, isc_dpb_password, password_.toUtf8().constData());
-        dpb->insertInt(&status, isc_dpb_page_size, pageSize_);
-        dpb->insertInt(&status, isc_dpb_sql_dialect, 1);
-        dpb->insertString(&status, isc_dpb_set_db_charset, "WIN1252");
-        dpb->insertString(&status, isc_dpb_lc_ctype, "WIN1252");
-        // Asynchronous writes make building fast; Build turns forced writes on at the end when asked.
-        dpb->insertInt(&status, isc_dpb_force_write, 0);
-        const HostSignalsKept signalsKept;
-        HandleGuard<Firebird::IProvider> provider(Master()->getDispatcher());
-        Firebird::IAttachment* attachment = provider->createDatabase(
-            &status, QFile::encodeName(path_).constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
-        try {
-            attachment->detach(&status);
-        } catch (...) {
-            attachment->release();
-            throw;
-        }
-    });
+    try {
+        attachAndDetach(true);
+    } catch (const Firebird::FbException& e) {
+        throw ToDatabaseError(e, texts::Creating, path_);
+    }
 }
 
 // An attachment with the forced-write flag changes the database's header for good.
 void DatabaseBuilder::turnOnForcedWrites()
 {
-    Guarded([&] {
-        StatusScope status;
-        XpbGuard dpb(Util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0));
-        if (!user_.isEmpty())
-            dpb->insertString(&status, isc_dpb_user_name, user_.toUtf8().constData());
-        if (!password_.isEmpty())
-            dpb->insertString(&status, isc_dpb_password, password_.toUtf8().constData());
-        dpb->insertInt(&status, isc_dpb_force_write, 1);
-        HandleGuard<Firebird::IProvider> provider(Master()->getDispatcher());
-        Firebird::IAttachment* attachment = provider->attachDatabase(
-            &status, QFile::encodeName(path_).constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
-        try {
-            attachment->detach(&status);
-        } catch (...) {
-            attachment->release();
-            throw;
-        }
-    });
+    try {
+        attachAndDetach(false);
+    } catch (const Firebird::FbException& e) {
+        throw ToDatabaseError(e, texts::Connecting, path_);
+    }
+}
+
+// Creates the database (with asynchronous writes: building is fast), or attaches to
+// turn forced writes on; the attachment ends at once.
+void DatabaseBuilder::attachAndDetach(bool create)
+{
+    StatusScope status;
+    XpbGuard dpb(Util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0));
+    if (!user_.isEmpty())
+        dpb->insertString(&status, isc_dpb_user_name, user_.toUtf8().constData());
+    if (!password_.isEmpty())
+        dpb->insertString(&status, isc_dpb_password, password_.toUtf8().constData());
+    if (create) {
+        dpb->insertInt(&status, isc_dpb_page_size, pageSize_);
+        dpb->insertInt(&status, isc_dpb_sql_dialect, 1);
+        dpb->insertString(&status, isc_dpb_set_db_charset, "WIN1252");
+        dpb->insertString(&status, isc_dpb_lc_ctype, "WIN1252");
+    }
+    dpb->insertInt(&status, isc_dpb_force_write, create ? 0 : 1);
+    const HostSignalsKept signalsKept;
+    HandleGuard<Firebird::IProvider> provider(Master()->getDispatcher());
+    const QByteArray name = QFile::encodeName(path_);
+    Firebird::IAttachment* attachment =
+        create ? provider->createDatabase(&status, name.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status))
+               : provider->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+    try {
+        attachment->detach(&status);
+    } catch (...) {
+        attachment->release();
+        throw;
+    }
 }
 
 void DatabaseBuilder::Build()
 {
     if (QFile::exists(path_))
-        throw EDatabaseError(QStringLiteral("Database file exists already: %1").arg(path_));
+        throw OwnError(texts::DatabaseExists, {path_});
     createFile();
     try {
         Database database;

@@ -58,6 +58,7 @@ private:
     };
     void createFile();
     void turnOnForcedWrites();
+    void attachAndDetach(bool create);
     QString path_;
     QString user_ = QStringLiteral("SYSDBA");
     QString password_;

@@ -1,5 +1,7 @@
 #include "platform/fbclient/FbMessage.h"
 
+#include "basis/Names.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -117,7 +119,7 @@ void ChooseType(Firebird::IMetadataBuilder* builder, StatusScope& status, unsign
         const bool text = v.kind == ParamValue::Kind::Text;
         const auto length = static_cast<unsigned>(text ? codec.Encode(v.text).size() : v.bytes.size());
         if (length > MaxVarCharBytes)
-            throw EDatabaseError(QStringLiteral("Parameter value too long (%1 bytes)").arg(length));
+            throw OwnError(texts::ParamTooLong, {QString::number(length)});
         // Raw bytes travel without a character set, so no transliteration touches them.
         set(SQL_VARYING, std::max(1u, length), text ? codec.charsetId : 0u);
         return;
@@ -155,7 +157,7 @@ qsizetype NameIndex(const QStringList& names, const QString& name)
     if (name.isEmpty())
         return -1;
     for (qsizetype k = 0; k < names.size(); ++k)
-        if (names[k].compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(names[k], name))
             return k;
     return -1;
 }

@@ -23,17 +23,15 @@ Firebird::IUtil* Util()
     return Master()->getUtilInterface();
 }
 
-EDatabaseError ToDatabaseError(const Firebird::FbException& e)
+EDatabaseError ToDatabaseError(const Firebird::FbException& e, FbText doing, const QString& arg)
 {
     Firebird::IStatus* status = e.getStatus();
     char buffer[4096] = {};
     Util()->formatStatus(buffer, sizeof(buffer) - 1, status);
     // The server's texts are written in the connection character set.
-    QString message = AnsiToString(QByteArrayView(buffer)).trimmed();
-    if (message.isEmpty())
-        message = QStringLiteral("Unknown database error");
+    const QString serverMessage = AnsiToString(QByteArrayView(buffer)).trimmed();
     const int sqlCode = static_cast<int>(isc_sqlcode(status->getErrors()));
-    return EDatabaseError(message, sqlCode);
+    return EDatabaseError(TextOf(doing, {arg}), QString::fromLatin1(doing.id), serverMessage, sqlCode);
 }
 
 QByteArray TextCodec::Encode(QStringView text) const
@@ -73,20 +71,20 @@ TextCodec TextCodec::ForCharset(const QString& name)
 Firebird::IAttachment* RequireAttachment(Database* database)
 {
     if (!database)
-        throw EDatabaseError(QStringLiteral("No database assigned"));
+        throw OwnError(texts::NoDatabase);
     Firebird::IAttachment* attachment = Access::Of(*database).attachment;
     if (!attachment)
-        throw EDatabaseError(QStringLiteral("Database is not connected"));
+        throw OwnError(texts::NotConnected);
     return attachment;
 }
 
 Firebird::ITransaction* RequireActive(Transaction* transaction)
 {
     if (!transaction)
-        throw EDatabaseError(QStringLiteral("No transaction assigned"));
+        throw OwnError(texts::NoTransaction);
     Firebird::ITransaction* handle = Access::Of(*transaction).transaction;
     if (!handle)
-        throw EDatabaseError(QStringLiteral("Transaction is not active"));
+        throw OwnError(texts::TransactionInactive);
     return handle;
 }
 

@@ -8,6 +8,7 @@
 #include "basis/Exceptions.h"
 #include "basis/SignalDispositions.h"
 #include "platform/fbclient/Database.h"
+#include "platform/fbclient/FbTexts.h"
 #include "platform/fbclient/SqlClauses.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
@@ -81,17 +82,18 @@ private:
     Firebird::IStatus* status_ = nullptr;
 };
 
-// The server's message text (every line of the status) and its SQL code.
-EDatabaseError ToDatabaseError(const Firebird::FbException& e);
+// What could not be done (`doing`, with its one argument when it has "%1"), the
+// server's message text (every line of the status) and its SQL code.
+EDatabaseError ToDatabaseError(const Firebird::FbException& e, FbText doing, const QString& arg = {});
 
 // Runs work and turns a client library exception into EDatabaseError.
 template <typename F>
-decltype(auto) Guarded(F&& work)
+decltype(auto) Guarded(FbText doing, F&& work)
 {
     try {
         return std::forward<F>(work)();
     } catch (const Firebird::FbException& e) {
-        throw ToDatabaseError(e);
+        throw ToDatabaseError(e, doing);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "platform/fbclient/SqlClauses.h"
 
 #include "basis/Exceptions.h"
+#include "basis/Names.h"
+#include "platform/fbclient/FbTexts.h"
 #include "platform/fbclient/SqlLexer.h"
 
 #include <algorithm>
@@ -314,7 +316,7 @@ void SqlConditions::Add(const QString& name, const QString& text, bool enabled)
 void SqlConditions::Remove(const QString& name)
 {
     items_.erase(std::remove_if(items_.begin(), items_.end(),
-                                [&](const SqlCondition& c) { return c.name.compare(name, Qt::CaseInsensitive) == 0; }),
+                                [&](const SqlCondition& c) { return SameName(c.name, name); }),
                  items_.end());
 }
 
@@ -326,7 +328,7 @@ void SqlConditions::Clear()
 SqlCondition* SqlConditions::Find(const QString& name)
 {
     for (SqlCondition& c : items_)
-        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(c.name, name))
             return &c;
     return nullptr;
 }
@@ -340,7 +342,7 @@ SqlCondition& SqlConditions::ByName(const QString& name)
 {
     if (SqlCondition* c = Find(name))
         return *c;
-    throw EDatabaseError(QStringLiteral("Condition \"%1\" not found").arg(name));
+    throw OwnError(texts::ConditionNotFound, {name});
 }
 
 void SqlConditions::SetEnabled(const QString& name, bool enabled)

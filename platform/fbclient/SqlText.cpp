@@ -1,5 +1,7 @@
 #include "platform/fbclient/SqlText.h"
 
+#include "platform/fbclient/FbTexts.h"
+
 #include "basis/Exceptions.h"
 
 #include <QStringList>
@@ -151,7 +153,8 @@ bool SqlText::IsFieldReference(QStringView reference)
 SqlText SqlText::FieldReference(QStringView reference)
 {
     if (!IsFieldReference(reference))
-        throw Exception(QStringLiteral("Ungültiger Feldname in der Selektion: '%1'").arg(reference));
+        throw Exception(fb::TextOf(fb::texts::InvalidFieldReference, {reference.toString()}),
+                        QString::fromLatin1(fb::texts::InvalidFieldReference.id));
     return SqlText(reference.toString());
 }
 
@@ -163,6 +166,7 @@ bool SqlText::IsComparisonOperator(QStringView word)
 SqlText SqlText::ComparisonOperator(QStringView word)
 {
     if (!IsComparisonOperator(word))
-        throw Exception(QStringLiteral("Ungültiger Vergleichsoperator in der Selektion: '%1'").arg(word));
+        throw Exception(fb::TextOf(fb::texts::InvalidOperator, {word.toString()}),
+                        QString::fromLatin1(fb::texts::InvalidOperator.id));
     return SqlText(word.toString());
 }

@@ -2,6 +2,7 @@
 
 #include "basis/Codec.h"
 #include "basis/TextHelpers.h"
+#include "basis/Names.h"
 #include "platform/fbclient/FbMessage.h"
 
 #include <cmath>
@@ -193,10 +194,10 @@ void Statement::Prepare()
     Firebird::IAttachment* attachment = RequireAttachment(d->database);
     Firebird::ITransaction* transaction = RequireActive(d->transaction);
     if (d->sql.trimmed().isEmpty())
-        throw EDatabaseError(QStringLiteral("Empty SQL statement"));
+        throw OwnError(texts::EmptyStatement);
     const DatabaseData& db = Access::Of(*d->database);
     try {
-        Guarded([&] {
+        Guarded(texts::Preparing, [&] {
             StatusScope status;
             const QByteArray text = db.codec.Encode(d->parsed.positionalSql);
             d->statement = attachment->prepare(&status, transaction, static_cast<unsigned>(text.size()),
@@ -208,7 +209,7 @@ void Statement::Prepare()
             d->kind = KindFromServer(d->statement->getType(&status), SqlStatementKind(d->sql));
             DescribeColumns(*d, db);
             if (d->inputMeta->getCount(&status) != static_cast<unsigned>(d->parsed.positions.size()))
-                throw EDatabaseError(QStringLiteral("The statement's parameters could not be matched to their names"));
+                throw OwnError(texts::ParamsUnmatched);
         });
     } catch (...) {
         ReleasePreparedQuietly(*this);
@@ -241,17 +242,17 @@ const std::vector<ColumnInfo>& Statement::Columns() const { return d->columns; }
 const ColumnInfo& Statement::Column(int index) const
 {
     if (index < 0 || index >= ColumnCount())
-        throw EDatabaseError(QStringLiteral("Column index %1 out of range").arg(index));
+        throw OwnError(texts::ColumnOutOfRange, {QString::number(index)});
     return d->columns[static_cast<size_t>(index)];
 }
 
 int Statement::ColumnIndex(const QString& name) const
 {
     for (int i = 0; i < ColumnCount(); ++i)
-        if (d->columns[static_cast<size_t>(i)].alias.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(d->columns[static_cast<size_t>(i)].alias, name))
             return i;
     for (int i = 0; i < ColumnCount(); ++i)
-        if (d->columns[static_cast<size_t>(i)].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(d->columns[static_cast<size_t>(i)].name, name))
             return i;
     return -1;
 }
@@ -264,7 +265,7 @@ ParamValue& ValueByName(StatementData& s, const QString& name)
 {
     const qsizetype i = NameIndex(s.parsed.names, name);
     if (i < 0)
-        throw EDatabaseError(QStringLiteral("Parameter \"%1\" not found in the statement").arg(name));
+        throw OwnError(texts::ParamNotFound, {name});
     return s.values[static_cast<size_t>(i)];
 }
 
@@ -361,7 +362,7 @@ void Statement::ExecQuery()
     Close();
     Prepare();
     const DatabaseData& db = Access::Of(*d->database);
-    Guarded([&] {
+    Guarded(texts::Executing, [&] {
         StatusScope status;
         InputMessage input;
         BuildInputMessage(*d, db, attachment, transaction, input);
@@ -384,10 +385,10 @@ void Statement::ExecQuery()
 bool Statement::Next()
 {
     if (!d->cursor)
-        throw EDatabaseError(QStringLiteral("The statement has no open cursor"));
+        throw OwnError(texts::NoCursor);
     if (d->eof)
         return false;
-    return Guarded([&] {
+    return Guarded(texts::Fetching, [&] {
         Firebird::ThrowStatusWrapper status = d->fetchStatus.Use();
         const bool got = d->cursor->fetchNext(&status, d->row.data()) == Firebird::IStatus::RESULT_OK;
         d->hasRow = got;
@@ -414,7 +415,7 @@ void Statement::Close()
     } catch (const Firebird::FbException& e) {
         ReleaseHandle(d->cursor);
         ResetCursorState(*d);
-        throw ToDatabaseError(e);
+        throw ToDatabaseError(e, texts::Closing);
     }
 }
 
@@ -425,9 +426,9 @@ namespace {
 int CheckedIndex(const StatementData& s, int index)
 {
     if (index < 0 || index >= static_cast<int>(s.columns.size()))
-        throw EDatabaseError(QStringLiteral("Column index %1 out of range").arg(index));
+        throw OwnError(texts::ColumnOutOfRange, {QString::number(index)});
     if (!s.hasRow)
-        throw EDatabaseError(QStringLiteral("The statement has no current row"));
+        throw OwnError(texts::NoRow);
     return index;
 }
 
@@ -435,7 +436,7 @@ int IndexByName(const Statement& statement, const QString& name)
 {
     const int index = statement.ColumnIndex(name);
     if (index < 0)
-        throw EDatabaseError(QStringLiteral("Column \"%1\" not found").arg(name));
+        throw OwnError(texts::ColumnNotFound, {name});
     return index;
 }
 
@@ -449,7 +450,7 @@ bool Statement::IsNull(int index) const
 QVariant Statement::Value(int index) const
 {
     CheckedIndex(*d, index);
-    return Guarded([&] { return SlotValue(*d, Access::Of(*d->database), index); });
+    return Guarded(texts::ReadingValue, [&] { return SlotValue(*d, Access::Of(*d->database), index); });
 }
 
 QString Statement::AsString(int index) const

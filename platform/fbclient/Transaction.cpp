@@ -41,7 +41,7 @@ TpbWords ParseParams(const QStringList& params)
         else if (p == QLatin1String("read"))
             w.access = isc_tpb_read;
         else
-            throw EDatabaseError(QStringLiteral("Unknown transaction parameter \"%1\"").arg(raw));
+            throw OwnError(texts::UnknownTransactionParam, {raw});
     }
     return w;
 }
@@ -116,9 +116,9 @@ void Transaction::StartTransaction()
 {
     Firebird::IAttachment* attachment = RequireAttachment(d->database);
     if (d->transaction)
-        throw EDatabaseError(QStringLiteral("Transaction is already active"));
+        throw OwnError(texts::TransactionActive);
     const TpbWords words = ParseParams(d->params);
-    Guarded([&] {
+    Guarded(texts::Starting, [&] {
         StatusScope status;
         XpbGuard tpb(Util()->getXpbBuilder(&status, Firebird::IXpbBuilder::TPB, nullptr, 0));
         tpb->insertTag(&status, words.isolation);
@@ -134,7 +134,7 @@ void Transaction::Commit()
 {
     Firebird::ITransaction* handle = RequireActive(this);
     CloseCursorsOf(*d);
-    Guarded([&] {
+    Guarded(texts::Committing, [&] {
         StatusScope status;
         handle->commit(&status);
         d->transaction = nullptr; // a failed commit leaves the transaction active for a rollback
@@ -144,7 +144,7 @@ void Transaction::Commit()
 void Transaction::CommitRetaining()
 {
     Firebird::ITransaction* handle = RequireActive(this);
-    Guarded([&] {
+    Guarded(texts::Committing, [&] {
         StatusScope status;
         handle->commitRetaining(&status);
     });
@@ -161,7 +161,7 @@ void Transaction::Rollback()
     } catch (const Firebird::FbException& e) {
         // A transaction that cannot be rolled back is lost to us anyway.
         ReleaseHandle(d->transaction);
-        throw ToDatabaseError(e);
+        throw ToDatabaseError(e, texts::RollingBack);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/stream/ClassRegistry.h"
 
+#include "basis/Names.h"
+
 #include "platform/stream/Registry.h"
 
 #include <QMetaClassInfo>
@@ -29,7 +31,7 @@ template <class T>
 void replaceByName(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> entry)
 {
     for (auto& existing : list) {
-        if (existing->name.compare(entry->name, Qt::CaseInsensitive) == 0) {
+        if (SameName(existing->name, entry->name)) {
             existing = std::move(entry);
             return;
         }

@@ -9,7 +9,8 @@
 //     void RegisterNavBarClass() { stream::RegisterClass<TsNavBar>(); }
 //
 // and the library's start-up calls such functions once. The Qt widget classes
-// used on forms are registered by RegisterStandardClasses().
+// used on forms are registered by RegisterStandardClasses() of the widget part
+// (platform/stream/widgets/StandardClasses.h).
 //
 // Traits(meta) adjusts how a class and all its descendants are published:
 // extra properties (a Delphi-like "Caption" in place of Qt's "text"), hidden
@@ -136,25 +137,5 @@ void RegisterClass(bool defaultInstance = true)
 const ClassEntry* FindClass(QStringView name);
 // The entry of the class or of its nearest registered ancestor; nullptr when none.
 const ClassEntry* NearestRegisteredClass(const QMetaObject* meta);
-
-// Registers QObject, QWidget, QFrame, QLabel, QPushButton, QToolButton, QCheckBox,
-// QRadioButton, QLineEdit, QTextEdit, QPlainTextEdit, QGroupBox, QComboBox,
-// QListWidget, QSplitter, QTabWidget, QStackedWidget, QScrollArea, QDialog,
-// QSpinBox, QDoubleSpinBox, QDateEdit, QTimeEdit, QDateTimeEdit, QCalendarWidget,
-// QProgressBar, QSlider, QTreeView, QTableView, QListView, and their traits:
-//   QWidget       Caption (windowTitle; the tab text for a page of a QTabWidget),
-//                 Hint (toolTip), Visible (not explicitly hidden), Enabled (not
-//                 explicitly disabled); font and cursor only when set on the widget;
-//                 palette, locale and run-time state hidden
-//   QLabel, QAbstractButton, QGroupBox   Caption for text / title
-//   QTextEdit, QPlainTextEdit            Lines (QStringList) for the plain text
-//   QComboBox, QListWidget               Items (QStringList)
-//   QTabWidget, QStackedWidget, QSplitter, QScrollArea   children are their pages
-//   events        OnClick (buttons, check boxes, group boxes, list widgets),
-//                 OnChange (edits, memos, combo boxes, tab widgets, spin boxes,
-//                 date edits, calendars), OnDblClick (list widgets, calendars),
-//                 OnExit (spin boxes and date edits)
-// Idempotent.
-void RegisterStandardClasses();
 
 } // namespace stream

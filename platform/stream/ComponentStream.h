@@ -61,7 +61,8 @@ struct ReadProblem {
         UnknownClass,        // no registered class of that name: the whole block is skipped
         InvalidValue,        // the value does not fit the property
         UnknownMethod,       // an event names a method the root does not have
-        UnresolvedReference  // a reference names no component of the root
+        UnresolvedReference, // a reference names no component of the root
+        DuplicateName        // a second component of a name: read without the name
     };
     Kind kind = Kind::UnknownProperty;
     QString message;   // German, for the user: "Fehler beim Lesen von BT_OK.Foo: Eigenschaft Foo existiert nicht"
@@ -74,7 +75,7 @@ struct ReadProblem {
 // Reading failed: a syntax error, or a problem the error hook did not step over.
 class ReadError : public Exception {
 public:
-    ReadError(QString message, int line) : Exception(std::move(message)), line_(line) {}
+    ReadError(QString message, QString id, int line) : Exception(std::move(message), std::move(id)), line_(line) {}
     int line() const noexcept { return line_; }
 
 private:

@@ -1,5 +1,7 @@
 #include "platform/stream/Components.h"
 
+#include "basis/Names.h"
+
 #include "platform/stream/Registry.h"
 
 #include <QObject>
@@ -11,6 +13,7 @@ namespace stream {
 namespace {
 
 constexpr const char* kTransient = "zaduTransient";
+constexpr const char* kStreamed = "zaduStreamed";
 
 QSet<const QObject*>& loadingObjects()
 {
@@ -37,7 +40,7 @@ void collect(const QObject* owner, QList<QObject*>& list)
 QObject* find(const QObject* owner, QStringView name)
 {
     for (QObject* child : ChildComponents(owner)) {
-        if (child->objectName().compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(child->objectName(), name))
             return child;
         if (!isWindow(child)) {
             if (QObject* found = find(child, name))
@@ -54,7 +57,15 @@ bool IsComponent(const QObject* object)
     if (!object || IsTransient(object))
         return false;
     const QString name = object->objectName();
-    return !name.isEmpty() && !name.startsWith(QLatin1String("qt_"));
+    if (name.isEmpty())
+        return object->property(kStreamed).toBool();
+    return !name.startsWith(QLatin1String("qt_"));
+}
+
+void SetStreamed(QObject* object)
+{
+    if (object)
+        object->setProperty(kStreamed, true);
 }
 
 void SetTransient(QObject* object, bool transient)

@@ -3,7 +3,8 @@
 //
 // A component is a QObject with a non-empty objectName (its Name) that is not
 // one of Qt's own helper objects (names starting with "qt_") and is not marked
-// transient. The components of a form are its descendants along the stream's
+// transient, or an object that a stream created (a mask may hold a label or a
+// panel without a name, and it must be written back like every other). The components of a form are its descendants along the stream's
 // child lists (ClassTraits::children), so the pages of a QTabWidget count and
 // the tab widget's internal stack does not. The form "owns" all of them: a
 // name finds a component anywhere below the form, as the layouts' names are
@@ -23,6 +24,8 @@ bool IsComponent(const QObject* object);
 // helper objects): transient objects are no components.
 void SetTransient(QObject* object, bool transient = true);
 bool IsTransient(const QObject* object);
+// Marks an object as a component also while it has no name.
+void SetStreamed(QObject* object);
 
 // The component children of parent in stream order.
 QList<QObject*> ChildComponents(const QObject* parent);

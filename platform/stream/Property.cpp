@@ -4,6 +4,8 @@
 #include "platform/stream/Registry.h"
 
 #include "basis/Color.h"
+#include "basis/widgets/QtColor.h"
+#include "basis/Names.h"
 
 #include <QCursor>
 #include <QColor>
@@ -93,7 +95,7 @@ QMetaMethod findHandler(const QObject* root, const QString& name, const QMetaMet
         const QMetaMethod method = meta->method(i);
         if (method.methodType() != QMetaMethod::Slot && method.methodType() != QMetaMethod::Method)
             continue;
-        if (QString::fromLatin1(method.name()).compare(name, Qt::CaseInsensitive) != 0)
+        if (!SameName(QString::fromLatin1(method.name()), name))
             continue;
         if (QMetaObject::checkConnectArgs(signal, method))
             return method;
@@ -186,7 +188,7 @@ bool Property::isStored(const QObject* object) const
     const QString own = name();
     for (const ClassTraits* traits : TraitsChain(object->metaObject())) {
         for (const auto& [propertyName, predicate] : Registry::storedIf(*traits)) {
-            if (propertyName.compare(own, Qt::CaseInsensitive) == 0)
+            if (SameName(propertyName, own))
                 return predicate(object);
         }
     }
@@ -281,7 +283,7 @@ std::optional<QVariant> Property::valueOfName(const QString& name) const
     }
     if (type().id() == QMetaType::QCursor) {
         for (const CursorName& cursor : kCursors) {
-            if (trimmed.compare(QLatin1String(cursor.name), Qt::CaseInsensitive) == 0)
+            if (SameName(trimmed, QLatin1String(cursor.name)))
                 return QVariant(QCursor(cursor.shape));
         }
     }
@@ -376,7 +378,7 @@ void mergeByName(std::vector<Property>& list, const Property& entry)
 {
     const QString name = entry.name();
     for (Property& existing : list) {
-        if (existing.name().compare(name, Qt::CaseInsensitive) == 0) {
+        if (SameName(existing.name(), name)) {
             existing = entry;
             return;
         }
@@ -408,7 +410,7 @@ std::vector<Property> buildProperties(const QMetaObject* meta)
             if (hidden.contains(name))
                 continue;
             const bool shadowed = std::any_of(own.begin(), own.end(), [&](const Property& p) {
-                return p.name().compare(name, Qt::CaseInsensitive) == 0;
+                return SameName(p.name(), name);
             });
             if (!shadowed)
                 own.emplace_back(property);
@@ -450,7 +452,7 @@ std::optional<Property> FindProperty(const QObject* object, QStringView name)
 {
     const QString wanted = name.trimmed().toString();
     for (const Property& property : Properties(object)) {
-        if (property.name().compare(wanted, Qt::CaseInsensitive) == 0)
+        if (SameName(property.name(), wanted))
             return property;
     }
     return std::nullopt;

@@ -1,5 +1,8 @@
 #include "platform/stream/ComponentStream.h"
 
+#include "basis/MsgBox.h"
+#include "basis/Names.h"
+
 #include "platform/stream/ClassRegistry.h"
 #include "platform/stream/Collection.h"
 #include "platform/stream/Components.h"
@@ -8,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <vector>
 
@@ -26,7 +30,7 @@ QObject* existingChild(QObject* parent, const QString& name, const QString& clas
     if (name.isEmpty())
         return nullptr;
     for (QObject* child : ChildComponents(parent)) {
-        if (child->objectName().compare(name, Qt::CaseInsensitive) != 0)
+        if (!SameName(child->objectName(), name))
             continue;
         for (const QMetaObject* m = child->metaObject(); m; m = m->superClass()) {
             if (className == QLatin1String(m->className()))
@@ -87,8 +91,8 @@ private:
     };
 
     // Hands a problem to the reader's error hook; returns only when the hook steps over it.
-    void problem(ReadProblem::Kind kind, const QString& message, const QString& component, const QString& property,
-                 const QString& className, int line)
+    void problem(ReadProblem::Kind kind, const QString& message, const QString& id, const QString& component,
+                 const QString& property, const QString& className, int line)
     {
         ReadProblem p;
         p.kind = kind;
@@ -98,14 +102,15 @@ private:
         p.className = className;
         p.line = line;
         if (!reader_.error(p))
-            throw ReadError(message, line);
+            throw ReadError(message, id, line);
     }
 
     void propertyProblem(ReadProblem::Kind kind, const QString& component, const QString& property, int line,
                          const QString& detail)
     {
-        problem(kind, QStringLiteral("Fehler beim Lesen von %1.%2: %3").arg(component, property, detail), component,
-                property, QString(), line);
+        const QString id = QStringLiteral("stream_5");
+        problem(kind, TextByIdArgs(QStringLiteral("Fehler beim Lesen von %1.%2: %3"), id, {component, property, detail}),
+                id, component, property, QString(), line);
     }
 
     void markRead(QObject* object)
@@ -131,23 +136,52 @@ private:
 
     void readChild(QObject* parent, const ObjectNode& node)
     {
-        QObject* child = existingChild(parent, node.name, node.className);
+        const QString name = uniqueName(parent, node);
+        QObject* child = existingChild(parent, name, node.className);
         if (!child) {
             const ClassEntry* entry = FindClass(node.className);
             if (!entry || !entry->create) {
-                problem(ReadProblem::Kind::UnknownClass, QStringLiteral("Klasse %1 nicht gefunden").arg(node.className),
-                        node.name, QString(), node.className, node.line);
+                problem(ReadProblem::Kind::UnknownClass,
+                        TextByIdArgs(QStringLiteral("Klasse %1 nicht gefunden"), QStringLiteral("stream_6"), {node.className}),
+                        QStringLiteral("stream_6"), node.name, QString(), node.className, node.line);
                 return; // the whole block is stepped over
             }
             child = entry->create(parent);
             if (!child)
-                throw ReadError(QStringLiteral("Klasse %1 kann nicht erzeugt werden").arg(node.className), node.line);
+                throw ReadError(TextByIdArgs(QStringLiteral("Klasse %1 kann nicht erzeugt werden"), QStringLiteral("stream_1"),
+                                             {node.className}),
+                                QStringLiteral("stream_1"), node.line);
             if (child->parent() != parent)
                 child->setParent(parent);
             insertIntoParent(parent, child);
-            child->setObjectName(node.name);
+            child->setObjectName(name);
+            SetStreamed(child);
         }
         readBody(child, node);
+    }
+
+    // The block's name, or none when a component of that name was read before
+    // or exists elsewhere in the root: lookups by name would find only one of
+    // two. Stepped over, the block is still read, as a component without a name,
+    // so that nothing of the description is lost.
+    QString uniqueName(QObject* parent, const ObjectNode& node)
+    {
+        if (node.name.isEmpty())
+            return {};
+        const QString key = node.name.toCaseFolded();
+        const bool readBefore = namesRead_.contains(key);
+        const bool elsewhere = !existingChild(parent, node.name, node.className)
+                               && (FindComponent(root_, node.name)
+                                   || SameName(node.name, root_->objectName()));
+        if (!readBefore && !elsewhere) {
+            namesRead_.insert(key);
+            return node.name;
+        }
+        const QString id = QStringLiteral("stream_7");
+        problem(ReadProblem::Kind::DuplicateName,
+                TextByIdArgs(QStringLiteral("Eine Komponente mit der Bezeichnung %1 existiert bereits"), id, {node.name}),
+                id, node.name, QString(), node.className, node.line);
+        return {};
     }
 
     // Resolves a dotted name (Title.Caption) to the object holding the last part.
@@ -237,7 +271,7 @@ private:
                             QStringLiteral("Ungültiger Eigenschaftswert"));
             return;
         }
-        if (value.text.compare(QLatin1String("nil"), Qt::CaseInsensitive) == 0) {
+        if (SameName(value.text, QLatin1String("nil"))) {
             property.write(holder, QVariant(property.type()));
             return;
         }
@@ -251,9 +285,9 @@ private:
         for (std::size_t i = 0; i < assignment.value.items.size(); ++i) {
             QObject* item = collection.add();
             if (!item)
-                throw ReadError(QStringLiteral("Fehler beim Lesen von %1.%2: Element kann nicht angelegt werden")
-                                    .arg(component, assignment.name),
-                                assignment.line);
+                throw ReadError(TextByIdArgs(QStringLiteral("Fehler beim Lesen von %1.%2: Element kann nicht angelegt werden"),
+                                             QStringLiteral("stream_2"), {component, assignment.name}),
+                                QStringLiteral("stream_2"), assignment.line);
             markRead(item);
             const QString itemName = QStringLiteral("%1.%2[%3]").arg(component, assignment.name).arg(i);
             for (const Assignment& itemAssignment : assignment.value.items[i])
@@ -266,7 +300,7 @@ private:
         for (const Reference& reference : references_) {
             if (!reference.object)
                 continue;
-            QObject* target = reference.target.compare(root_->objectName(), Qt::CaseInsensitive) == 0
+            QObject* target = SameName(reference.target, root_->objectName())
                                   ? root_
                                   : FindComponent(root_, reference.target);
             if (!target || !reference.property.write(reference.object, QVariant::fromValue(target)))
@@ -298,6 +332,7 @@ private:
     QObject* root_;
     std::vector<ReadObject> read_;
     std::vector<Reference> references_;
+    QSet<QString> namesRead_;
 };
 
 Reader::Reader(QObject* root) : root_(root) {}
@@ -308,7 +343,7 @@ bool Reader::error(const ReadProblem& problem) { return onError ? onError(proble
 void Reader::read(const QString& text)
 {
     if (!root_)
-        throw ReadError(QStringLiteral("Kein Objekt zum Lesen"), 0);
+        throw ReadError(TextById(QStringLiteral("Kein Objekt zum Lesen"), QStringLiteral("stream_3")), QStringLiteral("stream_3"), 0);
     ReaderImpl(*this, root_).run(text);
 }
 

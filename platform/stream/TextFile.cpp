@@ -2,37 +2,26 @@
 
 #include "basis/Codec.h"
 #include "basis/Exceptions.h"
+#include "basis/MsgBox.h"
+#include "basis/WholeFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace stream {
 
 QString ReadAnsiTextFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Datei \"%1\" kann nicht gelesen werden: %2").arg(fileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Exception(QStringLiteral("Datei \"%1\" kann nicht gelesen werden: %2").arg(fileName, file.errorString()));
-    return AnsiToString(bytes);
+    return AnsiToString(ReadWholeFile(fileName));
 }
 
 void WriteAnsiTextFile(const QString& fileName, const QString& text)
 {
     const QFileInfo info(fileName);
     if (!QDir().mkpath(info.absolutePath()))
-        throw Exception(QStringLiteral("Verzeichnis \"%1\" kann nicht angelegt werden").arg(info.absolutePath()));
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, file.errorString()));
-    const QByteArray bytes = StringToAnsi(text);
-    // A failed write leaves the old file untouched: QSaveFile renames only on commit.
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(QStringLiteral("Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, file.errorString()));
+        throw ErrorById(QStringLiteral("Verzeichnis \"%1\" kann nicht angelegt werden"), QStringLiteral("file_3"),
+                        {QDir::toNativeSeparators(info.absolutePath())});
+    WriteWholeFile(fileName, StringToAnsi(text));
 }
 
 QStringList SplitLines(const QString& text)

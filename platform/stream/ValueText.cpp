@@ -4,6 +4,9 @@
 
 #include "basis/Codec.h"
 #include "basis/Color.h"
+#include "basis/widgets/QtColor.h"
+#include "basis/MsgBox.h"
+#include "basis/Names.h"
 
 #include <QColor>
 #include <QCursor>
@@ -19,6 +22,7 @@
 #include <QSizeF>
 #include <QSizePolicy>
 
+#include <climits>
 #include <cmath>
 
 namespace stream {
@@ -36,6 +40,7 @@ struct Token {
     QByteArray bytes;
     QChar symbol;
     int line = 1;
+    qsizetype start = 0;
 };
 
 bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
@@ -51,6 +56,7 @@ public:
         skipBlanks();
         Token token;
         token.line = line_;
+        token.start = pos_;
         if (pos_ >= text_.size())
             return token;
         const QChar c = text_[pos_];
@@ -69,9 +75,22 @@ public:
         return token;
     }
 
+    // True when nothing but blanks and control characters (a DOS end-of-file
+    // mark, padding) follows from position on.
+    bool onlyBlanksFrom(qsizetype position) const
+    {
+        for (qsizetype i = position; i < text_.size(); ++i) {
+            const QChar c = text_[i];
+            if (!c.isSpace() && c.category() != QChar::Other_Control)
+                return false;
+        }
+        return true;
+    }
+
     [[noreturn]] void fail(const QString& what, int line) const
     {
-        throw ReadError(QStringLiteral("Zeile %1: %2").arg(line).arg(what), line);
+        throw ReadError(TextByIdArgs(QStringLiteral("Zeile %1: %2"), QStringLiteral("stream_4"), {QString::number(line), what}),
+                        QStringLiteral("stream_4"), line);
     }
 
 private:
@@ -120,10 +139,21 @@ private:
             const qsizetype digits = pos_;
             while (pos_ < text_.size() && isHexDigit(text_[pos_]))
                 ++pos_;
-            bool ok = false;
-            const qint64 value = text_.mid(digits, pos_ - digits).toLongLong(&ok, 16);
-            if (!ok)
+            const QString hex = text_.mid(digits, pos_ - digits);
+            if (hex.isEmpty())
                 fail(QStringLiteral("Ungültige Zahl"), token.line);
+            bool ok = false;
+            const qint64 value = hex.toLongLong(&ok, 16);
+            if (!ok) {
+                // Too large for any integer, as with decimal digits.
+                token.type = Token::Type::Float;
+                token.number = 0;
+                for (const QChar digit : hex)
+                    token.number = token.number * 16 + QString(digit).toInt(nullptr, 16);
+                if (negative)
+                    token.number = -token.number;
+                return token;
+            }
             token.type = Token::Type::Integer;
             token.integer = negative ? -value : value;
             return token;
@@ -150,6 +180,11 @@ private:
         } else {
             token.type = Token::Type::Integer;
             token.integer = literal.toLongLong(&ok);
+            if (!ok) {
+                // Too large for any integer: still a number, which no integer property takes.
+                token.type = Token::Type::Float;
+                token.number = QLocale::c().toDouble(literal, &ok);
+            }
         }
         if (!ok)
             fail(QStringLiteral("Ungültige Zahl \"%1\"").arg(literal), token.line);
@@ -235,7 +270,7 @@ public:
     ObjectNode parseRoot()
     {
         ObjectNode root = parseObject();
-        if (current_.type != Token::Type::End)
+        if (current_.type != Token::Type::End && !lexer_.onlyBlanksFrom(current_.start))
             lexer_.fail(QStringLiteral("Text nach dem Ende des Objekts"), current_.line);
         return root;
     }
@@ -255,7 +290,7 @@ private:
 
     bool isKeyword(const char* word) const
     {
-        return current_.type == Token::Type::Ident && current_.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+        return current_.type == Token::Type::Ident && SameName(current_.text, QLatin1String(word));
     }
     bool isSymbol(QChar symbol) const { return current_.type == Token::Type::Symbol && current_.symbol == symbol; }
 
@@ -442,13 +477,37 @@ ObjectNode ParseStream(const QString& text) { return Parser(text).parseRoot(); }
 
 namespace {
 
+bool fitsInt(qint64 number) { return number >= INT_MIN && number <= INT_MAX; }
+
+// Whether an integer property of that type can hold the number unchanged.
+bool fitsIntegerType(qint64 number, QMetaType type)
+{
+    switch (type.id()) {
+    case QMetaType::Int: return fitsInt(number);
+    case QMetaType::UInt: return number >= 0 && number <= qint64(UINT_MAX);
+    case QMetaType::Short: return number >= SHRT_MIN && number <= SHRT_MAX;
+    case QMetaType::UShort: return number >= 0 && number <= USHRT_MAX;
+    case QMetaType::Char:
+    case QMetaType::SChar: return number >= SCHAR_MIN && number <= SCHAR_MAX;
+    case QMetaType::UChar: return number >= 0 && number <= UCHAR_MAX;
+    case QMetaType::Long: return number >= LONG_MIN && number <= LONG_MAX;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: return number >= 0;
+    default: return true;
+    }
+}
+
+// A colour is a 32-bit number, written signed or as its unsigned hexadecimal.
+bool fitsColour(qint64 number) { return number >= INT_MIN && number <= qint64(UINT_MAX); }
+
+// Integers that each fit an int (the coordinates of a rectangle, a list of widths).
 std::optional<std::vector<qint64>> integers(const Value& value, std::size_t count)
 {
     if (value.type != Value::Type::List || (count && value.elements.size() != count))
         return std::nullopt;
     std::vector<qint64> numbers;
     for (const Value& element : value.elements) {
-        if (element.type != Value::Type::Integer)
+        if (element.type != Value::Type::Integer || !fitsInt(element.integer))
             return std::nullopt;
         numbers.push_back(element.integer);
     }
@@ -479,7 +538,7 @@ std::optional<int> enumValue(const QMetaEnum& meta, const QString& key)
         return value;
     // Keys compare without regard to case, as the layouts' own names do.
     for (int i = 0; i < meta.keyCount(); ++i) {
-        if (key.compare(QLatin1String(meta.key(i)), Qt::CaseInsensitive) == 0)
+        if (SameName(key, QLatin1String(meta.key(i))))
             return meta.value(i);
     }
     return std::nullopt;
@@ -488,9 +547,9 @@ std::optional<int> enumValue(const QMetaEnum& meta, const QString& key)
 std::optional<QVariant> boolValue(const Value& value)
 {
     if (value.type == Value::Type::Ident) {
-        if (value.text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        if (SameName(value.text, QLatin1String("True")))
             return QVariant(true);
-        if (value.text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        if (SameName(value.text, QLatin1String("False")))
             return QVariant(false);
     }
     if (value.type == Value::Type::Integer && (value.integer == 0 || value.integer == 1))
@@ -566,7 +625,8 @@ std::optional<QVariant> otherValue(const Value& value, QMetaType type)
     case QMetaType::QSizePolicy:
         if (value.type == Value::Type::List && value.elements.size() == 4
             && value.elements[0].type == Value::Type::Ident && value.elements[1].type == Value::Type::Ident
-            && value.elements[2].type == Value::Type::Integer && value.elements[3].type == Value::Type::Integer) {
+            && value.elements[2].type == Value::Type::Integer && value.elements[3].type == Value::Type::Integer
+            && fitsInt(value.elements[2].integer) && fitsInt(value.elements[3].integer)) {
             const QMetaEnum policy = QMetaEnum::fromType<QSizePolicy::Policy>();
             const auto h = enumValue(policy, value.elements[0].text);
             const auto v = enumValue(policy, value.elements[1].text);
@@ -625,14 +685,15 @@ std::optional<QVariant> ConvertValue(const Value& value, const Property& propert
                 return QVariant(*v);
             return std::nullopt;
         }
-        if (value.type == Value::Type::Integer)
+        // An enumeration is named by its keys; a number says nothing about which one was meant.
+        if (value.type == Value::Type::Integer && !meta.isValid() && fitsInt(value.integer))
             return QVariant(int(value.integer));
         return std::nullopt;
     }
     case PropertyKind::Set: {
         const QMetaEnum meta = property.enumerator();
         if (value.type == Value::Type::Integer)
-            return QVariant(int(value.integer));
+            return fitsInt(value.integer) ? std::optional<QVariant>(QVariant(int(value.integer))) : std::nullopt;
         if (value.type != Value::Type::Set || !meta.isValid())
             return std::nullopt;
         int bits = 0;
@@ -647,9 +708,13 @@ std::optional<QVariant> ConvertValue(const Value& value, const Property& propert
     case PropertyKind::Integer:
         if (value.type == Value::Type::Integer) {
             if (property.hasNamedValues()) {
+                if (type.id() == QMetaType::QColor && !fitsColour(value.integer))
+                    return std::nullopt;
                 QVariant v = property.valueOfInteger(value.integer);
                 return v.isValid() ? std::optional<QVariant>(v) : std::nullopt;
             }
+            if (!fitsIntegerType(value.integer, type))
+                return std::nullopt;
             QVariant v(value.integer);
             return v.convert(type) ? std::optional<QVariant>(v) : std::nullopt;
         }

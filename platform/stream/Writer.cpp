@@ -1,5 +1,7 @@
 #include "platform/stream/ComponentStream.h"
 
+#include "basis/Names.h"
+
 #include "platform/stream/ClassRegistry.h"
 #include "platform/stream/Collection.h"
 #include "platform/stream/Components.h"
@@ -22,7 +24,7 @@ QString indentOf(int level) { return QString(level * 2, u' '); }
 
 bool isNameProperty(const Property& property)
 {
-    return property.name().compare(QLatin1String("objectName"), Qt::CaseInsensitive) == 0;
+    return SameName(property.name(), QLatin1String("objectName"));
 }
 
 } // namespace
@@ -86,7 +88,7 @@ private:
             if (isNameProperty(property) || !property.isReadable() || !property.isStored(object))
                 continue;
             // Reading a root's visibility back would show the form while it is being built.
-            if (isRoot && property.name().compare(QLatin1String("Visible"), Qt::CaseInsensitive) == 0)
+            if (isRoot && SameName(property.name(), QLatin1String("Visible")))
                 continue;
             switch (property.kind()) {
             case PropertyKind::Event:

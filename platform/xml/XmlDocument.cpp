@@ -2,9 +2,11 @@
 
 #include "basis/Codec.h"
 #include "basis/Exceptions.h"
+#include "basis/Names.h"
+#include "basis/WholeFile.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <functional>
+
 
 namespace xml {
 
@@ -33,7 +35,7 @@ const QString& Element::Name() const
 
 bool Element::IsNamed(QStringView name) const
 {
-    return doc_ && QStringView(Name()).compare(name, Qt::CaseInsensitive) == 0;
+    return doc_ && SameName(Name(), name);
 }
 
 const std::vector<Attribute>& Element::Attributes() const
@@ -44,7 +46,7 @@ const std::vector<Attribute>& Element::Attributes() const
 const QString* Element::FindAttribute(QStringView name) const
 {
     for (const Attribute& attribute : Attributes())
-        if (QStringView(attribute.name).compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(attribute.name, name))
             return &attribute.value;
     return nullptr;
 }
@@ -103,7 +105,7 @@ Element Element::FindDescendant(QStringView name) const
     const auto& nodes = doc_->nodes_;
     int current = nodes[size_t(index_)].firstChild;
     while (current >= 0) {
-        if (QStringView(nodes[size_t(current)].name).compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(QStringView(nodes[size_t(current)].name), name))
             return Element(doc_, current);
         if (nodes[size_t(current)].firstChild >= 0) {
             current = nodes[size_t(current)].firstChild;
@@ -173,22 +175,36 @@ int Document::AddNode(int parent, QString name)
     return index;
 }
 
-bool Document::LoadFromFile(const QString& path, QString* error)
+void Document::ReadFile(const QString& path)
 {
     Clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    Read(ReadWholeFile(path));
+}
+
+namespace {
+
+bool Succeeds(const std::function<void()>& read, QString* error)
+{
+    try {
+        read();
+        return true;
+    } catch (const Exception& e) {
         if (error)
-            *error = QStringLiteral("Datei '%1' kann nicht gelesen werden: %2").arg(path, file.errorString());
+            *error = e.message();
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = QStringLiteral("Datei '%1' kann nicht gelesen werden: %2").arg(path, file.errorString());
-        return false;
-    }
-    return Parse(bytes, error);
+}
+
+} // namespace
+
+bool Document::ParseText(QStringView text, QString* error)
+{
+    return Succeeds([&] { ReadText(text); }, error);
+}
+
+bool Document::LoadFromFile(const QString& path, QString* error)
+{
+    return Succeeds([&] { ReadFile(path); }, error);
 }
 
 // ------------------------------------------------------------------ writing
@@ -329,16 +345,7 @@ QByteArray Document::ToBytes() const
 
 void Document::SaveToFile(const QString& path) const
 {
-    WriteFileAtomically(path, ToBytes());
-}
-
-void WriteFileAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Datei '%1' kann nicht erstellt werden: %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(QStringLiteral("Datei '%1' kann nicht geschrieben werden: %2").arg(path, file.errorString()));
+    WriteWholeFile(path, ToBytes());
 }
 
 } // namespace xml

@@ -91,14 +91,17 @@ public:
     // The encoding named in the declaration; the writer declares "windows-1252".
     const QString& Encoding() const { return encoding_; }
 
-    // Reading replaces the content. On failure the document is empty and `error`
-    // (when given) says what and where.
+    // Reading replaces the content. On failure the document is empty and Exception
+    // says what and where ("Zeile 3: ...").
     // Bytes: a UTF-8 or UTF-16 byte order mark, or a declaration naming UTF-8,
     // selects that encoding; everything else is read as windows-1252.
-    bool Parse(QByteArrayView bytes, QString* error = nullptr);
+    void Read(QByteArrayView bytes);
     // An already decoded text, such as a document kept inside a field.
+    void ReadText(QStringView text);
+    // The file's bytes; also fails when the file cannot be read.
+    void ReadFile(const QString& path);
+    // For a caller that turns a failure into a result of its own: false with `error`.
     bool ParseText(QStringView text, QString* error = nullptr);
-    // False with `error` when the file cannot be read or parsed.
     bool LoadFromFile(const QString& path, QString* error = nullptr);
 
     // The document as text with its declaration; elements on lines of their own,
@@ -106,9 +109,8 @@ public:
     QString ToText() const;
     // ToText() in windows-1252, characters the code page lacks as character references.
     QByteArray ToBytes() const;
-    // Writes ToBytes() to a temporary file beside `path` and renames it over `path`, so
-    // that a failure never leaves a half-written file. Throws Exception when the file
-    // cannot be written; an existing file is then unchanged.
+    // Writes ToBytes() whole or not at all (WriteWholeFile). Throws Exception when the
+    // file cannot be written; an existing file is then unchanged.
     void SaveToFile(const QString& path) const;
 
 private:
@@ -136,8 +138,5 @@ private:
 QString EscapeXml(QStringView text);
 // Text in windows-1252 with character references for what the code page cannot hold.
 QByteArray ToAnsiWithCharRefs(QStringView text);
-// Writes the bytes to a temporary file beside `path` and renames it over `path`.
-// Throws Exception when that fails; an existing file is then unchanged.
-void WriteFileAtomically(const QString& path, const QByteArray& bytes);
 
 } // namespace xml

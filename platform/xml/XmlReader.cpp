@@ -5,6 +5,9 @@
 #include "platform/xml/XmlDocument.h"
 
 #include "basis/Codec.h"
+#include "basis/Exceptions.h"
+#include "basis/MsgBox.h"
+#include "basis/Names.h"
 
 #include <array>
 #include <cstring>
@@ -53,7 +56,8 @@ public:
 
     Parser(Document& doc, const Ch* begin, const Ch* end) : doc_(doc), begin_(begin), p_(begin), end_(end) {}
 
-    bool Run(QString* error)
+    // Throws Exception when the text is no document.
+    void Run()
     {
         if (p_ < end_ && Chars::decode(*p_) == 0xFEFF)
             ++p_;
@@ -67,12 +71,8 @@ public:
             Fail(QStringLiteral("Dokument endet vor dem Ende von <%1>").arg(doc_.nodes_[size_t(stack_.back())].name));
         if (error_.isEmpty() && doc_.nodes_.front().firstChild < 0)
             Fail(QStringLiteral("kein Element gefunden"));
-        if (!error_.isEmpty()) {
-            if (error)
-                *error = error_;
-            return false;
-        }
-        return true;
+        if (!error_.isEmpty())
+            throw Exception(error_, QStringLiteral("xml_1"));
     }
 
 private:
@@ -128,7 +128,7 @@ private:
         for (const Ch* q = begin_; q < p_ && q < end_; ++q)
             if (Chars::decode(*q) == '\n')
                 ++line;
-        error_ = QStringLiteral("Zeile %1: %2").arg(line).arg(what);
+        error_ = TextByIdArgs(QStringLiteral("Zeile %1: %2"), QStringLiteral("xml_1"), {QString::number(line), what});
         p_ = end_;
     }
 
@@ -353,7 +353,7 @@ private:
         ++p_;
         if (stack_.size() <= 1)
             return Fail(QStringLiteral("</%1> ohne öffnendes Element").arg(name));
-        if (QStringView(Current().name).compare(name, Qt::CaseInsensitive) != 0)
+        if (!SameName(Current().name, name))
             return Fail(QStringLiteral("</%1> schließt <%2>").arg(name, Current().name));
         stack_.pop_back();
     }
@@ -476,11 +476,11 @@ QString declaredEncoding(QStringView text)
 
 } // namespace
 
-bool Document::Parse(QByteArrayView bytes, QString* error)
+void Document::Read(QByteArrayView bytes)
 {
     const QString encoding = detectEncoding(bytes);
     if (encoding == QLatin1String("utf-8"))
-        return ParseText(QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes), error);
+        return ReadText(QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes));
     if (encoding.startsWith(QLatin1String("utf-16"))) {
         const bool little = encoding.endsWith(QLatin1String("le"));
         QString text;
@@ -489,30 +489,32 @@ bool Document::Parse(QByteArrayView bytes, QString* error)
             const auto hi = uchar(bytes[little ? i + 1 : i]);
             text += QChar(char16_t(lo | (hi << 8)));
         }
-        return ParseText(text, error);
+        return ReadText(text);
     }
     Clear();
     const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
     Parser<AnsiChars> parser(*this, begin, begin + bytes.size());
-    const bool ok = parser.Run(error);
-    if (!ok)
+    try {
+        parser.Run();
+    } catch (...) {
         Clear();
-    else
-        encoding_ = declaredEncoding(AnsiToString(bytes.first(qMin<qsizetype>(bytes.size(), 256))));
-    return ok;
+        throw;
+    }
+    encoding_ = declaredEncoding(AnsiToString(bytes.first(qMin<qsizetype>(bytes.size(), 256))));
 }
 
-bool Document::ParseText(QStringView text, QString* error)
+void Document::ReadText(QStringView text)
 {
     Clear();
     const auto* begin = reinterpret_cast<const char16_t*>(text.utf16());
     Parser<WideChars> parser(*this, begin, begin + text.size());
-    const bool ok = parser.Run(error);
-    if (!ok)
+    try {
+        parser.Run();
+    } catch (...) {
         Clear();
-    else
-        encoding_ = declaredEncoding(text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text);
-    return ok;
+        throw;
+    }
+    encoding_ = declaredEncoding(text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text);
 }
 
 } // namespace xml

@@ -1,10 +1,11 @@
 #pragma once
 // Small helpers shared by the basis tests.
 
+#include "tests/support/TestFiles.h"
+
 #include <QLocale>
 #include <QString>
 
-inline QString u8(const char* text) { return QString::fromUtf8(text); }
 
 // Runs a block under another default locale and puts German back afterwards.
 class LocaleScope {

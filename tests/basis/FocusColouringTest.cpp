@@ -1,4 +1,5 @@
 #include "basis/BasisDefs.h"
+#include "basis/widgets/QtColor.h"
 #include "basis/Exceptions.h"
 #include "basis/widgets/FocusColouring.h"
 #include "basis/widgets/KeyState.h"
@@ -112,7 +113,7 @@ TEST_F(FocusColouring, PaintsFrameworkEditsAndRestoresThem)
     };
     QWidget* previous = nullptr;
     for (const Case& c : cases) {
-        focus(c.widget);
+        ASSERT_NO_FATAL_FAILURE(focus(c.widget));
         EXPECT_EQ(baseOf(c.widget), c.highlighted ? QColor(0, 255, 0) : normal) << c.widget->metaObject()->className();
         EXPECT_EQ(BasisDefs->HighlightedControl.data(), c.highlighted ? c.widget : nullptr);
         EXPECT_EQ(BasisDefs->HighlightedForm.data(), c.highlighted ? form.window.get() : nullptr);
@@ -134,8 +135,8 @@ TEST_F(FocusColouring, UsesTheConfiguredHighlightColour)
     const Case cases[] = {{"clRed", QColor(255, 0, 0)}, {"$FF0000", QColor(0, 0, 255)}, {"grün", QColor(0, 255, 0)}};
     for (const Case& c : cases) {
         BasisDefs->SetValue(u8("StdHighColor"), u8(c.setting));
-        focus(form.plain);
-        focus(form.edit);
+        ASSERT_NO_FATAL_FAILURE(focus(form.plain));
+        ASSERT_NO_FATAL_FAILURE(focus(form.edit));
         EXPECT_EQ(baseOf(form.edit), c.expected) << c.setting;
     }
 }
@@ -143,7 +144,7 @@ TEST_F(FocusColouring, UsesTheConfiguredHighlightColour)
 TEST_F(FocusColouring, FreedFormIsNeverTouched)
 {
     auto form = std::make_unique<Form>(u8("F1"));
-    focus(form->edit);
+    ASSERT_NO_FATAL_FAILURE(focus(form->edit));
     QPointer<TsEdit> edit = form->edit;
     // Freeing the form while its edit is painted moves the focus during destruction.
     form.reset();
@@ -151,15 +152,15 @@ TEST_F(FocusColouring, FreedFormIsNeverTouched)
     EXPECT_EQ(BasisDefs->HighlightedControl.data(), nullptr);
 
     Form other(u8("F2"));
-    focus(other.edit);
-    focus(other.plain);
+    ASSERT_NO_FATAL_FAILURE(focus(other.edit));
+    ASSERT_NO_FATAL_FAILURE(focus(other.plain));
     EXPECT_EQ(BasisDefs->HighlightedControl.data(), nullptr);
 
     // A highlighted control freed on its own, while another form keeps the focus.
-    focus(other.dateEdit);
+    ASSERT_NO_FATAL_FAILURE(focus(other.dateEdit));
     delete other.dateEdit;
     QCoreApplication::processEvents();
-    focus(other.plain);
+    ASSERT_NO_FATAL_FAILURE(focus(other.plain));
     EXPECT_EQ(BasisDefs->HighlightedControl.data(), nullptr);
 }
 
@@ -181,7 +182,7 @@ TEST_F(FocusColouring, TellsTheControlFocusHook)
     const Case cases[] = {{form.edit, true}, {form.plain, true}, {form.tree, false}, {helpEdit, false}};
     for (const Case& c : cases) {
         calls.clear();
-        focus(c.widget);
+        ASSERT_NO_FATAL_FAILURE(focus(c.widget));
         ASSERT_EQ(calls.size(), c.told ? 1 : 0) << c.widget->metaObject()->className();
         if (c.told) {
             EXPECT_EQ(calls[0].first, form.window.get());
@@ -195,7 +196,7 @@ TEST_F(FocusColouring, ErrorsInTheHandlingAreShownNotThrown)
     Form form(u8("F1"));
     BasisDefs->OnControlFocus = [](QObject*, QObject*) { throw Exception(u8("Hook kaputt")); };
     ScriptedMsgBox boxes;
-    focus(form.edit);
+    ASSERT_NO_FATAL_FAILURE(focus(form.edit));
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().code, u8("!O"));
     EXPECT_EQ(boxes.last().title, u8("FOCUSControl"));

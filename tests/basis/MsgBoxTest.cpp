@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -148,6 +149,40 @@ TEST(TextLookup, EscapesFormattingAndTranslations)
     EXPECT_EQ(TextById(u8("Standard"), u8("sForm_310")), u8("Standard"));
 }
 
+TEST(TextLookup, ErrorsCarryTheirTranslatedTextIdAndDetail)
+{
+    RegistryScope registry;
+    BasisDefs->SetValue(QStringLiteral("Sprache"), QStringLiteral("ENG"));
+    const QString mark(FieldMark);
+    BasisDefs->NamedList(QStringLiteral("SprachDatei")).lines() = {
+        u8("file_2") + mark + u8("any") + mark + u8("File \"%1\" cannot be written: %2"),
+    };
+    // Arguments go in once: a "%2" inside the first stays as it is.
+    const Exception error = ErrorById(u8("Datei \"%1\" kann nicht geschrieben werden: %2"), u8("file_2"),
+                                      {u8("a%2b.sel"), u8("Disk full")}, u8("Einzelheit"));
+    EXPECT_EQ(error.message(), u8("File \"a%2b.sel\" cannot be written: Disk full"));
+    EXPECT_EQ(error.id(), u8("file_2"));
+    EXPECT_EQ(error.detail(), u8("Einzelheit"));
+    EXPECT_EQ(QString::fromUtf8(error.what()), error.message() + u8("\nEinzelheit"));
+    EXPECT_EQ(TextByIdArgs(u8("%1 von %2, %3 fehlt, 100%"), u8("x_1"), {u8("3"), u8("7")}),
+              u8("3 von 7, %3 fehlt, 100%"));
+
+    // Shown as it stands: the id is not looked up again, which would lose the arguments.
+    ScriptedMsgBox boxes;
+    ShowError(u8("XO"), u8("Titel"), error);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().kind, MsgKind::Error);
+    EXPECT_EQ(boxes.last().text, error.message());
+    EXPECT_EQ(boxes.last().id, u8("FILE_2"));
+    EXPECT_EQ(boxes.last().detail, u8("Einzelheit"));
+    const EDatabaseError database(u8("Die SQL-Anweisung kann nicht ausgeführt werden"), u8("fbclient_23"),
+                                  u8("violation of PRIMARY or UNIQUE KEY constraint \"PK_<K>\""), -803);
+    ShowError(u8("XO"), u8("Titel"), database);
+    EXPECT_EQ(boxes.last().text, database.message());
+    EXPECT_EQ(boxes.last().detail, database.serverMessage());
+    EXPECT_EQ(database.sqlCode(), -803);
+}
+
 // Runs check on the box the presenter shows, then lets finish end it.
 int showRealBox(const QString& code, const QString& id, const std::function<void(QMessageBox&)>& check,
                 const std::function<void(QMessageBox&)>& finish)
@@ -215,6 +250,18 @@ TEST(QtMsgBox, ShowsButtonsInOrderWithDefaultEscapeAndIdLabel)
         },
         [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
     EXPECT_EQ(result, mrCancel);
+}
+
+TEST(QtMsgBox, TheDetailStandsBelowTheTextAsPlainText)
+{
+    QtMsgBoxPresenter presenter;
+    MsgBoxRequest request = BuildMsgBoxRequest(u8("XO"), u8("Titel"), u8("Die SQL-Anweisung kann nicht ausgeführt werden"), {});
+    request.detail = u8("violation of constraint \"<b>PK</b>\"\r\nat line 2");
+    const std::unique_ptr<QMessageBox> box(CreateMsgBoxDialog(request, nullptr));
+    EXPECT_EQ(box->informativeText(), u8("violation of constraint \"<b>PK</b>\"\nat line 2"));
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
 
 TEST(QtMsgBox, KeysAndClosingGiveTheRuleResults)

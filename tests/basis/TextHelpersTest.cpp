@@ -1,5 +1,6 @@
 #include "basis/Codec.h"
 #include "basis/TextHelpers.h"
+#include "basis/widgets/QtColor.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,6 +9,7 @@
 #include "platform/fbclient/Database.h"
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/support/ScriptedMsgBox.h"
+#include "tests/support/WhenModalShown.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -208,12 +209,7 @@ TEST(FieldSelection, AnUnconnectedDatabaseListsNothingButTheEntriesStayEditable)
 // Answers the dialog that EditFieldList shows once it is on screen.
 void WhenFieldDialogShown(std::function<void(TFFelder&)> action)
 {
-    QTimer::singleShot(10, [action] {
-        if (auto* form = qobject_cast<TFFelder*>(QApplication::activeModalWidget()))
-            action(*form);
-        else
-            WhenFieldDialogShown(action);
-    });
+    WhenModalShown<TFFelder>(std::move(action));
 }
 
 TEST(EditFieldList, ReturnsTheEditedTextOnOkAndNothingOtherwise)

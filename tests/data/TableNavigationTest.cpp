@@ -369,7 +369,7 @@ TEST(TableNavigation, FetchedRowsHoldTheNormalizedValueOfEveryColumn)
             QSet<int> seen;
             for (int n = 0; n < 60 && !(forward ? table->Eof() : table->Bof()); ++n) {
                 ASSERT_TRUE(reference.Next());
-                ExpectStoredAsNormalized(*table, reference, seen);
+                ASSERT_NO_FATAL_FAILURE(ExpectStoredAsNormalized(*table, reference, seen));
                 if (forward)
                     table->Next();
                 else

@@ -5,12 +5,15 @@
 #include "tests/dbsupport/TestDatabase.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/BusyIndicator.h"
 #include "basis/Exceptions.h"
 #include "platform/fbclient/Statement.h"
 
 #include <QMetaProperty>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,18 +46,16 @@ TEST(TablePrepare, TableNameAloneReadsInKeyOrderAndWritesByTheKey)
     EXPECT_EQ(table->EffectiveKeys(), QStringLiteral("KDNR"));
     EXPECT_EQ(table->OrderText(), QStringLiteral("KDNR"));
     EXPECT_EQ(table->KeyCondition(), QStringLiteral("KDNR= :P$W$KDNR"));
-    const QString columns = QStringLiteral("KDNR,NAME,VORNAME,STRASSE,PLZ,ORT,LAND,TELEFON,GEBURTSTAG,KUNDESEIT,"
-                                           "UMSATZ,RABATT,BONITAET,BEMERKUNG,AENDBED,AENDDATUM");
-    QString values;
-    QStringList assignments;
-    for (const QString& name : columns.split(QLatin1Char(','))) {
-        values += (values.isEmpty() ? QStringLiteral(":") : QStringLiteral(", :")) + name;
-        assignments.append(name + QStringLiteral(" = :") + name);
-    }
-    EXPECT_EQ(table->InsertText(), QStringLiteral("Insert into KUNDEN(") + columns + QStringLiteral(") Values (") + values
-                                       + QStringLiteral(")"));
+    EXPECT_EQ(table->InsertText(),
+              QStringLiteral("Insert into KUNDEN(KDNR,NAME,VORNAME,STRASSE,PLZ,ORT,LAND,TELEFON,GEBURTSTAG,KUNDESEIT,"
+                             "UMSATZ,RABATT,BONITAET,BEMERKUNG,AENDBED,AENDDATUM) Values (:KDNR, :NAME, :VORNAME, "
+                             ":STRASSE, :PLZ, :ORT, :LAND, :TELEFON, :GEBURTSTAG, :KUNDESEIT, :UMSATZ, :RABATT, "
+                             ":BONITAET, :BEMERKUNG, :AENDBED, :AENDDATUM)"));
     EXPECT_EQ(table->UpdateText(),
-              QStringLiteral("Update KUNDEN set ") + assignments.join(QLatin1Char(',')) + QStringLiteral(" where KDNR= :P$W$KDNR"));
+              QStringLiteral("Update KUNDEN set KDNR = :KDNR,NAME = :NAME,VORNAME = :VORNAME,STRASSE = :STRASSE,"
+                             "PLZ = :PLZ,ORT = :ORT,LAND = :LAND,TELEFON = :TELEFON,GEBURTSTAG = :GEBURTSTAG,"
+                             "KUNDESEIT = :KUNDESEIT,UMSATZ = :UMSATZ,RABATT = :RABATT,BONITAET = :BONITAET,"
+                             "BEMERKUNG = :BEMERKUNG,AENDBED = :AENDBED,AENDDATUM = :AENDDATUM where KDNR= :P$W$KDNR"));
     EXPECT_EQ(table->DeleteText(), QStringLiteral("Delete from KUNDEN where KDNR= :P$W$KDNR"));
     EXPECT_EQ(table->FieldByName(QStringLiteral("KDNR"))->AsInteger(), 1);
 }
@@ -318,7 +319,7 @@ TEST(TablePrepare, DatabaseErrorsCarryTheServersText)
         invalid->Open();
         FAIL() << "opened";
     } catch (const EDatabaseError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("NO_SUCH_COLUMN"))) << e.what();
+        EXPECT_TRUE(e.serverMessage().contains(QStringLiteral("NO_SUCH_COLUMN"))) << e.what();
         EXPECT_NE(e.sqlCode(), 0);
     }
     EXPECT_FALSE(invalid->Active());
@@ -334,6 +335,39 @@ TEST(TablePrepare, DatabaseErrorsCarryTheServersText)
     missing.SetUserName(QStringLiteral("SYSDBA"));
     auto orphan = MakeTable(missing, QStringLiteral("KUNDEN"));
     EXPECT_THROW(orphan->Open(), EDatabaseError);
+}
+
+// Counts the busy marks of the table; the table has no widgets of its own to show them.
+class CountingBusy : public BusyIndicator {
+public:
+    int begun = 0;
+    int depth = 0;
+    int deepest = 0;
+    void begin() override
+    {
+        ++begun;
+        deepest = std::max(deepest, ++depth);
+    }
+    void end() override { --depth; }
+};
+
+TEST(TablePrepare, StatementsRunMarkedBusyAndTheMarkEndsOnFailureToo)
+{
+    CountingBusy busy;
+    SetBusyIndicator(&busy);
+    auto table = MakeTable(Db(), QStringLiteral("KUNDEN"));
+    table->Open();
+    EXPECT_GT(busy.begun, 0);
+    EXPECT_EQ(busy.depth, 0);
+    const int afterOpen = busy.begun;
+    table->Last();
+    EXPECT_GT(busy.begun, afterOpen);
+    EXPECT_EQ(busy.depth, 0);
+
+    auto invalid = MakeTable(Db(), {}, QStringLiteral("select NO_SUCH_COLUMN from KUNDEN"));
+    EXPECT_THROW(invalid->Open(), EDatabaseError);
+    EXPECT_EQ(busy.depth, 0);
+    SetBusyIndicator(nullptr);
 }
 
 } // namespace

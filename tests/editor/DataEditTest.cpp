@@ -142,6 +142,26 @@ TEST_F(DataEditTest, NewEntryAndSubEntryArePlacedNumberedAndGetTheDefaults)
     EXPECT_EQ(IdsInTreeOrder(*empty.Rows()), (QList<int>{1}));
 }
 
+TEST_F(DataEditTest, CtrlDeleteRemovesARowWithItsSubtreeAfterAsking)
+{
+    TsDatagrid& rows = *designer.Rows();
+    rows.GotoNode(rows.NodeTable().Tree().FindNode(1));
+    ScriptedMsgBox boxes;
+    boxes.answer(mrNo);
+    QTest::keyClick(&rows, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(IdsInTreeOrder(rows), (QList<int>{1, 2, 3}));
+    boxes.answer(mrYes);
+    QTest::keyClick(&rows, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(IdsInTreeOrder(rows), (QList<int>{3}));
+    EXPECT_EQ(boxes.count(), 2);
+    EXPECT_EQ(boxes.last().id, QStringLiteral("SNAVBAR_936"));
+    // The grid of a selection edits its rows only.
+    TsDatagrid plain;
+    plain.SetFielddefsText(NodeImage(DesignedRows()));
+    QTest::keyClick(&plain, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(plain.NodeTable().StoredRowCount(), 3);
+}
+
 TEST_F(DataEditTest, SavedRowsOpenAgainAndAnUnreadableFileSaysSo)
 {
     QTemporaryDir dir;

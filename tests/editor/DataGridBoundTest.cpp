@@ -49,6 +49,7 @@ protected:
                 QStringLiteral("A Aktiv\r\nI Inaktiv")),
             Row(6, 0, QStringLiteral("Name"), {}, QStringLiteral("NAME")),
             Row(7, 0, QStringLiteral("Ohne Feld"), QStringLiteral("bleibt"), QStringLiteral("GIBTESNICHT")),
+            Row(8, 0, QStringLiteral("Name und Status"), {}, QStringLiteral("NAME, STATUS")),
         };
         rows[0].vorgabe = QStringLiteral("5");
         rows[1].vorgabe = QStringLiteral("1,5");
@@ -158,6 +159,14 @@ TEST_F(DataGridBoundTest, ATypedValueGoesIntoItsFieldByTheFieldsType)
     data.First();
     EXPECT_EQ(Field("NAME").AsString(), QStringLiteral("Wagner"));
     EXPECT_EQ(Wert(6), QStringLiteral("Wagner"));
+}
+
+TEST_F(DataGridBoundTest, ARowOfSeveralFieldsShowsThemInBracketsAfterOneOfThemChanged)
+{
+    TypeValue(6, QStringLiteral("Wagner"));
+    EXPECT_EQ(Wert(8), QStringLiteral("[Wagner][A]"));
+    TypeValue(1, QStringLiteral("9"));
+    EXPECT_EQ(Wert(8), QStringLiteral("[Wagner][A]"));
 }
 
 TEST_F(DataGridBoundTest, AnEmptiedDateClearsItsField)

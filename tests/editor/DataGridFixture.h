@@ -9,6 +9,7 @@
 #include "platform/dataset/ToolDataSetToString.h"
 
 #include "basis/BasisDefs.h"
+#include "tests/support/SettingsGuard.h"
 
 #include <QString>
 #include <QStringList>
@@ -111,24 +112,3 @@ inline std::vector<NodeRow> StyleTreeRows()
          QStringLiteral("steigend\r\nfallend")),
     };
 }
-
-// Restores the named settings when the test ends.
-class SettingsGuard {
-public:
-    explicit SettingsGuard(QStringList names) : names_(std::move(names))
-    {
-        for (const QString& name : names_)
-            saved_[name] = BasisDefs->GetValue(name);
-    }
-    ~SettingsGuard()
-    {
-        for (const QString& name : names_)
-            BasisDefs->SetValue(name, saved_[name]);
-    }
-    SettingsGuard(const SettingsGuard&) = delete;
-    SettingsGuard& operator=(const SettingsGuard&) = delete;
-
-private:
-    QStringList names_;
-    std::map<QString, QString> saved_;
-};

@@ -5,6 +5,7 @@
 #include "tests/editor/DataGridFixture.h"
 #include "tests/support/ScriptedMsgBox.h"
 
+#include "basis/widgets/QtColor.h"
 #include "selection/SelectionModel.h"
 
 #include "forms/sGridEditor.h"
@@ -130,6 +131,12 @@ TEST_F(DataGridTest, GroupRowsAreBoldAndValueCellsColouredByTheirRow)
     EXPECT_EQ(background(11, 1), ToQColor(14680031));
     EXPECT_EQ(background(24, 1), face); // read-only
     EXPECT_EQ(background(26, 1), ToQColor(14613246)); // mandatory
+
+    // An empty group stays bold; a plain top-level row is not.
+    grid->NodeTable().Tree().DeleteDescendants(Node(3));
+    EXPECT_TRUE(font(3).bold());
+    grid->SetFielddefsText(NodeImage({Row(1, 0, QStringLiteral("Bezeichnung"))}));
+    EXPECT_FALSE(font(1).bold());
 }
 
 TEST_F(DataGridTest, TheFocusedValueCellTakesTheHighlightColourExceptOnAMandatoryRow)
@@ -277,6 +284,38 @@ TEST_F(DataGridTest, TheEditVetoesOfTheEventsHold)
     EXPECT_EQ(editor->PickList(), (QStringList{QStringLiteral("eins"), QStringLiteral("zwei")}));
 }
 
+TEST_F(DataGridTest, TheSelectCellEventMayRefuseACellBeforeTheCursorMoves)
+{
+    QList<std::pair<int, int>> asked;
+    grid->OnsSelectCell = [&](TsDatagrid*, int col, int row, bool& canSelect) {
+        asked << std::pair{col, row};
+        canSelect = row != 2; // the row of node 12
+    };
+    grid->GotoNode(Node(11));
+    const QModelIndex refused = grid->IndexOfNode(Node(12), 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(refused).center());
+    EXPECT_EQ(grid->CurrentNode(), Node(11));
+    EXPECT_EQ(asked.last(), (std::pair{1, 2}));
+    const QModelIndex label = grid->IndexOfNode(Node(21), 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(label).center());
+    EXPECT_EQ(asked.last(), (std::pair{0, 4}));
+    EXPECT_EQ(grid->currentIndex(), grid->IndexOfNode(Node(21), 1));
+}
+
+TEST_F(DataGridTest, EnterMovesToTheNextRowAlsoAfterStoringAValue)
+{
+    grid->GotoNode(Node(11));
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(grid->CurrentNode(), Node(12));
+    TsInplaceEdit* editor = OpenEditor(25);
+    editor->setCursorPosition(0);
+    QTest::keyClicks(editor, QStringLiteral("02022022"));
+    Confirm(editor);
+    EXPECT_EQ(Wert(25), QStringLiteral("02.02.2022"));
+    EXPECT_EQ(grid->CurrentNode(), Node(26));
+    EXPECT_EQ(grid->currentIndex().column(), int(TsDatagrid::ValueColumn));
+}
+
 TEST_F(DataGridTest, AFormatGivesTheEditorItsMask)
 {
     TsInplaceEdit* editor = OpenEditor(25);
@@ -380,6 +419,109 @@ TEST_F(DataGridTest, CollapsingAndExpandingFollowsBetweenViewAndTable)
     EXPECT_EQ(grid->currentIndex(), grid->IndexOfNode(Node(21), 1));
 }
 
+// Opening and closing single groups patches the shown rows; after every step they are
+// what a walk of the whole tree gives, the filter and the view included.
+TEST_F(DataGridTest, EveryExpansionStepShowsWhatAWalkOfTheTreeShows)
+{
+    const ds::MemTableTree& tree = grid->NodeTable().Tree();
+    const auto walked = [&] {
+        std::vector<Bookmark> rows;
+        for (const Bookmark node : tree.TreeOrder()) {
+            bool shown = tree.NodePassesFilter(node);
+            for (Bookmark up = tree.ParentOf(node); shown && up != 0; up = tree.ParentOf(up))
+                shown = tree.IsExpanded(up) && tree.NodePassesFilter(up);
+            if (shown)
+                rows.push_back(node);
+        }
+        return rows;
+    };
+    const std::vector<std::pair<int, bool>> steps = {{21, false}, {2, false}, {21, true}, {2, true}, {2, true},
+                                                     {1, false}, {3, false}, {21, false}, {1, true}, {21, true}};
+    for (const bool filtered : {false, true}) {
+        grid->SetFiltered(filtered);
+        for (const auto& [id, open] : steps) {
+            grid->GotoNode(Node(22));
+            if (open)
+                grid->ExpandNode(Node(id));
+            else
+                grid->CollapseNode(Node(id));
+            EXPECT_EQ(tree.ShownRows(), walked()) << id << (open ? " opened" : " closed");
+            EXPECT_EQ(grid->NodeTable().RecordCount(), int(walked().size()));
+            // The cursor stays on a shown record: its own, or the group that hid it.
+            EXPECT_EQ(tree.ShownRowOf(grid->CurrentNode()), grid->NodeTable().RecNo());
+            EXPECT_EQ(grid->currentIndex(), grid->IndexOfNode(grid->CurrentNode(), 1));
+        }
+    }
+}
+
+// Presses on a row's label cell and drags to a point, step by step, then releases.
+void DragLabel(TsDatagrid& grid, const QModelIndex& from, const QPoint& to)
+{
+    const QPoint start = grid.visualRect(from).center();
+    QWidget* viewport = grid.viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint at = start + (to - start) * step / 4;
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &move);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+}
+
+// A point on the upper half of a row's label, at the indentation of a tree level.
+QPoint AboveRow(const TsDatagrid& grid, const QModelIndex& row, int level)
+{
+    const QRect rect = grid.visualRect(row);
+    return {level * grid.indentation() + grid.indentation() / 2, rect.top() + 2};
+}
+
+TEST_F(DataGridTest, ARowDraggedByItsLabelMovesInTheTree)
+{
+    const ds::MemTableTree& tree = grid->NodeTable().Tree();
+    const auto children = [&](int id) {
+        QList<int> ids;
+        for (const Bookmark node : tree.ChildrenOf(Node(id)))
+            ids << grid->NodeText(node, NodeFields::ID).toInt();
+        return ids;
+    };
+    // Before ORT = (row 5) at level 2: the first child of the condition group.
+    const QPoint target = AboveRow(*grid, grid->IndexOfNode(Node(21), 0), 2);
+    int row = 0;
+    int level = 0;
+    grid->MoveTargetAt(target, row, level);
+    EXPECT_EQ(row, 5);
+    EXPECT_EQ(level, 2);
+    DragLabel(*grid, grid->IndexOfNode(Node(24), 0), target);
+    EXPECT_EQ(children(2), (QList<int>{24, 21, 23, 25, 26, 27}));
+    EXPECT_EQ(grid->CurrentNode(), Node(24));
+    EXPECT_FALSE(grid->RecordMoveActive());
+
+    // The handler decides: it sees the checks while dragging, then the move, and refuses.
+    QList<bool> checks;
+    std::pair<int, int> last;
+    grid->OnMoveRecords = [&](TsDatagrid*, const std::vector<Bookmark>& nodes, int targetRow, int targetLevel,
+                              bool checkOnly) {
+        EXPECT_EQ(nodes, std::vector<Bookmark>{Node(31)});
+        last = {targetRow, targetLevel};
+        checks << checkOnly;
+        return false;
+    };
+    DragLabel(*grid, grid->IndexOfNode(Node(31), 0), AboveRow(*grid, grid->IndexOfNode(Node(24), 0), 2));
+    ASSERT_GE(checks.size(), 2);
+    EXPECT_TRUE(checks.first());
+    EXPECT_FALSE(checks.last());
+    EXPECT_EQ(last, (std::pair{5, 2}));
+    EXPECT_EQ(children(3), (QList<int>{31}));
+
+    // A press the start event refuses moves nothing, nor does a drag on a value cell.
+    grid->OnMoveRecords = nullptr;
+    grid->OnsStartMove = [&](TsDatagrid*, Bookmark node) { return node != Node(31); };
+    DragLabel(*grid, grid->IndexOfNode(Node(31), 0), AboveRow(*grid, grid->IndexOfNode(Node(24), 0), 2));
+    DragLabel(*grid, grid->IndexOfNode(Node(25), 1), AboveRow(*grid, grid->IndexOfNode(Node(24), 0), 2));
+    EXPECT_EQ(children(3), (QList<int>{31}));
+    EXPECT_EQ(children(2), (QList<int>{24, 21, 23, 25, 26, 27}));
+}
+
 TEST_F(DataGridTest, EscapeTwiceClosesTheFormButACellClickInBetweenStartsAgain)
 {
     grid->GotoNode(Node(11));
@@ -406,6 +548,18 @@ TEST_F(DataGridTest, EscapeInTheCellEditorOnlyClosesTheEditor)
     EXPECT_FALSE(grid->EditorShowing());
     EXPECT_FALSE(grid->EscapeFlag());
     EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(DataGridTest, ANewImageDropsAnOpenEditorsText)
+{
+    TsInplaceEdit* editor = OpenEditor(11);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("ungespeichert"));
+    grid->SetFielddefsText(NodeImage(StyleTreeRows()));
+    QApplication::processEvents();
+    EXPECT_FALSE(grid->EditorShowing());
+    EXPECT_EQ(Wert(11), QStringLiteral("Meier"));
+    EXPECT_EQ(grid->CurrentNode(), Node(1));
 }
 
 TEST_F(DataGridTest, TheTextExportHoldsEveryRowWithTheImageCodes)
@@ -472,6 +626,29 @@ TEST_F(GriddefsFileTest, ADefinitionFileUnderGridsBecomesTheRows)
     EXPECT_EQ(grid->NodeTable().StoredRowCount(), 1);
 }
 
+TEST_F(GriddefsFileTest, AMaskReadsTheDefinitionFileInPlaceOfTheRowsItCarries)
+{
+    Write(QStringLiteral("KUNDE.txt"), StringToAnsi(NodeImage({Row(5, 0, QStringLiteral("aus der Datei"))})));
+    QWidget form;
+    form.setObjectName(QStringLiteral("Form1"));
+    auto* saved = new TsDatagrid(&form);
+    saved->setObjectName(QStringLiteral("GR_1"));
+    saved->SetFielddefsText(NodeImage({Row(1, 0, QStringLiteral("aus der Maske"))}));
+    const QString withRows = stream::WriteComponent(&form);
+    saved->SetGriddefs(QStringLiteral("KUNDE.txt"));
+    const QString withFile = stream::WriteComponent(&form);
+
+    for (const auto& [text, label] : {std::pair{withRows, QStringLiteral("aus der Maske")},
+                                      std::pair{withFile, QStringLiteral("aus der Datei")}}) {
+        QWidget loaded;
+        stream::ReadComponent(&loaded, text);
+        auto* read = loaded.findChild<TsDatagrid*>(QStringLiteral("GR_1"));
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->NodeTable().StoredRowCount(), 1);
+        EXPECT_EQ(read->NodeTable().StoredValue(0, read->NodeTable().FieldIndex(NodeFields::Bezeichnung)).toString(), label);
+    }
+}
+
 TEST_F(GriddefsFileTest, AFileThatIsNoDatasetTextOrUnreadableLeavesTheGridEmptyWithAMessage)
 {
     Write(QStringLiteral("KAPUTT.txt"), QByteArray("kein Datensatztext\r\n"));
@@ -530,9 +707,62 @@ TEST(DataGridNodeTableTest, ShowsTheNodeTableOfASelectionModelWithTheModelsRules
     EXPECT_EQ(grid.CurrentNode(), added);
     EXPECT_EQ(grid.currentIndex(), grid.IndexOfNode(added, TsDatagrid::ValueColumn));
     EXPECT_EQ(grid.model()->rowCount(grid.IndexOfNode(model.FindNodeById(2), 0)), 1);
+    // A text image goes to the owner, which keeps its IDs; without a handler it is kept
+    // as the grid's text only.
+    const QString image = NodeImage({Row(1, 0, QStringLiteral("Einstellungen")), Row(7, 1, QStringLiteral("Land"))});
+    grid.SetFielddefsText(image);
+    EXPECT_EQ(model.NodeTable().StoredRowCount(), 4);
+    grid.OnsLoadImage = [&](TsDatagrid* sender, const QString& text) {
+        EXPECT_EQ(sender, &grid);
+        model.SetFielddefs(text);
+    };
+    grid.SetFielddefsText(image);
+    EXPECT_EQ(grid.FielddefsText(), image);
+    ASSERT_NE(model.FindNodeById(7), 0u);
+    EXPECT_EQ(model.NodeTable().Tree().ParentOf(model.FindNodeById(7)), model.FindNodeById(1));
+    EXPECT_EQ(grid.model()->rowCount(grid.IndexOfNode(model.FindNodeById(1), 0)), 1);
+
     grid.SetNodeTable(nullptr);
     EXPECT_TRUE(grid.OwnsNodeTable());
     EXPECT_EQ(grid.model()->rowCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The grid's dialect of the dataset text: auto-increment fields travel with the code
+// "A"; the plain converters leave them out, as before.
+TEST(DatasetTextDialectTest, AutoIncrementFieldsTravelWithTheCodeA)
+{
+    ds::MemTable table;
+    table.FieldDefs().Add(QStringLiteral("NR"), ds::FieldType::AutoInc);
+    table.FieldDefs().Add(QStringLiteral("NAME"), ds::FieldType::String, 5);
+    table.CreateTable();
+    table.Open();
+    for (const char* name : {"eins", "zwei"}) {
+        table.Append();
+        table.FieldByName(QStringLiteral("NAME"))->SetAsString(QString::fromLatin1(name));
+        table.Post();
+    }
+    const QString fm(FieldMark);
+    const QString end = QString(RecordMark) + QStringLiteral("\r\n");
+    const QString dialect = DataSetToString(table, DatasetTextOptions{true, false});
+    EXPECT_EQ(dialect, QStringLiteral("NR=A") + fm + QStringLiteral("NAME=C6") + fm + end + QStringLiteral("1") + fm +
+                           QStringLiteral("eins") + fm + end + QStringLiteral("2") + fm + QStringLiteral("zwei") + fm + end);
+    EXPECT_EQ(DataSetToString(table), fm + QStringLiteral("NAME=C6") + fm + end + QStringLiteral("eins") + fm + end +
+                                          QStringLiteral("zwei") + fm + end);
+
+    ds::MemTable read;
+    StringToMemTable(read, dialect, DatasetTextOptions{true, false});
+    ASSERT_NE(read.FindField(QStringLiteral("NR")), nullptr);
+    EXPECT_EQ(read.FindField(QStringLiteral("NR"))->DataType(), ds::FieldType::AutoInc);
+    read.Last();
+    EXPECT_EQ(read.FieldByName(QStringLiteral("NR"))->AsInteger(), 2);
+    ds::MemTable plain;
+    StringToMemTable(plain, dialect);
+    EXPECT_EQ(plain.FindField(QStringLiteral("NR")), nullptr);
+    EXPECT_EQ(plain.RecordCount(), 2);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "selection/NodeTable.h"
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/support/FirebirdServer.h"
+#include "tests/support/SettingsGuard.h"
 #include "db/DbScripts.h"
 
 #include "basis/BasisDefs.h"
@@ -19,10 +20,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace edtest {
@@ -75,6 +78,9 @@ TEST_F(EditorTest, AFileWithTwoSelectionsShowsTheFirstWithItsStampAndFields)
     EXPECT_TRUE(form->findChild<QWidget*>(u("spli1"))->isVisible());
     form->SB_Feldliste->click();
     EXPECT_FALSE(form->pan5->isVisible());
+
+    // Its accelerator is Alt+F (a shortcut toggles a checkable button as a click does).
+    EXPECT_EQ(form->SB_Feldliste->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F));
 }
 
 TEST_F(EditorTest, ClosingAsksToSaveAndNeinLeavesTheFileUnchanged)
@@ -123,6 +129,8 @@ TEST_F(EditorTest, AConnectionFailureEndsTheDialogWithFalse)
     form = TsForm::Create<TForm1>(nullptr);
     form->ReturnValue = u("False");
     form->HostParams = params;
+    // A click that comes before the dialog's end changes nothing.
+    QTimer::singleShot(0, [this] { form->BT_OK->click(); });
     form->exec();
     EXPECT_EQ(form->ReturnValue, u("False"));
     EXPECT_TRUE(ListedNames().isEmpty()) << "nothing is loaded";
@@ -183,20 +191,9 @@ TEST_F(EditorTest, OpensADatabaseOfAServerAndAWrongPasswordEndsWithFalse)
     EXPECT_FALSE(form->windowTitle().contains(wrong));
 }
 
-// Puts settings back after a test.
-class SettingScope {
-public:
-    explicit SettingScope(const QString& name) : name_(name), old_(BasisDefs->GetValue(name)) {}
-    ~SettingScope() { BasisDefs->SetValue(name_, old_); }
-
-private:
-    QString name_;
-    QString old_;
-};
-
 TEST_F(EditorTest, TheSkinComesFromTheDesignSettingOrTheHostsDesignFile)
 {
-    SettingScope design(u("Design")), exePath(u("ExePath")), progName(u("ProgName"));
+    const SettingsGuard settings({u("Design"), u("ExePath"), u("ProgName")});
     const QString sheet = u("QDialog { background: #d8e4f0; }");
     QDir(dir.path()).mkpath(u("Design/Skin"));
     QFile skin(dir.filePath(u("Design/Skin/blau.qss")));

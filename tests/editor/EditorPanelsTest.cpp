@@ -2,6 +2,7 @@
 // selection list, the field list box with the field selection dialog, the SQL memo.
 
 #include "tests/editor/EditorFixture.h"
+#include "tests/support/WhenModalShown.h"
 
 #include "controls/FelderAuswahl.h"
 #include "editor/sDataGrid.h"
@@ -116,6 +117,21 @@ TEST_F(EditorTest, TabAndEnterLeaveTheSelectionList)
     EXPECT_EQ(ListedNames().size(), 2);
 }
 
+TEST_F(EditorTest, EscapeTwiceInTheTreeOrOnceOnTheFormPressesCancel)
+{
+    WriteTwoSelections(FilePath());
+    Open();
+    form->GR_1->setFocus();
+    QTest::keyClick(form->GR_1, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(form->isVisible()) << "the first Escape stays in the tree";
+    QTest::keyClick(form->GR_1, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->ReturnValue, u("ModalResult=False"));
+    EXPECT_EQ(boxes.count(), 0);
+}
+
 TEST_F(EditorTest, EnteringTheFieldBoxMovesTheTreeToTheConditionGroup)
 {
     WriteTwoSelections(FilePath());
@@ -135,9 +151,8 @@ TEST_F(EditorTest, F4InTheFieldBoxEditsTheFieldListAndTheNextWriteStoresIt)
     WriteTwoSelections(FilePath());
     Open();
     form->SB_Feldliste->click();
-    QTimer::singleShot(10, [] {
-        auto* dialog = qobject_cast<TFFelder*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
+    WhenModalShown<TFFelder>([](TFFelder& found) {
+        TFFelder* dialog = &found;
         EXPECT_EQ(dialog->TA_Auswahl->RecordCount(), 7);
         const QList<QListWidgetItem*> kunden = dialog->LB_Tabellen->findItems(u("KUNDEN"), Qt::MatchExactly);
         dialog->LB_Tabellen->setCurrentItem(kunden.first());
@@ -153,9 +168,15 @@ TEST_F(EditorTest, F4InTheFieldBoxEditsTheFieldListAndTheNextWriteStoresIt)
     EXPECT_EQ(form->LB_Fields->item(7)->text(), u("Vorname"));
     EXPECT_EQ(form->Model().FieldList.TypeWord(u("Vorname")), u("CHAR"));
 
-    TypeValue(u("Ort ="), u("Bonn"));
-    ClickNavigator(u("SAVE"));
+    EXPECT_EQ(StoredFieldList(FilePath()).size(), 7) << "the next write takes it along";
+
+    // Closing asks for it, although no selection changed.
+    boxes.answer(mrYes);
+    form->BT_Cancel->click();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().id, u("SELEKTION_268"));
     EXPECT_EQ(StoredFieldList(FilePath()).last(), u("Vorname=KUNDEN.VORNAME Char"));
+    EXPECT_EQ(form->ReturnValue, u("ModalResult=False"));
 }
 
 TEST_F(EditorTest, TheSqlMemoShowsTheConditionUntilItLosesTheFocus)

@@ -179,6 +179,27 @@ TEST_F(EditorTest, AFailedWriteIsShownAndTheListKeepsItsPostedState)
     EXPECT_EQ(Value(u("Ort =")), u("Bonn"));
     EXPECT_TRUE(QFileInfo(FilePath()).isDir());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 0) << "no temporary file is left behind";
+
+    // Saving at the end fails the same way: the dialog stays open with the changes.
+    TypeValue(u("Ort ="), u("Essen"));
+    boxes.clear();
+    boxes.answer(mrYes);
+    form->BT_OK->click();
+    ASSERT_EQ(boxes.count(), 2);
+    EXPECT_EQ(boxes.boxes().at(0).id, u("SELEKTION_268"));
+    EXPECT_TRUE(boxes.last().text.contains(FilePath()));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->ReturnValue, u("False")) << "nothing is confirmed while the dialog stays";
+    EXPECT_EQ(Value(u("Ort =")), u("Essen"));
+
+    // Once the place is free again, the next close asks once more and writes.
+    ASSERT_TRUE(QDir(dir.path()).rmdir(u("kunden.sel")));
+    boxes.clear();
+    boxes.answer(mrYes);
+    form->BT_OK->click();
+    EXPECT_EQ(boxes.count(), 1);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(StoredSelections(FilePath()).first(), u("Kunden|KUNDEN.ORT = \"Essen\""));
 }
 
 TEST_F(EditorTest, AnUnreadableFileIsKeptBesideItselfBeforeItIsWrittenOver)
@@ -247,6 +268,27 @@ TEST_F(EditorTest, LoadingAndSavingOtherSelectionFiles)
     form->PopupMenu1->findChild<QAction*>(u("Selektionladen1"))->trigger();
     EXPECT_EQ(ListedNames(), QStringList{u("Einzeln")});
     EXPECT_EQ(StoredSelections(FilePath()).first(), u("Kunden|KUNDEN.ORT = \"Bonn\"")) << "Ja saved the change first";
+}
+
+TEST_F(EditorTest, AFailedLoadLeavesTheListEmptyAndNothingIsSavedAutomatically)
+{
+    WriteTwoSelections(FilePath());
+    const QByteArray before = ReadBytes(FilePath());
+    const QString broken = dir.filePath(u("kaputt.stdsel"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<andere><DATEN/></andere>");
+    }
+    Open();
+    form->ChooseFileToLoad = [&](const QString&, const QString&) { return broken; };
+    form->PopupMenu1->findChild<QAction*>(u("Selektionladen1"))->trigger();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().id, u("SELEKTION_236"));
+    EXPECT_TRUE(boxes.last().text.contains(broken));
+    EXPECT_TRUE(ListedNames().isEmpty());
+    EXPECT_FALSE(form->Model().ListHandlersAttached());
+    EXPECT_EQ(ReadBytes(FilePath()), before) << "the file in use is not written";
 }
 
 } // namespace

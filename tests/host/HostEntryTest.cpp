@@ -4,12 +4,12 @@
 #include "host/HostEntry.h"
 
 #include "tests/dbsupport/TestDatabase.h"
+#include "tests/support/WhenModalShown.h"
 
 #include "basis/sBasis.h"
 #include "editor/sSelektion.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
@@ -26,12 +26,7 @@ namespace {
 // Runs action on the dialog once showform has opened it modally.
 void WhenDialogShown(std::function<void(TForm1&)> action)
 {
-    QTimer::singleShot(10, [action] {
-        if (auto* form = qobject_cast<TForm1*>(QApplication::activeModalWidget()))
-            action(*form);
-        else
-            WhenDialogShown(action);
-    });
+    WhenModalShown<TForm1>(std::move(action));
 }
 
 void Press(TForm1& form, const char* name) { form.findChild<QPushButton*>(QString::fromLatin1(name))->click(); }

@@ -209,6 +209,42 @@ TEST(Selhost, AnUnreachableRemoteDisplayIsNoWindowSystemEither)
 
 } // namespace
 
+#include "basis/Codec.h"
+#include "host/HostEntry.h"
+#include "tests/dbsupport/TestDatabase.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+TEST(Selhost, OkInTheDialogReturnsExactlyWhatTheBatchGivesForTheSameFile)
+{
+    QTemporaryDir dir;
+    const QString file = WriteSelectionFile(dir);
+    const QByteArray hostLines[] = {
+        "Filter=Alle\r\n",
+        "Filter=Alle aus K\xF6ln\r\nFilterSQL=KUNDEN.ORT = 'K\xF6ln'\r\nOrderSQL=KUNDEN.NAME\r\nSortierung=Name steigend\r\n",
+    };
+    for (const QByteArray& lines : hostLines) {
+        const QString params = WriteFile(dir, "params.txt", lines);
+        const ProcessRun batch = Execute(ZADU_SELHOST_FILE, {"result", "--selection", file, "--params", params}, NoWindowSystem());
+        ASSERT_EQ(batch.exitCode, 0) << batch.err.constData();
+        EXPECT_EQ(batch.out.contains("\r\nvorgabe=JA\r\n"), lines.contains("FilterSQL")) << batch.out.constData();
+
+        const QByteArray call = "DatabaseName=" + StringToAnsi(TestDatabase::Shared().Path()) + "\r\nSelektion="
+            + StringToAnsi(file) + "\r\n" + lines;
+        QTimer::singleShot(10, [] {
+            if (QWidget* dialog = QApplication::activeModalWidget())
+                dialog->findChild<QPushButton*>("BT_OK")->click();
+        });
+        EXPECT_EQ(QByteArray(ShowFormEntry(0, call.constData())), batch.out) << lines.constData();
+    }
+}
+
+} // namespace
+
 namespace {
 
 // Runs a program through the shell, so that an end by a signal shows as its number.
@@ -243,7 +279,9 @@ TEST(HostEnds, EveryOrderOfUnloadAndExitEndsCleanly)
                 const QString what = QStringList{show, unload, connected ? "database" : "no database"}.join(' ');
                 EXPECT_EQ(run.status, QProcess::NormalExit) << what.toStdString();
                 EXPECT_EQ(run.exitCode, 0) << what.toStdString() << run.err.constData();
-                const QByteArray result = QByteArray(show) == "ok" ? "ModalResult=True\r\n\n" : "";
+                // Without a database the dialog ends at once with False.
+                const QByteArray confirmed = connected ? "ModalResult=True\r\nSelektion_Bezeichnung=Alle Adressen\r\n\n" : "False\n";
+                const QByteArray result = QByteArray(show) == "ok" ? confirmed : "";
                 EXPECT_EQ(run.out, result + "signals kept\nend\n") << what.toStdString();
             }
         }
@@ -261,8 +299,10 @@ TEST(HostEnds, HostsWithoutAnApplicationEndCleanlyWithAndWithoutDlclose)
         EXPECT_EQ(c.exitCode, 0) << unload << c.err.constData();
         EXPECT_EQ(c.out, "False\nFalse\nend\n") << unload;
     }
-    // The library's own application, with a dialog shown, left alive at exit.
-    const ProcessRun owned = Execute(ZADU_QTLESS_HOST_FILE, {ZADU_LIBRARY_FILE, "BT_OK", params, "never"}, Offscreen());
+    // The library's own application, with a dialog shown, left alive at exit (no
+    // parameters: the dialog shows without a database).
+    const QString empty = WriteFile(dir, "empty.txt", "");
+    const ProcessRun owned = Execute(ZADU_QTLESS_HOST_FILE, {ZADU_LIBRARY_FILE, "BT_OK", empty, "never"}, Offscreen());
     EXPECT_EQ(owned.status, QProcess::NormalExit);
     EXPECT_EQ(owned.exitCode, 0) << owned.err.constData();
     EXPECT_EQ(owned.out, "ModalResult=True\r\n");
@@ -427,42 +467,6 @@ TEST_F(XServerWithAuthorization, ARefusedConnectionGivesFalseAndTheRightCookieGe
     restore("DISPLAY", savedDisplay);
     restore("XAUTHORITY", savedAuthority);
     restore("QT_QPA_PLATFORM", savedPlatform);
-}
-
-} // namespace
-
-#include "basis/Codec.h"
-#include "host/HostEntry.h"
-#include "tests/dbsupport/TestDatabase.h"
-
-#include <QApplication>
-#include <QPushButton>
-#include <QTimer>
-
-namespace {
-
-TEST(Selhost, OkInTheDialogReturnsExactlyWhatTheBatchGivesForTheSameFile)
-{
-    QTemporaryDir dir;
-    const QString file = WriteSelectionFile(dir);
-    const QByteArray hostLines[] = {
-        "Filter=Alle\r\n",
-        "Filter=Alle aus K\xF6ln\r\nFilterSQL=KUNDEN.ORT = 'K\xF6ln'\r\nOrderSQL=KUNDEN.NAME\r\nSortierung=Name steigend\r\n",
-    };
-    for (const QByteArray& lines : hostLines) {
-        const QString params = WriteFile(dir, "params.txt", lines);
-        const ProcessRun batch = Execute(ZADU_SELHOST_FILE, {"result", "--selection", file, "--params", params}, NoWindowSystem());
-        ASSERT_EQ(batch.exitCode, 0) << batch.err.constData();
-        EXPECT_EQ(batch.out.contains("\r\nvorgabe=JA\r\n"), lines.contains("FilterSQL")) << batch.out.constData();
-
-        const QByteArray call = "DatabaseName=" + StringToAnsi(TestDatabase::Shared().Path()) + "\r\nSelektion="
-            + StringToAnsi(file) + "\r\n" + lines;
-        QTimer::singleShot(10, [] {
-            if (QWidget* dialog = QApplication::activeModalWidget())
-                dialog->findChild<QPushButton*>("BT_OK")->click();
-        });
-        EXPECT_EQ(QByteArray(ShowFormEntry(0, call.constData())), batch.out) << lines.constData();
-    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "basis/Exceptions.h"
 #include "tests/support/ScriptedMsgBox.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,20 +16,6 @@
 namespace {
 
 using namespace seltest;
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QStringList attributeNames(const xml::Element& element)
 {
@@ -55,11 +42,11 @@ TEST_F(SelectionFiles, DocumentLayoutOfASelectionFile)
     const QString file = path("kunden.sel");
     const QString text = model.SaveSelectionsXml(file, u("Selektion"), model.SelectionList());
 
-    const QByteArray bytes = readBytes(file);
+    const QByteArray bytes = ReadBytes(file);
     EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"windows-1252\"?>"));
     EXPECT_TRUE(bytes.contains("AENDBED=\"M\xFCller\"")); // one byte per character, windows-1252
     xml::Document doc;
-    ASSERT_TRUE(doc.Parse(bytes));
+    ASSERT_NO_THROW(doc.Read(bytes));
     EXPECT_EQ(doc.ToText(), text);
 
     xml::Element root = doc.Root();
@@ -209,7 +196,7 @@ TEST_F(SelectionFiles, BadFilesNeitherCrashNorChangeTheList)
         TSelectionModel target;
         appendSelection(target, u("Vorher"), QString());
         const QString file = path("bad.sel");
-        writeBytes(file, c.bytes);
+        ASSERT_NO_FATAL_FAILURE(WriteBytes(file, c.bytes));
         ScriptedMsgBox boxes;
         EXPECT_EQ(target.LoadSelectionsXml(file, QString(), target.SelectionList()), c.read) << c.name;
         EXPECT_EQ(target.SelectionList().RecordCount(), 1 + c.rows) << c.name;
@@ -229,7 +216,7 @@ TEST_F(SelectionFiles, ValuesAreConvertedAndCutByTheirFields)
     const QByteArray bytes = "<KVRDATEN><DATEN><Table><ROW bezeichnung=\"Ein sehr langer Selektionsname\" "
                              "AENDDATUM=\"01.02.2024 10:30:00\" NR=\"41\" Unbekannt=\"x\"/></Table></DATEN></KVRDATEN>";
     const QString file = path("values.sel");
-    writeBytes(file, bytes);
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(file, bytes));
     ASSERT_TRUE(model.LoadSelectionsXml(file, QString(), model.SelectionList()));
     ds::MemTable& list = model.SelectionList();
     EXPECT_EQ(list.FieldByName(SelectionFields::Bezeichnung)->AsString(), u("Ein sehr langer Sele"));
@@ -237,8 +224,8 @@ TEST_F(SelectionFiles, ValuesAreConvertedAndCutByTheirFields)
     EXPECT_EQ(list.FieldByName(SelectionFields::Nr)->AsInteger(), 41);
 
     // A number the field cannot hold leaves that field empty; the rest still loads.
-    writeBytes(file, "<KVRDATEN><DATEN><Table><ROW BEZEICHNUNG=\"A\" NR=\"99999999999\"/><ROW BEZEICHNUNG=\"B\" "
-                     "AENDDATUM=\"kein Datum\"/></Table></DATEN></KVRDATEN>");
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(file, "<KVRDATEN><DATEN><Table><ROW BEZEICHNUNG=\"A\" NR=\"99999999999\"/><ROW BEZEICHNUNG=\"B\" "
+                     "AENDDATUM=\"kein Datum\"/></Table></DATEN></KVRDATEN>"));
     TSelectionModel other;
     ASSERT_TRUE(other.LoadSelectionsXml(file, QString(), other.SelectionList()));
     ASSERT_EQ(other.SelectionList().RecordCount(), 2);
@@ -267,11 +254,11 @@ TEST_F(SelectionFiles, AFailedWriteRaisesAndKeepsTheOldFile)
     appendSelection(model, u("Eins"), QString());
     const QString file = path("keep.sel");
     model.SaveSelectionsXml(file, u("Selektion"), model.SelectionList());
-    const QByteArray before = readBytes(file);
+    const QByteArray before = ReadBytes(file);
     appendSelection(model, u("Zwei"), QString());
     EXPECT_THROW(model.SaveSelectionsXml(path("missing/keep.sel"), u("Selektion"), model.SelectionList()), Exception);
     EXPECT_THROW(model.SaveSelectionsXml(dir.path(), u("Selektion"), model.SelectionList()), Exception);
-    EXPECT_EQ(readBytes(file), before);
+    EXPECT_EQ(ReadBytes(file), before);
     EXPECT_EQ(model.SelectionList().RecordCount(), 2);
 }
 

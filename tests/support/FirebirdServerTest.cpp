@@ -2,30 +2,16 @@
 // own SRP user on its loopback port only, and ends when stopped.
 
 #include "tests/support/FirebirdServer.h"
+#include "tests/data/TableTestSupport.h"
 
 #include "basis/Exceptions.h"
 #include "db/DbScripts.h"
-#include "platform/fbclient/Statement.h"
-#include "platform/fbclient/Transaction.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 
 namespace {
-
-int CountRows(fb::Database& db, const QString& sql)
-{
-    fb::Transaction tr(&db, {QStringLiteral("read_committed"), QStringLiteral("read")});
-    tr.StartTransaction();
-    fb::Statement st(&db, &tr);
-    st.SetSQL(sql);
-    st.ExecQuery();
-    EXPECT_TRUE(st.Next());
-    const int count = st.Value(0).toInt();
-    tr.Commit();
-    return count;
-}
 
 TEST(FirebirdServerTest, ServesSeveralAttachmentsOverTcpAndEndsWhenStopped)
 {
@@ -38,14 +24,14 @@ TEST(FirebirdServerTest, ServesSeveralAttachmentsOverTcpAndEndsWhenStopped)
     auto first = server.Connect(name);
     auto second = server.Connect(name);
     // Both users are remote attachments of the server, not embedded ones.
-    EXPECT_EQ(CountRows(*first, QStringLiteral("select count(*) from MON$ATTACHMENTS "
-                                               "where MON$REMOTE_PROTOCOL starting with \"TCP\"")),
+    EXPECT_EQ(QueryValue(*first, QStringLiteral("select count(*) from MON$ATTACHMENTS "
+                                               "where MON$REMOTE_PROTOCOL starting with \"TCP\"")).toInt(),
               2);
-    EXPECT_EQ(CountRows(*second, QStringLiteral("select count(*) from RDB$PROCEDURES "
-                                                "where RDB$PROCEDURE_NAME = \"KVR_LOCK20\"")),
+    EXPECT_EQ(QueryValue(*second, QStringLiteral("select count(*) from RDB$PROCEDURES "
+                                                "where RDB$PROCEDURE_NAME = \"KVR_LOCK20\"")).toInt(),
               1);
     // The finished database writes through, as a server's database does.
-    EXPECT_EQ(CountRows(*first, QStringLiteral("select MON$FORCED_WRITES from MON$DATABASE")), 1);
+    EXPECT_EQ(QueryValue(*first, QStringLiteral("select MON$FORCED_WRITES from MON$DATABASE")).toInt(), 1);
 
     const qint64 pid = server.ProcessId();
     first.reset();

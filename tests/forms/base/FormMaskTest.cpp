@@ -22,14 +22,6 @@ QString minimalMask(const QString& caption, const QString& extraLine = {})
     return text + QStringLiteral("end\r\n");
 }
 
-QStringList idsOf(const ScriptedMsgBox& boxes)
-{
-    QStringList ids;
-    for (const MsgBoxRequest& box : boxes.boxes())
-        ids << box.id;
-    return ids;
-}
-
 TEST_F(FormTest, MaskRoundTripRebuildsTheSameForm)
 {
     auto original = TsForm::Create<TTestForm>(nullptr);
@@ -145,7 +137,7 @@ TEST_F(FormTest, UnreadableMaskAsksAndEndsInOneBuiltInLayout)
         for (int answer : c.answers)
             boxes.answer(answer);
         auto form = TsForm::CreateFromMask<TTestForm>(nullptr, c.mask);
-        EXPECT_EQ(idsOf(boxes), c.expectedIds) << c.name;
+        EXPECT_EQ(BoxIds(boxes), c.expectedIds) << c.name;
         EXPECT_EQ(form->buildLayoutCalls, c.builtIn ? 1 : 0) << c.name;
         EXPECT_EQ(DescribeComponents(form.get()), expectedComponents) << c.name << ": every component once";
         EXPECT_FALSE(form->LoadingMask) << c.name;

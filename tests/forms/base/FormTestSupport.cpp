@@ -1,8 +1,10 @@
 #include "tests/forms/base/FormTestSupport.h"
+#include "tests/support/ScriptedMsgBox.h"
 
 #include "basis/BasisDefs.h"
 #include "basis/Codec.h"
 #include "platform/stream/ClassRegistry.h"
+#include "platform/stream/widgets/StandardClasses.h"
 #include "platform/stream/Components.h"
 #include "platform/stream/TextFile.h"
 
@@ -70,13 +72,31 @@ void TTestForm::Loaded()
     BT_Cancel = findChild<QPushButton*>(QStringLiteral("BT_Cancel"));
     ED_Name = findChild<QLineEdit*>(QStringLiteral("ED_Name"));
     ME_Notiz = findChild<QPlainTextEdit*>(QStringLiteral("ME_Notiz"));
+    loadingMaskInLoaded = LoadingMask;
     TsForm::Loaded();
+}
+
+void TLoadProbe::loaded()
+{
+    loadedCalled = true;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* form = qobject_cast<TsForm*>(w))
+            formLoadingMask = form->LoadingMask;
+    }
 }
 
 void TTestForm::AfterFirstShow()
 {
     ++afterFirstShowCalls;
     TsForm::AfterFirstShow();
+}
+
+QStringList BoxIds(const ScriptedMsgBox& boxes)
+{
+    QStringList ids;
+    for (const MsgBoxRequest& box : boxes.boxes())
+        ids << box.id;
+    return ids;
 }
 
 QStringList DescribeComponents(const QWidget* form)
@@ -105,6 +125,7 @@ void FormTest::SetUp()
     ASSERT_TRUE(exeDir.isValid());
     ASSERT_TRUE(mandDir.isValid());
     stream::RegisterStandardClasses();
+    stream::RegisterClass<TLoadProbe>();
     setSetting(QStringLiteral("ExePath"), exePath());
     setSetting(QStringLiteral("MandPfad"), mandPfad());
     setSetting(QStringLiteral("Sprache"), QStringLiteral("DEU"));

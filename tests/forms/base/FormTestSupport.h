@@ -3,6 +3,7 @@
 // settings at temporary directories, and the screenshot helper.
 
 #include "forms/sForm.h"
+#include "platform/stream/Components.h"
 
 #include <QDir>
 #include <QImage>
@@ -13,12 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <ostream>
-
-// Readable QStrings in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 class QFrame;
+class ScriptedMsgBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -43,12 +41,28 @@ public:
 
     int buildLayoutCalls = 0;
     int afterFirstShowCalls = 0;
+    bool loadingMaskInLoaded = false;
 
 protected:
     void BuildLayout() override;
     void Loaded() override;
     void AfterFirstShow() override;
 };
+
+// A component that notes, when its loaded() runs, whether its form is still loading a mask.
+class TLoadProbe : public QWidget, public stream::Loadable {
+    Q_OBJECT
+
+public:
+    explicit TLoadProbe(QWidget* parent = nullptr) : QWidget(parent) {}
+    void loaded() override;
+
+    bool loadedCalled = false;
+    bool formLoadingMask = false;
+};
+
+// The ids of the boxes asked, in order.
+QStringList BoxIds(const ScriptedMsgBox& boxes);
 
 // One line of a component tree: name, class, parent, geometry and text, in stream order.
 QStringList DescribeComponents(const QWidget* form);

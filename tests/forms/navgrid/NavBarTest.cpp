@@ -474,14 +474,17 @@ TEST(NavBarRepeat, HoldingNextRepeatsAfter400MillisecondsButLastDoesNot)
     QTest::mousePress(next, Qt::LeftButton);
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 400);
-    // The timer runs for real while the button is held.
-    QTest::qWait(700);
-    EXPECT_GT(f.nr(), 1001);
+    // The ticks come as the timer would send them, without waiting for the clock.
+    ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
+    EXPECT_EQ(f.nr(), 1001);
     EXPECT_EQ(timer->interval(), 16); // the familiar repeat rate, not one step per millisecond
+    ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
+    EXPECT_EQ(f.nr(), 1002);
     QTest::mouseRelease(next, Qt::LeftButton);
     EXPECT_FALSE(timer->isActive());
+    // A tick still queued when the button comes up does nothing.
     const int afterRelease = f.nr();
-    QTest::qWait(50);
+    f.bar->RepeatTick();
     EXPECT_EQ(f.nr(), afterRelease);
 }
 

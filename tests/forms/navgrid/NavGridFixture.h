@@ -4,6 +4,7 @@
 // order of the widgets a bar shows.
 
 #include "basis/BasisDefs.h"
+#include "tests/support/SettingsGuard.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/MemTable.h"
 
@@ -18,23 +19,6 @@
 #include <vector>
 
 // Remembers settings and restores them (an absent one is removed again).
-class SettingsGuard {
-public:
-    explicit SettingsGuard(QStringList names) : names_(std::move(names))
-    {
-        for (const QString& name : names_)
-            saved_[name] = BasisDefs->GetValue(name);
-    }
-    ~SettingsGuard()
-    {
-        for (const QString& name : names_)
-            BasisDefs->SetValue(name, saved_[name]);
-    }
-
-private:
-    QStringList names_;
-    std::map<QString, QString> saved_;
-};
 
 // KUNDENNR, NAME, STATUS with the given number of rows.
 inline std::unique_ptr<ds::MemTable> MakeCustomers(int rows, QObject* parent = nullptr)

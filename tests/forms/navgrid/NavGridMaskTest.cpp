@@ -5,6 +5,7 @@
 #include "forms/sGrid.h"
 #include "forms/sNavBar.h"
 #include "platform/stream/ClassRegistry.h"
+#include "platform/stream/widgets/StandardClasses.h"
 #include "platform/stream/ComponentStream.h"
 #include "tests/forms/navgrid/NavGridFixture.h"
 

@@ -6,7 +6,7 @@
 #include "platform/stream/Components.h"
 #include "platform/stream/Property.h"
 #include "tests/forms/proper/ProperTestClasses.h"
-#include "tests/platform/stream/StreamTestForm.h"
+#include "tests/support/StreamTestForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "basis/Exceptions.h"
 #include "platform/stream/Components.h"
 #include "platform/stream/TextFile.h"
-#include "tests/platform/stream/StreamTestForm.h"
+#include "tests/support/StreamTestForm.h"
 #include "tests/support/ScriptedMsgBox.h"
 
 #include <QDir>
@@ -216,4 +216,40 @@ TEST_F(LanguageFileTest, AskingChoosesBetweenMergeAndOverwrite)
     SaveFormLanguage(&form, layoutTexts, file, true, false);
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_TRUE(QFileInfo::exists(file));
+}
+
+TEST_F(LanguageFileTest, BackslashesSurviveAFileAndOldFilesKeepTheirMeaning)
+{
+    // Read as a file holds it: a doubled backslash is one, a single one before
+    // any other character stays as files written before the doubling have it.
+    struct Case {
+        QString inFile;
+        QString read;
+    };
+    const Case cases[] = {
+        {QStringLiteral("C:\\\\neu\\\\table"), QStringLiteral("C:\\neu\\table")},
+        {QStringLiteral("C:\\neu"), QStringLiteral("C:\r\neu")},
+        {QStringLiteral("a\\tb\\xc"), QStringLiteral("a\tb\u00A6c")},
+        {QStringLiteral("D:\\Daten\\Kunde"), QStringLiteral("D:\\Daten\\Kunde")},
+        {QStringLiteral("\\\\\\n"), QStringLiteral("\\\r\n")},
+        {QStringLiteral("Ende\\"), QStringLiteral("Ende\\")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UnescapeLanguageText(c.inFile), c.read) << c.inFile.toStdString();
+    EXPECT_EQ(EscapeLanguageText(QStringLiteral("C:\\neu\\table\r\n")), QStringLiteral("C:\\\\neu\\\\table\\n"));
+
+    // Saved from the screen and loaded into a fresh form.
+    TestForm form;
+    QStringList layoutTexts;
+    LoadFormLanguage(&form, layoutTexts, QString(), QStringLiteral("TestForm"));
+    const QString shown = QStringLiteral("C:\\neu\\table\\x\\\\");
+    okButton(&form)->setText(shown);
+    const QString file = path(QStringLiteral("Sprachen/TestForm.DEU.txt"));
+    SaveFormLanguage(&form, layoutTexts, file, false, false);
+    EXPECT_TRUE(bytesOf(QStringLiteral("Sprachen/TestForm.DEU.txt"))
+                    .contains("\r\nBT_OK.Caption\xA6OK\xA6" "C:\\\\neu\\\\table\\\\x\\\\\\\\\xFF\r\n"));
+    TestForm again;
+    QStringList againTexts;
+    LoadFormLanguage(&again, againTexts, QString(), QStringLiteral("TestForm"));
+    EXPECT_EQ(okButton(&again)->text(), shown);
 }

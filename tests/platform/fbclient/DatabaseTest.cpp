@@ -9,7 +9,6 @@
 #include "basis/Exceptions.h"
 
 #include <QTemporaryDir>
-#include "tests/platform/fbclient/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +67,10 @@ TEST(Database, MissingFileFailsWithTheServersText)
         db.Connect();
         FAIL() << "connected to a missing file";
     } catch (const EDatabaseError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("fehlt.fdb"))) << e.what();
+        EXPECT_EQ(e.message(), QStringLiteral("Verbindung zur Datenbank \"%1\" nicht möglich")
+                                   .arg(dir.filePath(QStringLiteral("fehlt.fdb"))));
+        EXPECT_EQ(e.id(), QStringLiteral("fbclient_2"));
+        EXPECT_TRUE(e.serverMessage().contains(QStringLiteral("fehlt.fdb"))) << e.what();
         EXPECT_NE(e.sqlCode(), 0);
     }
     EXPECT_FALSE(db.Connected());

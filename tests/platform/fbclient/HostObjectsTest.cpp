@@ -6,7 +6,6 @@
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 #include "tests/dbsupport/TestDatabase.h"
-#include "tests/platform/fbclient/QtPrinters.h"
 
 #include "basis/DateTime.h"
 

@@ -10,7 +10,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include "tests/platform/fbclient/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +56,8 @@ TEST(DatabaseBuilder, FailingStatementNamesScriptAndLineAndRemovesTheFile)
         builder.Build();
         FAIL() << "a script with an unknown table was built";
     } catch (const EDatabaseError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("zweit.sql, line 3: "))) << e.what();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("FEHLT"))) << e.what();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("zweit.sql, Zeile 3: "))) << e.what();
+        EXPECT_TRUE(e.serverMessage().contains(QStringLiteral("FEHLT"))) << e.what();
         EXPECT_EQ(e.sqlCode(), -204);
     }
     EXPECT_FALSE(QFile::exists(path));

@@ -5,7 +5,6 @@
 
 #include "basis/Exceptions.h"
 
-#include "tests/platform/fbclient/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

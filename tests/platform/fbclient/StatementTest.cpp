@@ -9,10 +9,11 @@
 #include "platform/fbclient/Database.h"
 #include "platform/fbclient/Transaction.h"
 #include "tests/dbsupport/TestDatabase.h"
-#include "tests/platform/fbclient/QtPrinters.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include <cmath>
 
@@ -289,17 +290,18 @@ TEST_F(StatementTest, RowsAreFetchedOnDemand)
 struct ErrorCase {
     const char* sql;
     int sqlCode;
-    const char* inMessage;
+    const char* inMessage; // in the server's message
+    const char* id;        // of our text: the step that failed
 };
 
 TEST_F(StatementTest, DatabaseErrorsCarryTheServersTextAndSqlCode)
 {
     const ErrorCase cases[] = {
-        {"insert into KUNDEN (KDNR, NAME) values (1, 'Doppelt')", -803, "PK_KUNDEN"},
-        {"selct * from KUNDEN", -104, "selct"},
-        {"select * from GIBTSNICHT", -204, "GIBTSNICHT"},
-        {"select FEHLT from KUNDEN", -206, "FEHLT"},
-        {"insert into KUNDEN (KDNR) values (9999)", -625, "NAME"}, // NOT NULL
+        {"insert into KUNDEN (KDNR, NAME) values (1, 'Doppelt')", -803, "PK_KUNDEN", "fbclient_23"},
+        {"selct * from KUNDEN", -104, "selct", "fbclient_22"},
+        {"select * from GIBTSNICHT", -204, "GIBTSNICHT", "fbclient_22"},
+        {"select FEHLT from KUNDEN", -206, "FEHLT", "fbclient_22"},
+        {"insert into KUNDEN (KDNR) values (9999)", -625, "NAME", "fbclient_23"}, // NOT NULL
     };
     for (const ErrorCase& c : cases) {
         fb::Statement st(&Db(), &write_);
@@ -309,8 +311,14 @@ TEST_F(StatementTest, DatabaseErrorsCarryTheServersTextAndSqlCode)
             ADD_FAILURE() << c.sql << " succeeded";
         } catch (const EDatabaseError& e) {
             EXPECT_EQ(e.sqlCode(), c.sqlCode) << c.sql << ": " << e.what();
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.inMessage), Qt::CaseInsensitive))
+            EXPECT_TRUE(e.serverMessage().contains(QString::fromUtf8(c.inMessage), Qt::CaseInsensitive))
                 << c.sql << ": " << e.what();
+            // Our own text says which step failed; the server's text stays apart.
+            EXPECT_EQ(e.id(), QString::fromUtf8(c.id)) << c.sql;
+            EXPECT_EQ(e.message(), c.id == std::string("fbclient_22")
+                                       ? QStringLiteral("Die SQL-Anweisung kann nicht vorbereitet werden")
+                                       : QStringLiteral("Die SQL-Anweisung kann nicht ausgeführt werden"));
+            EXPECT_EQ(e.detail(), e.serverMessage());
         }
     }
     // The transaction survives a failed statement.

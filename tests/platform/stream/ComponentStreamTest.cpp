@@ -5,7 +5,7 @@
 #include "platform/stream/ComponentStream.h"
 #include "platform/stream/Components.h"
 #include "platform/stream/Property.h"
-#include "tests/platform/stream/StreamTestForm.h"
+#include "tests/support/StreamTestForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "platform/stream/Collection.h"
 #include "platform/stream/Components.h"
 #include "platform/stream/Property.h"
-#include "tests/platform/stream/StreamTestForm.h"
+#include "tests/support/StreamTestForm.h"
 
 #include <QComboBox>
 #include <QGroupBox>

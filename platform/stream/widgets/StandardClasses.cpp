@@ -1,4 +1,4 @@
-#include "platform/stream/ClassRegistry.h"
+#include "platform/stream/widgets/StandardClasses.h"
 
 #include <QAbstractButton>
 #include <QCalendarWidget>

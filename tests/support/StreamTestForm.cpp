@@ -1,6 +1,7 @@
-#include "tests/platform/stream/StreamTestForm.h"
+#include "tests/support/StreamTestForm.h"
 
 #include "platform/stream/ClassRegistry.h"
+#include "platform/stream/widgets/StandardClasses.h"
 #include "platform/stream/Property.h"
 
 #include <QCheckBox>
