@@ -1,14 +1,84 @@
 #pragma once
-// CheckKey is the key filter of value edits: the operator dialog and the edit fields
-// share it.
+// TFOperation: the operator dialog. The user chooses the comparison of one condition
+// in RG_Vergleich (0 to 6 in the first column, their negations 7 to 13 in the
+// second), ticks CB_GROSS for the upper-case pattern comparisons, and types the value
+// in ED_Value, or picks it from the column's distinct values (SpeedButton1 or F4).
+// The dialog knows only indexes; the caller maps them to operator words.
+//
+// CheckKey is the key filter of value edits: this dialog and the edit fields share it.
 
 #include <QChar>
+#include <QDialog>
+#include <QString>
 #include <QStringView>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+namespace fb {
+class Database;
+} // namespace fb
+
+// The format text a field type word stands for in a value edit: "N15.2" for a type
+// beginning with F, "N9.0" for one beginning with I, else none.
+QString FormatForFieldType(QStringView fieldType);
 
 // Whether a typed character may go into an edit of the given format. A format
 // beginning with "N", "n" or "D" takes digits, "+", "-", ".", the locale's decimal
 // separator and Backspace, Ctrl+C, Ctrl+V and Ctrl+X; a "." becomes the decimal
-// separator (key is changed). A format "A" + length + characters takes those
-// characters, or a letter whose upper case is one of them (key then becomes it).
-// Any other format takes every character.
+// separator (key is changed). "A" + length + characters takes those characters, or a
+// letter whose upper case is one of them (key becomes it). Any other format takes
+// every character.
 bool CheckKey(QChar& key, QStringView format);
+
+// "SELECT f FROM t GROUP BY f" over checked names: the distinct values of a column in
+// the server's order. Throws Exception, saying why, for a name that is none. The
+// dialog's list gives this list by the fastest way the column allows (FSelGridLoader.h).
+QString PickListStatement(const QString& tableName, const QString& fieldName, int sqlDialect);
+
+class TFOperation : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TFOperation(QWidget* owner = nullptr);
+
+    // Only the value pick list uses the connection.
+    const fb::Database* Database = nullptr;
+    QString TableName;
+    QString FieldName;
+    // The field list's type word in upper case; only its first letter counts.
+    QString FieldType;
+
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    // The visibility rules, run on show and on every click in RG_Vergleich.
+    void ApplyVisibility();
+    // The pick list of the column's values; a picked value replaces ED_Value's text.
+    void PickValue();
+
+    static constexpr int ItemCount = 14;
+    static const char* const ItemCaptions[ItemCount];
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+    QLabel* LA_Feldname;
+    QLineEdit* ED_Fieldname;
+    QGroupBox* RG_Vergleich;
+    QCheckBox* CB_GROSS;
+    QLineEdit* ED_Value;
+    QToolButton* SpeedButton1;
+    QPushButton* BT_OK;
+    QPushButton* BT_Cancel;
+
+private:
+    bool FilterValueKey(class QKeyEvent* key);
+
+    QButtonGroup* items_;
+};

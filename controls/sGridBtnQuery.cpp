@@ -24,7 +24,7 @@ TsLookupQuery::TsLookupQuery(const fb::Database& settingsOf, QObject* parent)
 {
     qRegisterMetaType<std::vector<fb::ColumnInfo>>();
     qRegisterMetaType<TsLookupRows>();
-    database_->CopySettingsFrom(settingsOf);
+    database_->CopyConnectionSettings(settingsOf);
     connect(this, &TsLookupQuery::Finished, this, [this](int run, const QString&, bool) {
         if (run == run_.load())
             busy_ = false;
@@ -79,8 +79,13 @@ void TsLookupQuery::Cancel()
 void TsLookupQuery::cancelOnServer()
 {
     const std::lock_guard<std::mutex> lock(attachMutex_);
-    if (attached_)
+    if (!attached_)
+        return;
+    try {
         database_->CancelOperation();
+    } catch (const Exception&) {
+        // The statement ended meanwhile; the run number drops what it still sends.
+    }
 }
 
 void TsLookupQuery::workerLoop()

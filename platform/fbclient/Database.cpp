@@ -36,6 +36,28 @@ void Database::SetSqlDialect(int dialect) { d->sqlDialect = dialect; }
 int Database::SqlDialect() const { return d->sqlDialect; }
 bool Database::Connected() const { return d->attachment != nullptr; }
 
+void Database::CopyConnectionSettings(const Database& other)
+{
+    d->databaseName = other.d->databaseName;
+    d->userName = other.d->userName;
+    d->password = other.d->password;
+    d->characterSet = other.d->characterSet;
+    d->sqlDialect = other.d->sqlDialect;
+}
+
+void Database::CancelOperation()
+{
+    Firebird::IAttachment* attachment = d->attachment;
+    if (!attachment)
+        return;
+    try {
+        StatusScope status;
+        attachment->cancelOperation(&status, fb_cancel_raise);
+    } catch (const Firebird::FbException&) {
+        // Nothing was running: there is nothing to cancel.
+    }
+}
+
 void Database::Connect()
 {
     if (d->attachment)
@@ -58,28 +80,6 @@ void Database::Connect()
                                                  dpb->getBufferLength(&status), dpb->getBuffer(&status));
     } catch (const Firebird::FbException& e) {
         throw ToDatabaseError(e, texts::Connecting, d->databaseName);
-    }
-}
-
-void Database::CopySettingsFrom(const Database& other)
-{
-    d->databaseName = other.d->databaseName;
-    d->userName = other.d->userName;
-    d->password = other.d->password;
-    d->characterSet = other.d->characterSet;
-    d->sqlDialect = other.d->sqlDialect;
-}
-
-void Database::CancelOperation() noexcept
-{
-    Firebird::IAttachment* attachment = d->attachment;
-    if (!attachment)
-        return;
-    try {
-        StatusScope status;
-        attachment->cancelOperation(&status, fb_cancel_raise);
-    } catch (...) {
-        // Nothing running, or the statement ended meanwhile.
     }
 }
 

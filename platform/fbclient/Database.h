@@ -54,13 +54,15 @@ public:
     void Disconnect();
     bool Connected() const;
 
-    // Takes name, user, password, character set and dialect of another connection, so
-    // that a worker can attach on its own without the password ever being shown.
-    void CopySettingsFrom(const Database& other);
-    // Asks the server to stop the statement running on this attachment now, from any
-    // thread; that statement then fails with "operation was cancelled". Nothing happens
-    // when not connected; never throws.
-    void CancelOperation() noexcept;
+    // Takes over another connection's name, credentials (the password too, which no
+    // accessor shows), character set and dialect, so that long work can run on an
+    // attachment of its own.
+    void CopyConnectionSettings(const Database& other);
+    // Cancels what this attachment runs right now; the running call fails with
+    // EDatabaseError. Made to be called from another thread than the one that uses
+    // the connection, as long as that one neither connects nor disconnects meanwhile.
+    // Nothing happens when not connected or when nothing runs.
+    void CancelOperation();
 
     // The user tables (no views, no system tables), names as stored (upper case for
     // unquoted names), trailing blanks removed, ordered by name.

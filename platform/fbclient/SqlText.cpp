@@ -158,6 +158,94 @@ SqlText SqlText::FieldReference(QStringView reference)
     return SqlText(reference.toString());
 }
 
+namespace {
+
+constexpr qsizetype MaxIdentifierLength = 31;
+
+bool isStoredPlainName(QStringView name)
+{
+    return isPlainName(name) && name.toString() == name.toString().toUpper() && !isReservedWord(name);
+}
+
+// One part of a dotted name as written in the statement; empty when the part cannot be
+// written for the dialect.
+QString identifierPart(QStringView part, int sqlDialect)
+{
+    if (!part.startsWith(QLatin1Char('"')))
+        return isPlainName(part) && !isReservedWord(part) ? part.toString() : QString();
+    if (part.size() < 3 || !part.endsWith(QLatin1Char('"')))
+        return {};
+    QString name;
+    const QStringView inner = part.mid(1, part.size() - 2);
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        if (isControl(inner[i]))
+            return {};
+        if (inner[i] == QLatin1Char('"')) {
+            if (i + 1 >= inner.size() || inner[i + 1] != QLatin1Char('"'))
+                return {};
+            ++i;
+        }
+        name += inner[i];
+    }
+    if (name.size() > MaxIdentifierLength || name.trimmed().isEmpty())
+        return {};
+    if (sqlDialect < 3)
+        return isStoredPlainName(name) ? name : QString();
+    QString quoted;
+    appendQuoted(quoted, name);
+    return quoted;
+}
+
+// The parts of a dotted name, split at dots outside quotes.
+QList<QStringView> dottedParts(QStringView name)
+{
+    QList<QStringView> parts;
+    bool quoted = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i] == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (name[i] == QLatin1Char('.') && !quoted) {
+            parts << name.mid(start, i - start);
+            start = i + 1;
+        }
+    }
+    parts << name.mid(start);
+    return parts;
+}
+
+QString writtenIdentifier(QStringView name, int sqlDialect)
+{
+    const QList<QStringView> parts = dottedParts(name);
+    if (parts.size() > 2)
+        return {};
+    QStringList written;
+    for (const QStringView part : parts) {
+        const QString one = identifierPart(part, sqlDialect);
+        if (one.isEmpty())
+            return {};
+        written << one;
+    }
+    return written.join(QLatin1Char('.'));
+}
+
+} // namespace
+
+bool SqlText::IsIdentifier(QStringView name, int sqlDialect)
+{
+    return !writtenIdentifier(name, sqlDialect).isEmpty();
+}
+
+SqlText SqlText::Identifier(QStringView name, int sqlDialect)
+{
+    QString written = writtenIdentifier(name, sqlDialect);
+    if (!written.isEmpty())
+        return SqlText(std::move(written));
+    if (sqlDialect < 3 && name.contains(QLatin1Char('"')) && IsIdentifier(name, 3))
+        throw Exception(QStringLiteral("Der Name '%1' ist nur in SQL-Dialekt 3 ansprechbar").arg(name));
+    throw Exception(QStringLiteral("Kein gültiger Tabellen- oder Feldname: '%1'").arg(name));
+}
+
 bool SqlText::IsComparisonOperator(QStringView word)
 {
     return isComparisonPredicate(word);

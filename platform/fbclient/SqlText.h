@@ -36,6 +36,15 @@ public:
     // letters, digits, "_" or "$"); a bare name must not be a word Firebird reserves
     // (NULL, TRUE, USER, CURRENT_USER, ...). Throws Exception for anything else.
     static SqlText FieldReference(QStringView reference);
+    // A table or column name, or TABLE.COLUMN, for the parts of a statement that name
+    // objects (select list, FROM, GROUP BY). Each part is a plain SQL name that is no
+    // reserved word, or a quoted Firebird identifier ("Kunden Ort", inner quotes
+    // doubled, 1 to 31 characters, no control characters). Dialect 1 has no quoted
+    // identifiers (double quotes delimit texts there): a quoted part is taken only
+    // when it names what a plain name names (upper case, no blank) and is written
+    // bare. Throws Exception, saying why, for anything else.
+    static SqlText Identifier(QStringView name, int sqlDialect);
+    static bool IsIdentifier(QStringView name, int sqlDialect);
     // A comparison predicate of Firebird that takes one value: = <> != ^= ~= < > <= >=
     // !< ^< ~< !> ^> ~> LIKE CONTAINING (words in any case). Throws Exception for
     // anything else, the empty word included.

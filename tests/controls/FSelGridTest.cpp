@@ -1,0 +1,275 @@
+// The pick list on a real embedded database: positioned on the start value, picking
+// and backing out, column fitting, the search that waits for rows still coming, a
+// statement cancelled while it runs, and failing or writing statements that give a
+// silent false.
+
+#include "controls/FSelGrid.h"
+
+#include "platform/fbclient/Database.h"
+#include "platform/fbclient/Statement.h"
+#include "platform/fbclient/Transaction.h"
+#include "tests/controls/ModalDriver.h"
+#include "tests/dbsupport/TestDatabase.h"
+#include "tests/support/ScriptedMsgBox.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+fb::Database& Db() { return TestDatabase::Shared().Db(); }
+
+bool Loaded(TfrmSelect& form)
+{
+    if (WaitUntil([&] { return !form.Loading() && form.RowCount() > 0; }))
+        return true;
+    form.reject();
+    return false;
+}
+
+struct Outcome {
+    bool result = false;
+    QString value;
+};
+
+// SelectValue with start value start; act works on the shown list.
+Outcome RunPickList(const QString& statement, const QString& start, std::function<void(TfrmSelect&)> act)
+{
+    const auto watch = WhenModal<TfrmSelect>("frmSelect", std::move(act));
+    Outcome outcome{false, start};
+    outcome.result = SelectValue(u("Auswahl"), statement, outcome.value, &Db());
+    return outcome;
+}
+
+TEST(PickList, OpensOnTheFirstValueBeginningWithTheStartValueAndPicksItWithEnterOrDoubleClick)
+{
+    for (const bool doubleClick : {false, true}) {
+        QString seen;
+        const Outcome outcome = RunPickList(u("SELECT ORT FROM KUNDEN GROUP BY ORT"), u("kö"), [&](TfrmSelect& form) {
+            ASSERT_TRUE(Loaded(form));
+            EXPECT_EQ(form.findChild<QLineEdit*>("ED_Suche")->text(), u("kö"));
+            EXPECT_TRUE(form.findChild<QProgressBar*>("Animate1")->isHidden());
+            seen = form.CurrentValue();
+            auto* grid = form.findChild<QTableView*>("GR_Sel");
+            if (doubleClick) {
+                const QRect cell = grid->visualRect(grid->currentIndex());
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+                QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            } else {
+                grid->setFocus();
+                QTest::keyClick(grid, Qt::Key_Return);
+            }
+        });
+        EXPECT_EQ(seen, u("Köln"));
+        EXPECT_TRUE(outcome.result);
+        EXPECT_EQ(outcome.value, u("Köln"));
+    }
+}
+
+TEST(PickList, EscapeInTheSearchOrTheListLeavesTheValue)
+{
+    for (const char* where : {"ED_Suche", "GR_Sel"}) {
+        const Outcome outcome = RunPickList(u("SELECT ORT FROM KUNDEN GROUP BY ORT"), u("Ber"), [&](TfrmSelect& form) {
+            ASSERT_TRUE(Loaded(form));
+            auto* target = form.findChild<QWidget*>(where);
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Escape);
+        });
+        EXPECT_FALSE(outcome.result) << where;
+        EXPECT_EQ(outcome.value, u("Ber")) << where;
+    }
+}
+
+TEST(PickList, TypingSearchesCaseInsensitivelyAndAMissKeepsThePlace)
+{
+    RunPickList(u("SELECT NAME FROM KUNDEN GROUP BY NAME"), {}, [&](TfrmSelect& form) {
+        ASSERT_TRUE(Loaded(form));
+        auto* search = form.findChild<QLineEdit*>("ED_Suche");
+        QTest::keyClicks(search, u("schr"));
+        EXPECT_EQ(form.CurrentValue(), u("Schröder"));
+        QTest::keyClicks(search, u("x"));
+        EXPECT_EQ(form.CurrentValue(), u("Schröder"));
+        QTest::keyClick(search, Qt::Key_Down);
+        EXPECT_EQ(form.CurrentValue(), u("Schulz"));
+        form.reject();
+    });
+}
+
+TEST(PickList, TheStartValueIsFoundInRowsThatArriveLater)
+{
+    // Three thousand rows come in several batches; the search runs before the first.
+    const Outcome outcome = RunPickList(u("SELECT KDNR FROM KUNDEN ORDER BY KDNR"), u("2999"), [&](TfrmSelect& form) {
+        ASSERT_TRUE(WaitUntil([&] { return !form.Loading(); }));
+        EXPECT_EQ(form.RowCount(), 3000);
+        EXPECT_EQ(form.CurrentValue(), u("2999"));
+        form.accept();
+    });
+    EXPECT_TRUE(outcome.result);
+}
+
+TEST(PickList, NarrowColumnsFillTheGridAndWideOnesWidenTheForm)
+{
+    RunPickList(u("SELECT LAND, PLZ FROM KUNDEN GROUP BY LAND, PLZ"), {}, [&](TfrmSelect& form) {
+        ASSERT_TRUE(Loaded(form));
+        auto* grid = form.findChild<QTableView*>("GR_Sel");
+        const int sum = grid->columnWidth(0) + grid->columnWidth(1);
+        EXPECT_EQ(form.width(), 297);
+        EXPECT_LE(sum, form.width() - 25);
+        EXPECT_GE(sum, form.width() - 25 - 2); // each width truncated
+        EXPECT_LT(grid->columnWidth(0), grid->columnWidth(1));
+        form.reject();
+    });
+    RunPickList(u("SELECT NAME, VORNAME, STRASSE, ORT FROM KUNDEN"), {}, [&](TfrmSelect& form) {
+        ASSERT_TRUE(WaitUntil([&] { return form.RowCount() > 0; }));
+        auto* grid = form.findChild<QTableView*>("GR_Sel");
+        int sum = 0;
+        for (int i = 0; i < 4; ++i)
+            sum += grid->columnWidth(i);
+        EXPECT_GT(form.width(), 297);
+        EXPECT_LE(sum, form.width() - 25);
+        EXPECT_GE(sum, form.width() - 25 - 4);
+        form.reject();
+    });
+}
+
+TEST(PickList, ClosingWhileTheStatementRunsCancelsItOnTheServer)
+{
+    // Sorting the cube of the customers would run for hours: the list can only end
+    // when the server gives the statement up.
+    const QString endless = u("SELECT A.NAME || B.NAME || C.NAME FROM KUNDEN A, KUNDEN B, KUNDEN C ORDER BY 1");
+    for (const bool escape : {true, false}) {
+        const Outcome outcome = RunPickList(endless, u("keep"), [&](TfrmSelect& form) {
+            EXPECT_TRUE(form.Loading());
+            EXPECT_FALSE(form.findChild<QProgressBar*>("Animate1")->isHidden());
+            QTest::qWait(200);
+            EXPECT_TRUE(form.Loading());
+            EXPECT_EQ(form.RowCount(), 0);
+            if (escape)
+                QTest::keyClick(form.findChild<QLineEdit*>("ED_Suche"), Qt::Key_Escape);
+            else
+                form.close();
+        });
+        EXPECT_FALSE(outcome.result);
+        EXPECT_EQ(outcome.value, u("keep"));
+    }
+}
+
+QStringList ColumnOf(fb::Database& db, const QString& sql)
+{
+    fb::Transaction read(&db, {u("read_committed"), u("rec_version"), u("nowait")});
+    read.StartTransaction();
+    fb::Statement statement(&db, &read);
+    statement.SetSQL(sql);
+    statement.ExecQuery();
+    QStringList values;
+    while (statement.Next())
+        values << statement.AsString(0);
+    read.Commit();
+    return values;
+}
+
+QStringList ListedValues(TfrmSelect& form)
+{
+    QStringList values;
+    auto* grid = form.findChild<QTableView*>("GR_Sel");
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        values << grid->model()->index(row, 0).data().toString();
+    return values;
+}
+
+TEST(PickList, TheDistinctValuesOfAColumnAreExactlyTheGroupByList)
+{
+    // Values that sort close together: case, blanks at the end, umlauts, empty and NULL,
+    // with and without an index on the column.
+    TestDatabase db(u("CREATE TABLE WERTE (NR INTEGER NOT NULL, TXT VARCHAR(20), FEST CHAR(6), OHNE VARCHAR(20));\n"
+                      "CREATE INDEX WERTE_TXT ON WERTE (TXT, NR);\n"
+                      "CREATE INDEX WERTE_FEST ON WERTE (FEST);\n"
+                      "CREATE INDEX WERTE_NR ON WERTE (NR);\n"
+                      "INSERT INTO WERTE VALUES (1, 'a', 'a', 'a');\n"
+                      "INSERT INTO WERTE VALUES (2, 'a ', 'a ', 'a ');\n"
+                      "INSERT INTO WERTE VALUES (3, 'A', 'A', 'A');\n"
+                      "INSERT INTO WERTE VALUES (4, 'ab', 'ab', 'ab');\n"
+                      "INSERT INTO WERTE VALUES (5, '', '', '');\n"
+                      "INSERT INTO WERTE VALUES (6, NULL, NULL, NULL);\n"
+                      "INSERT INTO WERTE VALUES (7, 'M\xc3\xbcller', 'M\xc3\xbcll', 'M\xc3\xbcller');\n"
+                      "INSERT INTO WERTE VALUES (8, 'Muller', 'Mull', 'Muller');\n"
+                      "INSERT INTO WERTE VALUES (9, 'a_b', 'a_b', 'a_b');\n"
+                      "INSERT INTO WERTE VALUES (10, 'a', 'a', 'a');\n"
+                      "INSERT INTO WERTE VALUES (11, 'a' || ASCII_CHAR(1), 'b', 'c');\n"
+                      "INSERT INTO WERTE VALUES (12, 'z', 'z', 'z');\n"));
+    for (const char* column : {"TXT", "FEST", "OHNE", "NR"}) {
+        const QStringList expected =
+            ColumnOf(db.Db(), QStringLiteral("SELECT %1 FROM WERTE GROUP BY %1").arg(QLatin1String(column)));
+        QStringList listed;
+        const auto watch = WhenModal<TfrmSelect>("frmSelect", [&](TfrmSelect& form) {
+            WaitUntil([&] { return !form.Loading(); });
+            listed = ListedValues(form);
+            form.reject();
+        });
+        QString value;
+        SelectColumnValue(u("Auswahl"), u("WERTE"), QString::fromLatin1(column), value, &db.Db());
+        EXPECT_EQ(listed, expected) << column;
+    }
+    for (const char* column : {"NAME", "ORT", "PLZ"}) {
+        const QStringList expected =
+            ColumnOf(Db(), QStringLiteral("SELECT %1 FROM KUNDEN GROUP BY %1").arg(QLatin1String(column)));
+        QStringList listed;
+        const auto watch = WhenModal<TfrmSelect>("frmSelect", [&](TfrmSelect& form) {
+            WaitUntil([&] { return !form.Loading(); });
+            listed = ListedValues(form);
+            form.reject();
+        });
+        QString value;
+        SelectColumnValue(u("Auswahl"), u("KUNDEN"), QString::fromLatin1(column), value, &Db());
+        EXPECT_EQ(listed, expected) << column;
+    }
+}
+
+TEST(PickList, FailingOrWritingStatementsGiveFalseWithoutAMessage)
+{
+    ScriptedMsgBox boxes;
+    const QString statements[] = {
+        u("SELECT NICHTDA FROM KUNDEN GROUP BY NICHTDA"),
+        u("SELECT ORT FROM GIBTESNICHT GROUP BY ORT"),
+        u("SELEKT ORT FROM KUNDEN"),
+        u("DELETE FROM KUNDEN"),
+        u("UPDATE KUNDEN SET ORT = 'x'"),
+        u(""),
+    };
+    for (const QString& statement : statements) {
+        QString value = u("vorher");
+        EXPECT_FALSE(SelectValue(u("Auswahl"), statement, value, &Db())) << statement.toStdString();
+        EXPECT_EQ(value, u("vorher"));
+    }
+    QString value;
+    EXPECT_FALSE(SelectValue(u("Auswahl"), u("SELECT ORT FROM KUNDEN"), value, nullptr));
+    EXPECT_EQ(boxes.count(), 0);
+
+    fb::Transaction read(&Db(), {u("read_committed"), u("rec_version"), u("nowait")});
+    read.StartTransaction();
+    fb::Statement count(&Db(), &read);
+    count.SetSQL(u("SELECT COUNT(*) FROM KUNDEN WHERE ORT <> 'x'"));
+    count.ExecQuery();
+    ASSERT_TRUE(count.Next());
+    EXPECT_EQ(count.AsInteger(0), 3000);
+    read.Commit();
+}
+
+TEST(PickList, ADatabaseThatCannotBeReachedGivesFalse)
+{
+    TestDatabase own;
+    fb::Database source;
+    source.CopyConnectionSettings(own.Db());
+    source.SetDatabaseName(own.Path() + u(".moved"));
+    QString value = u("vorher");
+    EXPECT_FALSE(SelectValue(u("Auswahl"), u("SELECT ORT FROM KUNDEN GROUP BY ORT"), value, &source));
+    EXPECT_EQ(value, u("vorher"));
+}
+
+} // namespace

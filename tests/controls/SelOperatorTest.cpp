@@ -1,0 +1,260 @@
+// The operator dialog: which controls show for each comparison and field type, the
+// key filter of the value, its keys, and the value pick list over checked names.
+
+#include "controls/SelOperator.h"
+
+#include "basis/Exceptions.h"
+#include "controls/FSelGrid.h"
+#include "platform/fbclient/Database.h"
+#include "tests/controls/ModalDriver.h"
+#include "tests/dbsupport/TestDatabase.h"
+#include "tests/support/ScriptedMsgBox.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class LocaleScope {
+public:
+    explicit LocaleScope(const QLocale& locale) : saved_(QLocale()) { QLocale::setDefault(locale); }
+    ~LocaleScope() { QLocale::setDefault(saved_); }
+
+private:
+    QLocale saved_;
+};
+
+std::unique_ptr<TFOperation> Dialog(int index, const QString& type, const QString& value = {})
+{
+    auto form = std::make_unique<TFOperation>();
+    form->FieldType = type;
+    form->SetItemIndex(index);
+    form->ED_Value->setText(value);
+    form->show();
+    return form;
+}
+
+void ClickItem(TFOperation& form, int index)
+{
+    auto* item = form.findChild<QRadioButton*>(QStringLiteral("RG_Vergleich_%1").arg(index));
+    QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));
+}
+
+TEST(OperatorDialog, ItemsInTwoColumnsWithTheNegationsOnTheRight)
+{
+    TFOperation form;
+    const QStringList captions{u("gleich"),   u("größer"),  u("größer gleich"),  u("enthält"),
+                               u("beginnt mit"), u("wie"), u("leer"), u("ungleich"), u("kleiner"),
+                               u("kleiner gleich"), u("enthält nicht"), u("beginnt nicht mit"), u("nicht wie"),
+                               u("nicht leer")};
+    for (int i = 0; i < TFOperation::ItemCount; ++i) {
+        auto* item = form.findChild<QRadioButton*>(QStringLiteral("RG_Vergleich_%1").arg(i));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(), captions[i]);
+    }
+    EXPECT_EQ(form.ItemIndex(), 0);
+    EXPECT_EQ(form.windowTitle(), u("Operation"));
+    EXPECT_TRUE(form.BT_OK->isDefault());
+}
+
+TEST(OperatorDialog, VisibilityFollowsTheComparisonAndTheFieldType)
+{
+    struct Case {
+        int index;
+        const char* type;
+        bool value, upper;
+    } const cases[] = {
+        {0, "CHAR", true, false},   {3, "CHAR", true, false},    {3, "", true, false},
+        {4, "CHAR", true, true},    {4, "", true, true},         {4, "INTEGER", true, false},
+        {5, "CHAR", true, true},    {11, "C", true, true},       {12, "", true, true},
+        {12, "DATE", true, false},  {6, "CHAR", false, false},   {13, "FLOAT", false, false},
+        {10, "CHAR", true, false},  {7, "INTEGER", true, false},
+    };
+    for (const Case& c : cases) {
+        auto form = Dialog(c.index, u(c.type));
+        const std::string what = std::to_string(c.index) + " " + c.type;
+        EXPECT_EQ(form->ED_Value->isVisible(), c.value) << what;
+        EXPECT_EQ(form->CB_GROSS->isVisible(), c.upper) << what;
+        EXPECT_TRUE(form->SpeedButton1->isVisible()) << what;
+    }
+}
+
+TEST(OperatorDialog, ClickingAnotherComparisonShowsTheValueAgainAndKeepsTheTick)
+{
+    auto form = Dialog(4, u("CHAR"), u("Ber"));
+    form->CB_GROSS->setChecked(true);
+    ClickItem(*form, 6);
+    EXPECT_EQ(form->ItemIndex(), 6);
+    EXPECT_FALSE(form->ED_Value->isVisible());
+    EXPECT_FALSE(form->CB_GROSS->isVisible());
+    ClickItem(*form, 4);
+    EXPECT_TRUE(form->ED_Value->isVisible());
+    EXPECT_EQ(form->ED_Value->text(), u("Ber"));
+    EXPECT_TRUE(form->CB_GROSS->isChecked());
+}
+
+TEST(OperatorDialog, TheFocusGoesToAValueThatHoldsText)
+{
+    auto withText = Dialog(0, u("CHAR"), u("x"));
+    withText->activateWindow();
+    EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == withText->ED_Value; }, 2000));
+    withText->close();
+    auto empty = Dialog(2, u("CHAR"));
+    empty->activateWindow();
+    EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() != nullptr; }, 2000));
+    EXPECT_EQ(QApplication::focusWidget(), empty->findChild<QRadioButton*>("RG_Vergleich_2"));
+}
+
+TEST(OperatorDialog, TheKeyFilterOfTheValue)
+{
+    struct Case {
+        const char* type;
+        QLocale locale;
+        const char* typed;
+        const char* result;
+    } const cases[] = {
+        {"FLOAT", QLocale(QLocale::German, QLocale::Germany), "1.5", "1,5"},
+        {"FLOAT", QLocale(QLocale::German, QLocale::Germany), "-1,5a+", "-1,5+"},
+        {"INTEGER", QLocale(QLocale::German, QLocale::Germany), "12x3", "123"},
+        {"INTEGER", QLocale(QLocale::English, QLocale::UnitedStates), "1.5,", "1.5"},
+        {"F", QLocale(QLocale::English, QLocale::UnitedStates), "ab 7", "7"},
+        {"CHAR", QLocale(QLocale::German, QLocale::Germany), "1.5a ,x", "1.5a ,x"},
+        {"DATE", QLocale(QLocale::German, QLocale::Germany), "1.2.2004", "1.2.2004"},
+        {"", QLocale(QLocale::German, QLocale::Germany), "a.b", "a.b"},
+    };
+    for (const Case& c : cases) {
+        const LocaleScope locale(c.locale);
+        auto form = Dialog(0, u(c.type));
+        QTest::keyClicks(form->ED_Value, u(c.typed));
+        EXPECT_EQ(form->ED_Value->text(), u(c.result)) << c.type << " " << c.typed;
+    }
+}
+
+TEST(OperatorDialog, CheckKeyLetsTheEditingControlKeysThrough)
+{
+    const LocaleScope locale(QLocale(QLocale::German, QLocale::Germany));
+    for (const char16_t c : {u'\b', char16_t(3), char16_t(22), char16_t(24), u'0', u'9', u'+', u'-', u','}) {
+        QChar key(c);
+        EXPECT_TRUE(CheckKey(key, u"N9.0")) << int(c);
+        EXPECT_EQ(key, QChar(c));
+    }
+    for (const char16_t c : {char16_t(1), char16_t(26), u'e', u' ', u'/'}) {
+        QChar key(c);
+        EXPECT_FALSE(CheckKey(key, u"N15.2")) << int(c);
+        QChar free(c);
+        EXPECT_TRUE(CheckKey(free, u"C30"));
+    }
+    EXPECT_EQ(FormatForFieldType(u"FLOAT"), u("N15.2"));
+    EXPECT_EQ(FormatForFieldType(u"INTEGER"), u("N9.0"));
+    EXPECT_EQ(FormatForFieldType(u"CHAR"), QString());
+    EXPECT_EQ(FormatForFieldType(u""), QString());
+}
+
+TEST(OperatorDialog, EnterConfirmsAndEscapeCancelsFromTheValue)
+{
+    for (const bool enter : {true, false}) {
+        auto form = Dialog(0, u("CHAR"), u("x"));
+        int result = -1;
+        QObject::connect(form.get(), &QDialog::finished, [&](int r) { result = r; });
+        QTest::keyClick(form->ED_Value, enter ? Qt::Key_Return : Qt::Key_Escape);
+        EXPECT_EQ(result, enter ? QDialog::Accepted : QDialog::Rejected);
+    }
+}
+
+TEST(OperatorDialog, ThePickListStatementTakesOnlyNames)
+{
+    struct Case {
+        const char* table;
+        const char* field;
+        int dialect;
+        const char* statement; // empty: refused
+    } const cases[] = {
+        {"KUNDEN", "ORT", 1, "SELECT ORT FROM KUNDEN GROUP BY ORT"},
+        {"kunden", "Ort_2$", 1, "SELECT Ort_2$ FROM kunden GROUP BY Ort_2$"},
+        {"\"KUNDEN\"", "\"ORT\"", 1, "SELECT ORT FROM KUNDEN GROUP BY ORT"},
+        {"\"Kunden Liste\"", "\"Ort\"", 3, "SELECT \"Ort\" FROM \"Kunden Liste\" GROUP BY \"Ort\""},
+        {"\"A\"\"B\"", "X", 3, "SELECT X FROM \"A\"\"B\" GROUP BY X"},
+        {"\"Kunden Liste\"", "ORT", 1, ""},
+        {"KUNDEN", "ORT FROM RDB$DATABASE; --", 1, ""},
+        {"KUNDEN", "ORT, PASSWORT", 1, ""},
+        {"KUNDEN k", "ORT", 1, ""},
+        {"KUNDEN", "(SELECT 1 FROM RDB$DATABASE)", 1, ""},
+        {"KUNDEN", "\"ORT\" || \"X\"", 3, ""},
+        {"KUNDEN", "\"\"", 3, ""},
+        {"KUNDEN", "ORDER", 1, ""},
+        {"", "ORT", 1, ""},
+        {"KUNDEN", "", 1, ""},
+        {"KUNDEN", "1ORT", 1, ""},
+        {"KUNDEN", "O\nRT", 1, ""},
+        {"A.B.C", "ORT", 1, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.table) + " / " + c.field;
+        if (*c.statement) {
+            EXPECT_EQ(PickListStatement(u(c.table), u(c.field), c.dialect), u(c.statement)) << what;
+        } else {
+            EXPECT_THROW(PickListStatement(u(c.table), u(c.field), c.dialect), Exception) << what;
+        }
+    }
+}
+
+TEST(OperatorDialog, F4AndTheButtonOpenTheColumnsValuesAndAPickedValueReplacesTheText)
+{
+    for (const bool f4 : {true, false}) {
+        for (const bool pick : {true, false}) {
+            auto form = Dialog(0, u("CHAR"), u("mün"));
+            form->Database = &TestDatabase::Shared().Db();
+            form->TableName = u("KUNDEN");
+            form->FieldName = u("ORT");
+            QString caption, current;
+            const auto watch = WhenModal<TfrmSelect>("frmSelect", [&](TfrmSelect& list) {
+                caption = list.windowTitle();
+                WaitUntil([&] { return !list.Loading(); });
+                current = list.CurrentValue();
+                auto* grid = list.findChild<QTableView*>("GR_Sel");
+                QTest::keyClick(grid, pick ? Qt::Key_Return : Qt::Key_Escape);
+            });
+            if (f4)
+                QTest::keyClick(form->ED_Value, Qt::Key_F4);
+            else
+                form->SpeedButton1->click();
+            EXPECT_EQ(caption, u("Auswahl für ORT"));
+            EXPECT_EQ(current, u("München"));
+            EXPECT_EQ(form->ED_Value->text(), pick ? u("München") : u("mün"));
+        }
+    }
+}
+
+TEST(OperatorDialog, ACraftedFieldNameGivesAMessageAndNoStatement)
+{
+    ScriptedMsgBox boxes;
+    auto form = Dialog(0, u("CHAR"), u("x"));
+    form->Database = &TestDatabase::Shared().Db();
+    form->TableName = u("KUNDEN");
+    form->FieldName = u("ORT FROM KUNDEN UNION SELECT RDB$RELATION_NAME FROM RDB$RELATIONS --");
+    bool listOpened = false;
+    const auto watch = WhenModal<TfrmSelect>("frmSelect", [&](TfrmSelect& list) {
+        listOpened = true;
+        list.reject();
+    });
+    QTest::keyClick(form->ED_Value, Qt::Key_F4);
+    QTest::qWait(50);
+    EXPECT_FALSE(listOpened);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().id, u("SELOPERATOR_1"));
+    EXPECT_TRUE(boxes.last().text.contains(u("Kein gültiger Tabellen- oder Feldname")));
+    EXPECT_EQ(form->ED_Value->text(), u("x"));
+}
+
+} // namespace
