@@ -206,5 +206,5 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    return RunBenchmarksIn(argc, argv, Prepare, [] { BenchDb().Disconnect(); });
+    return RunBenchmarks(argc, argv, Prepare, [] { BenchDb().Disconnect(); });
 }

@@ -26,8 +26,3 @@ int RunBenchmarks(int argc, char** argv, const std::function<bool()>& prepare, c
     BasisFinalize();
     return 0;
 }
-
-int RunBenchmarksIn(int argc, char** argv, const std::function<bool()>& prepare, const std::function<void()>& finish)
-{
-    return RunBenchmarks(argc, argv, prepare, finish);
-}

@@ -229,7 +229,7 @@ QString Statement::Plan() const
 {
     if (!d->statement)
         return {};
-    return Guarded([&] {
+    return Guarded(texts::ReadingPlan, [&] {
         StatusScope status;
         const char* plan = d->statement->getPlan(&status, false);
         return plan ? QString::fromUtf8(plan).trimmed() : QString();
