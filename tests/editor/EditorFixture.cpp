@@ -139,7 +139,8 @@ void EditorTest::TypeValue(const QString& label, const QString& value)
     TsDatagrid* grid = form->GR_1;
     ASSERT_TRUE(grid->GotoNode(Node(label)));
     grid->setFocus();
-    QTest::keyClick(grid, Qt::Key_F2);
+    // F2 would open the value dialog of a condition: the cell editor is asked for.
+    grid->ShowValueEditor();
     // The cell editor lives on the grid's viewport (the focus may lie elsewhere while
     // the window is not active, as after a modal dialog on the offscreen platform).
     QLineEdit* editor = nullptr;
