@@ -238,6 +238,7 @@ void TFGridButton::BuildLayout()
     ED_Mask->setFixedHeight(21);
     GR_1 = new TsGrid(this);
     GR_1->setObjectName(QStringLiteral("GR_1"));
+    GR_1->SetAutoFitColWidths(true);
     DS_1 = new ds::DataSource(this);
     DS_1->setObjectName(QStringLiteral("DS_1"));
     TA_1 = new TsTable(this);
@@ -282,16 +283,11 @@ void TFGridButton::Loaded()
             connect(GR_1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { askForMoreRows(); });
         }
     }
-    if (ED_Mask) {
+    if (ED_Mask)
         ED_Mask->installEventFilter(this);
-        connect(ED_Mask, &QLineEdit::editingFinished, this, [this] {
-            if (ED_Mask->text() != ED_Mask->EnterText()) {
-                ED_Mask->SetEnterText(ED_Mask->text());
-                ApplyMask();
-            }
-        });
-    }
     if (NavBar) {
+        if (!NavBar->Button(QStringLiteral("SAVE")))
+            NavBar->Loaded(); // the built-in layout: the bar makes its OK and Cancel buttons
         NavBar->OnButtonClick = [this](QObject* button, bool& ok) {
             ok = false;
             if (button && button->objectName() == QLatin1String("SAVE"))
@@ -563,8 +559,24 @@ void TFGridButton::cancelRun()
     showBusy(false);
 }
 
+void TFGridButton::maskLeft()
+{
+    if (!ED_Mask || ED_Mask->text() == ED_Mask->EnterText())
+        return;
+    ED_Mask->SetEnterText(ED_Mask->text());
+    ApplyMask();
+}
+
 bool TFGridButton::eventFilter(QObject* watched, QEvent* event)
 {
+    // The mask applies when the edit is left (Enter moves on), and only when changed.
+    if (watched == ED_Mask && event->type() == QEvent::FocusOut)
+        maskLeft();
+    if (watched == ED_Mask && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            maskLeft();
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool running = Busy() && !atEnd_;

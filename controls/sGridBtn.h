@@ -105,6 +105,7 @@ protected:
 
 private:
     void startSteps();
+    void maskLeft();
     QStringList decodedLines(const QString& encoded) const;
     void runStatement(const QString& sql);
     void columnsArrived(int run, const std::vector<fb::ColumnInfo>& columns);
