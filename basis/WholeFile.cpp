@@ -17,53 +17,55 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <filesystem>
 #endif
 
 namespace {
 
-constexpr QLatin1StringView CopyMark(".~");
-constexpr int CopyLetters = 6;
+constexpr QLatin1StringView kCopyMark(".~");
+constexpr int kCopyLetters = 6;
 
-QString SystemReason(int error)
+QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::generic_category().message(error));
 }
 
-[[noreturn]] void ThrowReadError(const QString& path, const QString& reason)
+[[noreturn]] void throwReadError(const QString& path, const QString& reason)
 {
-    throw Exception(TextById(QStringLiteral("Datei \"%1\" kann nicht gelesen werden: %2"), QStringLiteral("file_1"))
-                        .arg(QDir::toNativeSeparators(path), reason));
+    throw ErrorById(QStringLiteral("Datei \"%1\" kann nicht gelesen werden: %2"), QStringLiteral("file_1"),
+                    {QDir::toNativeSeparators(path), reason});
 }
 
-[[noreturn]] void ThrowWriteError(const QString& path, const QString& reason)
+[[noreturn]] void throwWriteError(const QString& path, const QString& reason)
 {
-    throw Exception(TextById(QStringLiteral("Datei \"%1\" kann nicht geschrieben werden: %2"), QStringLiteral("file_2"))
-                        .arg(QDir::toNativeSeparators(path), reason));
+    throw ErrorById(QStringLiteral("Datei \"%1\" kann nicht geschrieben werden: %2"), QStringLiteral("file_2"),
+                    {QDir::toNativeSeparators(path), reason});
 }
 
 // A symbolic link is written through, as editors do, so that the link stays.
-QString WrittenPath(const QString& path)
+QString writtenPath(const QString& path)
 {
     const QFileInfo info(path);
     return info.isSymLink() ? info.symLinkTarget() : path;
 }
 
-QString NewCopyName(const QString& path)
+QString newCopyName(const QString& path)
 {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString name = path + CopyMark;
-    for (int i = 0; i < CopyLetters; ++i)
+    QString name = path + kCopyMark;
+    for (int i = 0; i < kCopyLetters; ++i)
         name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
     return name;
 }
 
-bool IsCopyName(const QString& entry, const QString& fileName)
+bool isCopyName(const QString& entry, const QString& fileName)
 {
-    if (entry.size() != fileName.size() + CopyMark.size() + CopyLetters || !entry.startsWith(fileName)
-        || QStringView(entry).mid(fileName.size(), CopyMark.size()) != CopyMark)
+    if (entry.size() != fileName.size() + kCopyMark.size() + kCopyLetters || !entry.startsWith(fileName)
+        || QStringView(entry).mid(fileName.size(), kCopyMark.size()) != kCopyMark)
         return false;
-    for (const QChar c : QStringView(entry).right(CopyLetters))
-        if (!(c.isDigit() || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+    for (const QChar c : QStringView(entry).right(kCopyLetters))
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
             return false;
     return true;
 }
@@ -95,14 +97,14 @@ private:
     int fd_;
 };
 
-bool SameFile(const struct stat& a, const struct stat& b)
+bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // The copy is removed only when no write holds its lock (its writer is gone) and the
 // name still leads to the file that was locked.
-void RemoveIfAbandoned(const QString& copy)
+void removeIfAbandoned(const QString& copy)
 {
     const QByteArray name = QFile::encodeName(copy);
     const Descriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
@@ -110,23 +112,23 @@ void RemoveIfAbandoned(const QString& copy)
         return;
     struct stat opened {};
     struct stat named {};
-    if (::fstat(fd.get(), &opened) == 0 && ::lstat(name.constData(), &named) == 0 && SameFile(opened, named))
+    if (::fstat(fd.get(), &opened) == 0 && ::lstat(name.constData(), &named) == 0 && sameFile(opened, named))
         ::unlink(name.constData());
 }
 
 // A new copy beside the file, created and locked by this write. A cleaner of another
 // process may take a copy in the instant between its creation and the lock; then
 // another name is tried.
-Descriptor CreateLockedCopy(const QString& path, mode_t mode, QString& copy)
+Descriptor createLockedCopy(const QString& path, mode_t mode, QString& copy)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        copy = NewCopyName(path);
+        copy = newCopyName(path);
         const QByteArray name = QFile::encodeName(copy);
         Descriptor fd(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
         if (!fd.valid()) {
             if (errno == EEXIST)
                 continue;
-            ThrowWriteError(path, SystemReason(errno));
+            throwWriteError(path, systemReason(errno));
         }
         // A file system without advisory locks refuses the lock otherwise; there the
         // copy is written unlocked and cleaners, which cannot lock it either, leave it.
@@ -134,13 +136,13 @@ Descriptor CreateLockedCopy(const QString& path, mode_t mode, QString& copy)
             continue;
         struct stat opened {};
         struct stat named {};
-        if (::fstat(fd.get(), &opened) == 0 && ::lstat(name.constData(), &named) == 0 && SameFile(opened, named))
+        if (::fstat(fd.get(), &opened) == 0 && ::lstat(name.constData(), &named) == 0 && sameFile(opened, named))
             return fd;
     }
-    ThrowWriteError(path, SystemReason(EEXIST));
+    throwWriteError(path, systemReason(EEXIST));
 }
 
-void WriteAll(int fd, const QByteArray& bytes, const QString& path)
+void writeAll(int fd, const QByteArray& bytes, const QString& path)
 {
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
@@ -149,31 +151,33 @@ void WriteAll(int fd, const QByteArray& bytes, const QString& path)
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            ThrowWriteError(path, SystemReason(errno));
+            throwWriteError(path, systemReason(errno));
         }
         data += written;
         left -= written;
     }
-    if (::fsync(fd) != 0)
-        ThrowWriteError(path, SystemReason(errno));
+    // The bytes must be on disk before the rename makes them the file; the copy's
+    // own times need not be.
+    if (::fdatasync(fd) != 0)
+        throwWriteError(path, systemReason(errno));
 }
 
-void WriteThroughCopy(const QString& path, const QByteArray& bytes)
+void writeThroughCopy(const QString& path, const QByteArray& bytes)
 {
     struct stat existing {};
     const QByteArray target = QFile::encodeName(path);
     const bool exists = ::stat(target.constData(), &existing) == 0;
     QString copy;
-    Descriptor fd = CreateLockedCopy(path, exists ? (existing.st_mode & 07777) : 0666, copy);
+    Descriptor fd = createLockedCopy(path, exists ? (existing.st_mode & 07777) : 0666, copy);
     const QByteArray copyName = QFile::encodeName(copy);
     try {
         // The mode given to open passed through the umask; an existing file's own
         // permissions are kept as they were.
         if (exists && ::fchmod(fd.get(), existing.st_mode & 07777) != 0)
-            ThrowWriteError(path, SystemReason(errno));
-        WriteAll(fd.get(), bytes, path);
+            throwWriteError(path, systemReason(errno));
+        writeAll(fd.get(), bytes, path);
         if (::rename(copyName.constData(), target.constData()) != 0)
-            ThrowWriteError(path, SystemReason(errno));
+            throwWriteError(path, systemReason(errno));
     } catch (...) {
         ::unlink(copyName.constData());
         throw;
@@ -182,26 +186,31 @@ void WriteThroughCopy(const QString& path, const QByteArray& bytes)
     fd.reset(-1);
 }
 
+void probeCopy(const QString& path)
+{
+    QString copy;
+    const Descriptor fd = createLockedCopy(path, 0666, copy);
+    ::unlink(QFile::encodeName(copy).constData());
+}
+
 #else
 
-#include <filesystem>
-
 // Without advisory locks: a copy still open by its writer cannot be removed there.
-void RemoveIfAbandoned(const QString& copy)
+void removeIfAbandoned(const QString& copy)
 {
     QFile::remove(copy);
 }
 
-void WriteThroughCopy(const QString& path, const QByteArray& bytes)
+void writeThroughCopy(const QString& path, const QByteArray& bytes)
 {
     QString copy;
     QFile file;
     do {
-        copy = NewCopyName(path);
+        copy = newCopyName(path);
         file.setFileName(copy);
     } while (file.exists());
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-        ThrowWriteError(path, file.errorString());
+        throwWriteError(path, file.errorString());
     if (QFile::exists(path))
         file.setPermissions(QFile::permissions(path));
     const bool written = file.write(bytes) == bytes.size() && file.flush();
@@ -212,24 +221,37 @@ void WriteThroughCopy(const QString& path, const QByteArray& bytes)
         std::filesystem::rename(copy.toStdWString(), path.toStdWString(), renameError);
     if (!written || renameError) {
         QFile::remove(copy);
-        ThrowWriteError(path, written ? QString::fromStdString(renameError.message()) : reason);
+        throwWriteError(path, written ? QString::fromStdString(renameError.message()) : reason);
     }
+}
+
+void probeCopy(const QString& path)
+{
+    QFile file(newCopyName(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throwWriteError(path, file.errorString());
+    file.remove();
 }
 
 #endif
 
 } // namespace
 
+void CheckWholeFileWritable(const QString& path)
+{
+    probeCopy(writtenPath(path));
+}
+
 void RemoveInterruptedCopies(const QString& path)
 {
-    const QFileInfo info(WrittenPath(path));
+    const QFileInfo info(writtenPath(path));
     const QString fileName = info.fileName();
     if (fileName.isEmpty())
         return;
     const QDir dir = info.absoluteDir();
     for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort))
-        if (IsCopyName(entry, fileName))
-            RemoveIfAbandoned(dir.filePath(entry));
+        if (isCopyName(entry, fileName))
+            removeIfAbandoned(dir.filePath(entry));
 }
 
 QByteArray ReadWholeFile(const QString& path)
@@ -237,16 +259,16 @@ QByteArray ReadWholeFile(const QString& path)
     RemoveInterruptedCopies(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        ThrowReadError(path, file.errorString());
+        throwReadError(path, file.errorString());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        ThrowReadError(path, file.errorString());
+        throwReadError(path, file.errorString());
     return bytes;
 }
 
 void WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
-    const QString target = WrittenPath(path);
+    const QString target = writtenPath(path);
     RemoveInterruptedCopies(target);
-    WriteThroughCopy(target, bytes);
+    writeThroughCopy(target, bytes);
 }

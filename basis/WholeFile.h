@@ -16,5 +16,8 @@ QByteArray ReadWholeFile(const QString& path);
 // Replaces the file (or creates it) with the bytes; an existing file keeps its
 // permissions and stays unchanged when the write fails. The directory must exist.
 void WriteWholeFile(const QString& path, const QByteArray& bytes);
+// Fails as WriteWholeFile would when the file cannot be written at all (no directory,
+// no right to write there), and changes nothing: a copy is made beside it and removed.
+void CheckWholeFileWritable(const QString& path);
 // Removes what interrupted writes of the file left beside it.
 void RemoveInterruptedCopies(const QString& path);

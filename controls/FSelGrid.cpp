@@ -95,7 +95,7 @@ TfrmSelect::TfrmSelect(QWidget* owner) : QDialog(owner)
     GR_Sel->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GR_Sel->setTabKeyNavigation(false);
     GR_Sel->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    GR_Sel->verticalHeader()->setFixedWidth(12);
+    GR_Sel->verticalHeader()->hide();
     GR_Sel->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     GR_Sel->horizontalHeader()->setHighlightSections(false);
 

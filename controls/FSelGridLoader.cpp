@@ -53,7 +53,7 @@ QList<PickListColumn> ColumnsOf(const fb::Statement& statement)
 TPickListLoader::TPickListLoader(const fb::Database& source, QString statement)
     : db_(std::make_unique<fb::Database>()), statement_(std::move(statement))
 {
-    db_->CopyConnectionSettings(source);
+    db_->CopyConnectionValues(source);
     thread_.setObjectName(QStringLiteral("pick list"));
 }
 
@@ -74,10 +74,8 @@ TPickListLoader::~TPickListLoader()
 void TPickListLoader::Start()
 {
     running_ = true;
-    QObject* runner = new QObject; // lives in the worker thread, deleted when it ends
-    runner->moveToThread(&thread_);
-    connect(&thread_, &QThread::finished, runner, &QObject::deleteLater);
-    connect(&thread_, &QThread::started, runner, [this] {
+    // Connected without a receiver, the work runs in the thread that emits started.
+    connect(&thread_, &QThread::started, [this] {
         Run();
         running_ = false;
         thread_.quit();

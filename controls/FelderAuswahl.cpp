@@ -11,6 +11,7 @@
 
 #include "basis/Exceptions.h"
 #include "basis/TextHelpers.h"
+#include "basis/Names.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -310,7 +311,7 @@ bool TFFelder::IsChosen(const QString& reference) const
 {
     const int column = TA_Auswahl->FieldIndex(kFeldname);
     for (int row = 0; row < TA_Auswahl->RecordCount(); ++row)
-        if (TA_Auswahl->RowValue(row, column).toString().compare(reference, Qt::CaseInsensitive) == 0)
+        if (SameName(TA_Auswahl->RowValue(row, column).toString(), reference))
             return true;
     return false;
 }

@@ -12,6 +12,7 @@
 #include "data/sTableSupport.h"
 #include "platform/fbclient/Database.h"
 #include "platform/fbclient/SqlClauses.h"
+#include "platform/fbclient/SqlText.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 
@@ -100,11 +101,25 @@ ds::FieldDef FieldDefOf(const fb::ColumnInfo& column)
     return def;
 }
 
+namespace {
+
+// Names separated by ";" as an SQL list "A,B"; each must be a plain name.
+SqlText nameList(const QString& names)
+{
+    SqlText list;
+    for (const QString& name : SplitNames(names))
+        list += (list.isEmpty() ? SqlText() : SqlText::Keyword(",")) + SqlText::FieldReference(name);
+    return list;
+}
+
+} // namespace
+
 // ---- construction -------------------------------------------------------------------------
 
-TsCustomTable::Query TsCustomTable::MakeQuery(const QStringList& transactionParams)
+TsCustomTable::Query TsCustomTable::MakeQuery(const QStringList& transactionParams, quint32 id)
 {
     Query query;
+    query.id = id;
     query.transaction = std::make_unique<fb::Transaction>(nullptr, transactionParams);
     query.statement = std::make_unique<fb::Statement>(nullptr, query.transaction.get());
     query.statement->SetTrimChars(true);
@@ -114,10 +129,10 @@ TsCustomTable::Query TsCustomTable::MakeQuery(const QStringList& transactionPara
 TsCustomTable::TsCustomTable(QObject* parent)
     : ds::MemTable(parent),
       masterLink_(std::make_unique<MasterLink>(*this)),
-      next_(MakeQuery(ReadParams())),
-      prior_(MakeQuery(ReadParams())),
-      locate_(MakeQuery(ReadParams())),
-      work_(MakeQuery(WriteParams()))
+      next_(MakeQuery(ReadParams(), 1)),
+      prior_(MakeQuery(ReadParams(), 2)),
+      locate_(MakeQuery(ReadParams(), 3)),
+      work_(MakeQuery(WriteParams(), 0))
 {
 }
 
@@ -133,6 +148,24 @@ TsCustomTable::~TsCustomTable()
 std::vector<TsCustomTable::Query*> TsCustomTable::AllQueries()
 {
     return {&next_, &locate_, &prior_, &work_};
+}
+
+TsCustomTable::Query* TsCustomTable::QueryOf(const fb::Statement& statement)
+{
+    for (Query* query : {&next_, &prior_, &locate_, &work_})
+        if (query->statement.get() == &statement)
+            return query;
+    return nullptr;
+}
+
+const TsCustomTable::Query* TsCustomTable::QueryOfTag(quint32 tag) const
+{
+    switch (tag & 3) {
+    case 1: return &next_;
+    case 2: return &prior_;
+    case 3: return &locate_;
+    default: return nullptr;
+    }
 }
 
 // ---- properties ---------------------------------------------------------------------------
@@ -236,9 +269,16 @@ void TsCustomTable::CheckDatabase()
 
 void TsCustomTable::CloseQuery(fb::Statement& query)
 {
+    Query* owner = QueryOf(query);
     fb::Transaction* transaction = query.GetTransaction();
-    if (transaction && transaction->Active())
+    if (transaction && transaction->Active()) {
+        // A blob id is good only in the transaction that read it.
+        if (owner && owner->id != 0 && !closing_)
+            ReadPendingBlobs(*owner);
+        if (owner)
+            ++owner->epoch;
         transaction->Commit();
+    }
     if (query.Open())
         query.Close();
 }
@@ -321,16 +361,18 @@ void TsCustomTable::ResolveStatement()
     } else {
         if (tablename_.isEmpty())
             throw Exception(TextById(QStringLiteral("Kein SQL-Statement vorhanden"), QStringLiteral("sTable_1295")));
-        resolvedTable_ = tablename_;
+        // The table name comes from a form's properties: only a plain name may stand there.
+        resolvedTable_ = SqlText::FieldReference(tablename_).str();
         effectiveKeys_ = keysOf(resolvedTable_);
-        selectText_ = QStringLiteral("Select * from ") + resolvedTable_;
+        SqlText select = SqlText::Keyword("Select * from ") + SqlText::FieldReference(resolvedTable_);
         if (!effectiveKeys_.isEmpty())
-            selectText_ += QStringLiteral(" order by ") + QString(effectiveKeys_).replace(QLatin1Char(';'), QLatin1Char(','));
+            select += SqlText::Keyword(" order by ") + nameList(effectiveKeys_);
+        selectText_ = select.str();
     }
     // Without an order of its own the statement reads in key order, so that keyed
     // navigation has keys. A key list with ";" would end the statement early.
     if (fb::SqlOrderClause(selectText_).isEmpty() && !resolvedTable_.isEmpty() && !effectiveKeys_.isEmpty())
-        selectText_ = fb::SetSqlOrderClause(selectText_, QString(effectiveKeys_).replace(QLatin1Char(';'), QLatin1Char(',')));
+        selectText_ = fb::SetSqlOrderClause(selectText_, nameList(effectiveKeys_).str());
     orderText_ = fb::SqlOrderClause(selectText_);
 }
 
@@ -354,12 +396,13 @@ QString TsCustomTable::UniqueIndexFields(const QString& tableName)
     std::vector<IndexLine> lines;
     try {
         work.CancelConditions();
-        work.SetSQL(QStringLiteral(
-                        "select a.RDB$Index_Name Indexname, a.RDB$Unique_Flag Flag,  b.RDB$Field_Name Fieldname, "
-                        "b.RDB$Field_Position, a.RDB$Index_Type Typ1 from RDB$Indices a  left join RDB$Index_Segments b "
-                        "on (a.RDB$Index_Name = b.RDB$Index_Name) where RDB$Relation_Name = ")
-                    + QuotedLiteral(tableName.toUpper())
-                    + QStringLiteral(" order by a.RDB$Unique_Flag, a.RDB$Index_Name,  b.RDB$Field_Position "));
+        const SqlText sql =
+            SqlText::Keyword("select a.RDB$Index_Name Indexname, a.RDB$Unique_Flag Flag,  b.RDB$Field_Name Fieldname, "
+                             "b.RDB$Field_Position, a.RDB$Index_Type Typ1 from RDB$Indices a  left join "
+                             "RDB$Index_Segments b on (a.RDB$Index_Name = b.RDB$Index_Name) where RDB$Relation_Name = ")
+            + SqlText::Literal(tableName.toUpper())
+            + SqlText::Keyword(" order by a.RDB$Unique_Flag, a.RDB$Index_Name,  b.RDB$Field_Position ");
+        work.SetSQL(sql.str());
         ExecuteQuery(work);
         while (work.Next()) {
             const QString key = QString::number(work.AsInteger(QStringLiteral("FLAG"))) + QLatin1Char(',')
@@ -404,10 +447,11 @@ void TsCustomTable::GetFieldNames(QStringList& list)
 void TsCustomTable::DoBeforeOpen()
 {
     PrepareStatement();
+    SetUpRawRows();
     BuildConditions(NextQuery(), orderText_, {});
     BuildConditions(PriorQuery(), orderText_, {});
-    locateFields_ = effectiveKeys_;
-    ready_ = false;
+    nav_.locateFields = effectiveKeys_;
+    nav_.ready = false;
     MasterChanged();
     ds::MemTable::DoBeforeOpen();
 }
@@ -415,11 +459,11 @@ void TsCustomTable::DoBeforeOpen()
 void TsCustomTable::DoAfterOpen()
 {
     {
-        FlagScope refreshing(internalRefreshing_);
+        FlagScope refreshing(nav_.internalRefreshing);
         BuildWriteStatements();
-        ready_ = true;
-        atEnd_ = false;
-        atStart_ = false;
+        nav_.ready = true;
+        nav_.atEnd = false;
+        nav_.atStart = false;
         HideRowIdentity();
         PositionAfterOpen();
     }
@@ -436,12 +480,12 @@ void TsCustomTable::HideRowIdentity()
 void TsCustomTable::PositionAfterOpen()
 {
     if (openOption_ == poLocate) {
-        if (!pendingLocateFields_.isEmpty() && !navKeys_.empty())
-            PositionAt(pendingLocateFields_, pendingLocateValues_);
+        if (!nav_.pendingLocateFields.isEmpty() && !nav_.keys.empty())
+            PositionAt(nav_.pendingLocateFields, nav_.pendingLocateValues);
         else
             openOption_ = poFirst;
     }
-    if (openOption_ != poFirst && !navKeys_.empty()) {
+    if (openOption_ != poFirst && !nav_.keys.empty()) {
         if (openOption_ == poLast) {
             InternalLast();
             const bool any = InternalPriorRow();
@@ -463,6 +507,7 @@ void TsCustomTable::InternalClose()
     // new preparation while its statement is the same; they are released when the
     // statement, the connection or the table goes.
     std::exception_ptr failure;
+    FlagScope closing(closing_); // the rows go with the table: no blob is worth reading now
     for (Query* query : {&next_, &prior_, &locate_, &work_}) {
         try {
             CloseQuery(*query->statement);
@@ -474,7 +519,7 @@ void TsCustomTable::InternalClose()
                 failure = std::current_exception();
         }
     }
-    ready_ = false;
+    nav_.ready = false;
     mappedQuery_ = nullptr;
     ds::MemTable::InternalClose();
     DestroyFields();

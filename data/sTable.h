@@ -7,7 +7,16 @@
 // and read-committed transaction (NextQuery forward, PriorQuery backward, LocateQuery
 // for searches); WorkQuery runs the writes, metadata reads and helper statements in
 // WriteTransaction. All four carry the one prepared SELECT (SelectText) with named
-// conditions switched on and off per request.
+// conditions switched on and off per request. Every fetch orders by the requested
+// keys and then by the table's unique key (or the row key), so that rows equal in
+// the requested keys come in the same order whichever statement reads them.
+//
+// The window keeps the rows as the server sent them (a ring of message buffers, see
+// MemTable's raw rows); a field is decoded when it is first read and kept. A memo or
+// blob keeps its blob id until it is first read, in the transaction that fetched its
+// row; when that transaction is about to end while the row is still in the window,
+// the row's unread blobs are read first. A trimmed row goes with its blobs unread;
+// a value once read stays as read until the row is fetched again.
 //
 // Changes are written back with generated INSERT, UPDATE and DELETE statements that
 // find the row by RDB$DB_KEY or by its key fields; values always travel as
@@ -26,6 +35,8 @@
 #include "data/sTableParams.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/MemTable.h"
+#include "platform/fbclient/RowFormat.h"
+#include "platform/fbclient/SqlText.h"
 
 #include <QFlags>
 #include <QPointer>
@@ -64,10 +75,13 @@ public:
     Q_FLAG(TsOptions)
 
     // One navigation key: a field name and whether the order runs descending on it.
+    // Keys added behind the requested order make it total (tiebreak); searches
+    // compare the requested keys only.
     struct NavKey {
         QString name;
         bool descending = false;
         int fieldIndex = -1;
+        bool tiebreak = false;
     };
 
     // Fetch modes of FetchWindow.
@@ -152,8 +166,6 @@ public:
     void CheckDatabase();
     void PrepareStatement();
     QString UniqueIndexFields(const QString& tableName);
-    void BuildWriteStatements();
-    void BindWriteParams();
     // Runs one statement in WriteTransaction. A SELECT gives a QVariantList: element 0
     // the column names joined with ";", then one value per column, then one
     // unassigned element; any other statement (or a SELECT without rows) the empty text.
@@ -175,28 +187,20 @@ public:
 
     // ---- keyed navigation and search -----------------------------------------------
     static void SplitList(const QString& text, QChar separator, QStringList& list, bool keepQuotes);
-    void BuildConditions(fb::Statement& query, const QString& keyText, ds::LocateOptions options);
-    QString BuildOrderBy(bool reversed) const;
-    bool FetchWindow(fb::Statement& query, bool forward, int mode, bool relative, bool reversed);
-    void AddFetchedRow(fb::Statement& query, bool append);
-    void TrimWindow(bool afterForward);
-    bool KeyChangesAt(int position) const;
-    QVariant BufferedValue(int position, const QString& fieldName) const;
     bool Locate(const QString& keyFields, const QVariant& keyValues, ds::LocateOptions options = {}) override;
     void PositionAt(const QString& fields, const QVariant& values);
-    void RefreshBuffers();
     bool FieldsExist(const QString& fieldNames) const;
     QVariant ConvertValue(const QString& fieldName, const QVariant& value) const;
     QVariant ConvertKeyValues(const QString& fieldNames, const QVariant& values) const;
     QVariant CurrentKeyValues(const QString& fieldNames) const;
 
-    const std::vector<NavKey>& NavKeys() const { return navKeys_; }
-    const QString& LocateFields() const { return locateFields_; }
-    const QVariant& LocateValues() const { return locateValues_; }
-    bool AtEnd() const { return atEnd_; }
-    bool AtStart() const { return atStart_; }
-    bool Ready() const { return ready_; }
-    int LastFetchDescending() const { return lastFetchDescending_; }
+    const std::vector<NavKey>& NavKeys() const { return nav_.keys; }
+    const QString& LocateFields() const { return nav_.locateFields; }
+    const QVariant& LocateValues() const { return nav_.locateValues; }
+    bool AtEnd() const { return nav_.atEnd; }
+    bool AtStart() const { return nav_.atStart; }
+    bool Ready() const { return nav_.ready; }
+    int LastFetchDescending() const { return nav_.lastFetchDescending; }
 
     // ---- lookups and numbering ---------------------------------------------------------------
     // Whether a row with the key values exists in the database. resultFields is the
@@ -245,24 +249,51 @@ protected:
     void InternalDelete() override;
     void InternalRefresh() override;
 
+    // Fetched rows stay as the server sent them; fields are decoded when read.
+    QVariant DecodeRawValue(const unsigned char* row, quint32 tag, int fieldIndex) const override;
+    bool RawValuesEqual(const unsigned char* a, quint32 tagA, const unsigned char* b, quint32 tagB,
+                        int fieldIndex) const override;
+
+    // The steps of writing and of the keyed window (tests reach them through
+    // TableTestPeer).
+    void BuildWriteStatements();
+    void BindWriteParams();
+    void BuildConditions(fb::Statement& query, const QString& keyText, ds::LocateOptions options);
+    QString BuildOrderBy(bool reversed) const;
+    bool FetchWindow(fb::Statement& query, bool forward, int mode, bool relative, bool reversed);
+    void AddFetchedRow(fb::Statement& query, bool append);
+    void TrimWindow(bool afterForward);
+    bool KeyChangesAt(int position) const;
+    QVariant BufferedValue(int position, const QString& fieldName) const;
+    void RefreshBuffers();
+
     // The master row changed: copy the master values into Satzarten and refetch.
     void MasterChanged();
     // Builds the lock reference of the current record (Satzarten and key values).
     QString BuildLockReference() const;
     // True while the table re-reads its own window, so that a refresh asked for
     // meanwhile only repaints what is there.
-    bool InternalRefreshing() const { return internalRefreshing_; }
+    bool InternalRefreshing() const { return nav_.internalRefreshing; }
 
 private:
+    friend class TableTestPeer;
     class MasterLink;
 
-    // A statement component: a statement with a transaction of its own.
+    // A statement component: a statement with a transaction of its own. The rows a
+    // fetch statement delivers carry its id and the epoch of its transaction (counted
+    // up at every end of the transaction), so that their blobs are read in it.
     struct Query {
         std::unique_ptr<fb::Transaction> transaction;
         std::unique_ptr<fb::Statement> statement;
+        quint32 id = 0;
+        quint32 epoch = 0;
+        bool rawRows = false; // its rows lie as the window keeps them
     };
-    static Query MakeQuery(const QStringList& transactionParams);
+    static Query MakeQuery(const QStringList& transactionParams, quint32 id);
     std::vector<Query*> AllQueries();
+    Query* QueryOf(const fb::Statement& statement);
+    const Query* QueryOfTag(quint32 tag) const;
+    static quint32 TagOf(const Query& query) { return query.epoch << 2 | query.id; }
 
     // sTable.cpp
     void ResolveStatement();
@@ -278,7 +309,13 @@ private:
     QString ChooseWriteStatement() const;
     void RunWriteStatement(const QString& sql);
     void ReadAfterWrite();
-    void BindWriteParam(const QString& name);
+    QString ReadBackCondition() const;
+    SqlText RowCondition(bool inserted) const;
+    // Key parameters (P$W$) from the values before the edit, or from the row as it
+    // is now (reading a written row back).
+    enum class KeyValues { Old, Current };
+    void BindWriteParams(KeyValues keys);
+    void BindWriteParam(const QString& name, KeyValues keys);
     void BindOldValue(const QString& name, const ds::Field& field);
     void BindCurrentValue(const QString& name, const ds::Field& field);
 
@@ -307,6 +344,17 @@ private:
 
     // sTableNavigation.cpp
     void EmptyWindow();
+    void SetUpRawRows();
+    // Fetches the query's next row into the window; false at the end of its result.
+    bool FetchRow(fb::Statement& query, bool append);
+    // Reads the blobs the window's rows of the query have not shown yet, while its
+    // transaction still lives.
+    void ReadPendingBlobs(const Query& query);
+    void AddTiebreakKeys();
+    void RefreshWithoutKeys();
+    // Fills the window from the first row at or after the values (or the last rows).
+    void RefillAt(const QString& keyText, const QString& fields, const QVariant& values);
+    void ShowRowAfterDeleted(const QVariant& keyValues);
     void BindFetchParams(fb::Statement& query, int anchor);
     QString FetchStatementText(fb::Statement& query, int skipCount, bool reversed) const;
     std::vector<QVariant>& FetchedValues(fb::Statement& query);
@@ -315,9 +363,12 @@ private:
     bool NextRowStep();
     bool PriorRowStep();
     void FirstRowStep();
+    // The window read anew from the result's first row.
+    void ReadFromFirstRow();
     void LastRowStep();
     void ReadThroughToEnd();
     QString NavKeyText() const;
+    QString NavKeyNames() const;
 
     QStringList sql_;
     QString tablename_;
@@ -356,20 +407,27 @@ private:
     QString updateText_;
     QString deleteText_;
     QString keyCondition_;
+    SqlText keyConditionSql_;
+    QString writeSignature_; // what the write statements were built from
     bool posting_ = false;
 
-    std::vector<NavKey> navKeys_;
-    QString locateFields_;
-    QVariant locateValues_;
-    ds::LocateOptions locateOptions_;
-    bool atEnd_ = false;
-    bool atStart_ = false;
-    bool ready_ = false;
-    int lastFetchDescending_ = 0;
-    QString pendingLocateFields_;
-    QVariant pendingLocateValues_;
-    int savedActiveRow_ = 0;
-    bool internalRefreshing_ = false;
+    // Where the window stands in the result and how it was reached.
+    struct Navigation {
+        std::vector<NavKey> keys;
+        QString locateFields;
+        QVariant locateValues;
+        ds::LocateOptions locateOptions;
+        bool atEnd = false;   // the window holds the result's last row
+        bool atStart = false; // the window holds the result's first row
+        bool ready = false;   // open and positioned: the cursor steps fetch
+        int lastFetchDescending = 0;
+        // PositionAt on a closed table: the position the open goes to.
+        QString pendingLocateFields;
+        QVariant pendingLocateValues;
+        int savedActiveRow = 0;
+        bool internalRefreshing = false;
+    };
+    Navigation nav_;
     QString lockReference_;
     bool editLockHeld_ = false;
     // Take and release, each prepared once in WriteTransaction.
@@ -389,6 +447,14 @@ private:
     std::vector<int> columnOfField_;
     std::vector<FetchConversion> conversionOfField_;
     std::vector<QVariant> fetched_;
+
+    // The rows kept raw: their format, where each field's value is in them.
+    fb::RowFormat rowFormat_;
+    std::vector<int> rawColumnOfField_;
+    std::vector<FetchConversion> rawConversionOfField_;
+    std::vector<char> rawBlobField_;
+    std::vector<int> blobFields_;
+    bool closing_ = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TsCustomTable::TsOptions)

@@ -10,10 +10,12 @@
 #include "basis/TextHelpers.h"
 #include "data/sTableSupport.h"
 #include "platform/fbclient/SqlClauses.h"
+#include "platform/fbclient/SqlText.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 
-#include <QRegularExpression>
+#include <algorithm>
+#include <cstring>
 
 using namespace table_detail;
 
@@ -69,7 +71,7 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
     query.CancelConditions();
     fb::SqlConditions& conditions = query.Conditions();
     conditions.Clear();
-    navKeys_.clear();
+    nav_.keys.clear();
 
     if (!uniDirectional_) {
         QStringList items;
@@ -82,32 +84,38 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
                 // An ORDER BY item may name its column by number.
                 const int number = TextToInt(name);
                 if (number < 1 || number > FieldCount()) {
-                    navKeys_.clear();
+                    nav_.keys.clear();
                     break;
                 }
                 field = Fields(number - 1);
             }
-            navKeys_.push_back({field->FieldName(), descending, field->Index()});
+            nav_.keys.push_back({field->FieldName(), descending, field->Index()});
         }
+        AddTiebreakKeys();
     }
 
     // One alternative per key position: that key beyond the anchor, every key before
     // it equal. Comparisons that may meet the anchor itself ("at or after") are
     // inclusive on the last key only, so that the alternatives stay in key order.
     QStringList next, prior, locate, skip;
-    const int count = static_cast<int>(navKeys_.size());
+    const int count = static_cast<int>(nav_.keys.size());
+    const auto requested = static_cast<int>(
+        std::count_if(nav_.keys.begin(), nav_.keys.end(), [](const NavKey& key) { return !key.tiebreak; }));
     for (int i = 0; i < count; ++i) {
-        const QString& f = navKeys_[static_cast<size_t>(i)].name;
-        const bool descending = navKeys_[static_cast<size_t>(i)].descending;
+        const QString& f = nav_.keys[static_cast<size_t>(i)].name;
+        const bool descending = nav_.keys[static_cast<size_t>(i)].descending;
         const bool inclusive = i == count - 1;
+        const bool locateInclusive = i == requested - 1;
         QString nextPart = f + (descending ? QStringLiteral(" <  :P$O$") : QStringLiteral(" >  :P$O$")) + f;
         QString priorPart = f + (descending ? QStringLiteral(" >  :P$O$") : QStringLiteral(" <  :P$O$")) + f;
         const QString atOrAfter = descending ? (inclusive ? QStringLiteral(" <=  ") : QStringLiteral(" <  "))
                                              : (inclusive ? QStringLiteral(" >=  ") : QStringLiteral(" >  "));
-        QString locatePart = f + atOrAfter + QStringLiteral(":L$O$") + f;
+        const QString locateAtOrAfter = descending ? (locateInclusive ? QStringLiteral(" <=  ") : QStringLiteral(" <  "))
+                                                   : (locateInclusive ? QStringLiteral(" >=  ") : QStringLiteral(" >  "));
+        QString locatePart = f + locateAtOrAfter + QStringLiteral(":L$O$") + f;
         QString skipPart = f + atOrAfter + QStringLiteral(":P$O$") + f;
         for (int j = i - 1; j >= 0; --j) {
-            const QString& g = navKeys_[static_cast<size_t>(j)].name;
+            const QString& g = nav_.keys[static_cast<size_t>(j)].name;
             const QString anchorEqual = QStringLiteral(" and ") + g + QStringLiteral(" =  :P$O$") + g;
             nextPart += anchorEqual;
             priorPart += anchorEqual;
@@ -116,17 +124,22 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
         }
         next.append(nextPart);
         prior.append(priorPart);
-        locate.append(locatePart);
+        if (i < requested)
+            locate.append(locatePart);
         skip.append(skipPart);
     }
 
     QStringList equalities;
-    for (const NavKey& key : navKeys_)
-        equalities.append(LocateEquality(key.name, options));
+    for (const NavKey& key : nav_.keys)
+        if (!key.tiebreak)
+            equalities.append(LocateEquality(key.name, options));
+    // Satzarten names come from forms: each must be a plain field name.
     QStringList kinds;
     for (const TsParam& param : satzarten_)
         if (!param.IsResult)
-            kinds.append(param.Name + QStringLiteral(" = :") + param.Name);
+            kinds.append((SqlText::FieldReference(param.Name) + SqlText::Keyword(" = :")
+                          + SqlText::FieldReference(param.Name))
+                             .str());
 
     auto add = [&conditions](const QString& name, const QString& text, bool enabled) {
         if (!text.isEmpty())
@@ -143,10 +156,34 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
     add(CondFilter, Filter(), Filtered());
 }
 
+// Rows equal in the requested keys come in an order the server chooses, and may
+// come in another order next time; the table's unique key (or the row key) behind
+// them makes every fetch agree on one order.
+void TsCustomTable::AddTiebreakKeys()
+{
+    if (nav_.keys.empty())
+        return;
+    QStringList unique = SplitNames(effectiveKeys_);
+    if (unique.isEmpty() && FindField(QStringLiteral("DB_KEY")))
+        unique.append(QStringLiteral("DB_KEY"));
+    for (const QString& name : unique) {
+        const ds::Field* field = FindField(name);
+        if (!field) // the unique key is not in the result: no order to rely on
+            return;
+    }
+    for (const QString& name : unique) {
+        const ds::Field* field = FindField(name);
+        const bool present = std::any_of(nav_.keys.begin(), nav_.keys.end(),
+                                         [&](const NavKey& key) { return key.fieldIndex == field->Index(); });
+        if (!present)
+            nav_.keys.push_back({field->FieldName(), false, field->Index(), true});
+    }
+}
+
 QString TsCustomTable::BuildOrderBy(bool reversed) const
 {
     QStringList items;
-    for (const NavKey& key : navKeys_)
+    for (const NavKey& key : nav_.keys)
         items.append(key.descending != reversed ? key.name + QStringLiteral(" desc") : key.name);
     return items.join(QStringLiteral(", "));
 }
@@ -155,9 +192,17 @@ QString TsCustomTable::BuildOrderBy(bool reversed) const
 QString TsCustomTable::NavKeyText() const
 {
     QStringList items;
-    for (const NavKey& key : navKeys_)
+    for (const NavKey& key : nav_.keys)
         items.append(key.descending ? key.name + QStringLiteral(" desc") : key.name);
     return items.join(QLatin1Char(';'));
+}
+
+QString TsCustomTable::NavKeyNames() const
+{
+    QStringList names;
+    for (const NavKey& key : nav_.keys)
+        names.append(key.name);
+    return names.join(QLatin1Char(';'));
 }
 
 // ---- window fetches ---------------------------------------------------------------------------
@@ -174,6 +219,9 @@ bool TsCustomTable::FetchWindow(fb::Statement& query, bool forward, int mode, bo
 
     int anchor = 0;
     int skipCount = 0;
+    // Without keys a closed cursor cannot be continued; there is nothing to read by.
+    if (mode == fmPlain && relative && nav_.keys.empty())
+        return false;
     if (mode == fmLocate)
         conditions.ByName(CondLocate).enabled = true;
     else if (mode == fmLocateEqual)
@@ -200,13 +248,13 @@ bool TsCustomTable::FetchWindow(fb::Statement& query, bool forward, int mode, bo
     BindFetchParams(query, anchor);
 
     ExecuteQuery(query);
-    lastFetchDescending_ = reversed ? 1 : 0;
-    if (query.Next()) {
-        if (mode != fmLocateEqual)
-            AddFetchedRow(query, !reversed);
+    if (Query* owner = QueryOf(query))
+        owner->rawRows = KeepsRawRows() && rowFormat_.SameLayout(fb::RowFormat(query));
+    nav_.lastFetchDescending = reversed ? 1 : 0;
+    // A located row waits in the query until the window is emptied for it.
+    if (mode == fmLocateEqual ? query.Next() : FetchRow(query, !reversed))
         return true;
-    }
-    lastFetchDescending_ = -1;
+    nav_.lastFetchDescending = -1;
     CloseQuery(query);
     return false;
 }
@@ -216,15 +264,9 @@ bool TsCustomTable::FetchWindow(fb::Statement& query, bool forward, int mode, bo
 QString TsCustomTable::FetchStatementText(fb::Statement& query, int skipCount, bool reversed) const
 {
     QString text = selectText_;
-    if (skipCount > 0) {
-        static const QRegularExpression leadingSelect(QStringLiteral("^(\\s*)select\\s"),
-                                                      QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch match = leadingSelect.match(text);
-        if (match.hasMatch())
-            text.replace(0, match.capturedLength(), match.captured(1) + QStringLiteral("Select skip ")
-                                                        + QString::number(skipCount) + QLatin1Char(' '));
-    }
-    if (!navKeys_.empty())
+    if (skipCount > 0)
+        text = fb::SqlWithSkip(text, skipCount);
+    if (!nav_.keys.empty())
         text = fb::SetSqlOrderClause(text, BuildOrderBy(reversed));
     return query.Conditions().ApplyTo(text);
 }
@@ -232,7 +274,7 @@ QString TsCustomTable::FetchStatementText(fb::Statement& query, int skipCount, b
 void TsCustomTable::BindFetchParams(fb::Statement& query, int anchor)
 {
     query.ClearParams();
-    const QStringList locateNames = SplitNames(locateFields_);
+    const QStringList locateNames = SplitNames(nav_.locateFields);
     for (const QString& name : query.ParamNames()) {
         if (StartsWithCi(name, QLatin1StringView("P$O$"))) {
             const QString fieldName = name.mid(4);
@@ -248,7 +290,7 @@ void TsCustomTable::BindFetchParams(fb::Statement& query, int anchor)
             for (qsizetype i = 0; i < locateNames.size() && position < 0; ++i)
                 if (SameName(locateNames[i], fieldName))
                     position = i;
-            const QVariant value = position < 0 ? QVariant(QString()) : VarItem(locateValues_, int(position));
+            const QVariant value = position < 0 ? QVariant(QString()) : VarItem(nav_.locateValues, int(position));
             BindParamValue(query, name, value, field ? field->DataType() : ds::FieldType::Unknown);
         } else if (const TsParam* param = sqlParams_.FindParam(name)) {
             BindParamValue(query, name, param->Value, param->DataType);
@@ -354,15 +396,116 @@ std::vector<QVariant>& TsCustomTable::FetchedValues(fb::Statement& query)
 
 void TsCustomTable::AddFetchedRow(fb::Statement& query, bool append)
 {
-    std::vector<QVariant>& values = FetchedValues(query);
-    if (append) {
-        AppendNormalizedRow(std::move(values));
+    const Query* owner = QueryOf(query);
+    const unsigned char* row = query.CurrentRowData();
+    if (owner && owner->rawRows && row) {
+        std::memcpy(RawRowBuffer(!append), row, rowFormat_.RowBytes());
+        if (append)
+            AppendRawRow(TagOf(*owner));
+        else
+            PrependRawRow(TagOf(*owner));
     } else {
-        PrependNormalizedRow(std::move(values));
+        std::vector<QVariant>& values = FetchedValues(query);
+        if (append)
+            AppendNormalizedRow(std::move(values));
+        else
+            PrependNormalizedRow(std::move(values));
+    }
+    if (!append)
+        SetCurrentStoredRow(0);
+    if (OnCalcRecord)
+        OnCalcRecord(*this);
+}
+
+bool TsCustomTable::FetchRow(fb::Statement& query, bool append)
+{
+    const Query* owner = QueryOf(query);
+    if (!owner || !owner->rawRows) {
+        if (!query.Next())
+            return false;
+        AddFetchedRow(query, append);
+        return true;
+    }
+    // The server writes the row straight into the window's next slot.
+    if (!query.NextInto(RawRowBuffer(!append)))
+        return false;
+    if (append) {
+        AppendRawRow(TagOf(*owner));
+    } else {
+        PrependRawRow(TagOf(*owner));
         SetCurrentStoredRow(0);
     }
     if (OnCalcRecord)
         OnCalcRecord(*this);
+    return true;
+}
+
+// Rows stay raw when every field reads straight from its column.
+void TsCustomTable::SetUpRawRows()
+{
+    rowFormat_ = fb::RowFormat();
+    SetRawRowBytes(0);
+    fb::Statement& next = NextQuery();
+    if (!next.Prepared())
+        return;
+    MapFetchedColumns(next);
+    const fb::RowFormat format(next);
+    rawColumnOfField_ = columnOfField_;
+    rawConversionOfField_ = conversionOfField_;
+    rawBlobField_.assign(columnOfField_.size(), 0);
+    blobFields_.clear();
+    for (size_t i = 0; i < columnOfField_.size(); ++i) {
+        const int column = columnOfField_[i];
+        if (column < 0)
+            continue;
+        const bool blob = format.IsBlob(column);
+        if (conversionOfField_[i] == FetchConversion::Bytes && !blob)
+            return; // text read as bytes: the value path does that
+        rawBlobField_[i] = blob;
+        if (blob)
+            blobFields_.push_back(static_cast<int>(i));
+    }
+    rowFormat_ = format;
+    SetRawRowBytes(format.RowBytes());
+}
+
+QVariant TsCustomTable::DecodeRawValue(const unsigned char* row, quint32 tag, int fieldIndex) const
+{
+    const auto i = static_cast<size_t>(fieldIndex);
+    const int column = i < rawColumnOfField_.size() ? rawColumnOfField_[i] : -1;
+    if (column < 0)
+        return {};
+    fb::Transaction* transaction = nullptr;
+    if (rawBlobField_[i]) {
+        const Query* owner = QueryOfTag(tag);
+        if (owner && owner->epoch == tag >> 2)
+            transaction = owner->transaction.get();
+    }
+    QVariant value = rowFormat_.Value(row, column, transaction);
+    if (rawConversionOfField_[i] == FetchConversion::Normalize) {
+        const ds::Field* field = Fields(fieldIndex);
+        value = ds::NormalizeValue(field->DataType(), field->Size(), value);
+    }
+    return value;
+}
+
+bool TsCustomTable::RawValuesEqual(const unsigned char* a, quint32, const unsigned char* b, quint32,
+                                   int fieldIndex) const
+{
+    const auto i = static_cast<size_t>(fieldIndex);
+    const int column = i < rawColumnOfField_.size() ? rawColumnOfField_[i] : -1;
+    return column < 0 || rowFormat_.SameValue(a, b, column);
+}
+
+void TsCustomTable::ReadPendingBlobs(const Query& query)
+{
+    if (blobFields_.empty() || !KeepsRawRows())
+        return;
+    const quint32 tag = TagOf(query);
+    for (int position = 0; position < StoredRowCount(); ++position)
+        if (StoredRawTag(position) == tag && StoredRawRow(position))
+            for (int field : blobFields_)
+                StoredValue(position, field);
 }
 
 void TsCustomTable::EmptyWindow()
@@ -375,7 +518,7 @@ void TsCustomTable::EmptyWindow()
 
 void TsCustomTable::TrimWindow(bool afterForward)
 {
-    if (!((bufferChunks_ >= 0 && !navKeys_.empty()) || uniDirectional_))
+    if (!((bufferChunks_ >= 0 && !nav_.keys.empty()) || uniDirectional_))
         return;
     bufferChunks_ = std::max(bufferChunks_, 2 * visibleRows_);
     const int n = StoredRowCount();
@@ -385,9 +528,9 @@ void TsCustomTable::TrimWindow(bool afterForward)
         const int e = n - bufferChunks_;
         for (int c = e; c >= std::max(1, e - 5); --c) {
             if (uniDirectional_ || KeyChangesAt(c)) {
-                CloseQuery(PriorQuery());
                 DeleteRows(0, c);
-                atStart_ = false;
+                CloseQuery(PriorQuery());
+                nav_.atStart = false;
                 return;
             }
         }
@@ -395,11 +538,11 @@ void TsCustomTable::TrimWindow(bool afterForward)
     }
     for (int c = bufferChunks_ + 1; c <= std::min(bufferChunks_ + 6, n - 1); ++c) {
         if (uniDirectional_ || KeyChangesAt(c)) {
+            DeleteRows(c, n - c);
             CloseQuery(NextQuery());
             // A pending skip after a located row belongs to the rows just cut off.
             CloseQuery(LocateQuery());
-            DeleteRows(c, n - c);
-            atEnd_ = false;
+            nav_.atEnd = false;
             return;
         }
     }
@@ -407,9 +550,16 @@ void TsCustomTable::TrimWindow(bool afterForward)
 
 bool TsCustomTable::KeyChangesAt(int position) const
 {
-    for (const NavKey& key : navKeys_)
-        if (BufferedValueAt(position, key.fieldIndex) != BufferedValueAt(position - 1, key.fieldIndex))
+    // Rows as fetched compare their key columns as the server sent them.
+    const unsigned char* row = StoredRawRow(position);
+    const unsigned char* before = StoredRawRow(position - 1);
+    for (const NavKey& key : nav_.keys) {
+        const bool equal = row && before
+            ? RawValuesEqual(row, 0, before, 0, key.fieldIndex)
+            : BufferedValueAt(position, key.fieldIndex) == BufferedValueAt(position - 1, key.fieldIndex);
+        if (!equal)
             return true;
+    }
     return false;
 }
 
@@ -457,48 +607,53 @@ QVariant TsCustomTable::BufferedValueAt(int position, int index) const
 
 void TsCustomTable::InternalFirst()
 {
-    if (ready_ && !posting_)
+    if (nav_.ready && !posting_)
         FirstRowStep();
     ds::MemTable::InternalFirst();
 }
 
 void TsCustomTable::InternalLast()
 {
-    if (ready_ && !posting_)
+    if (nav_.ready && !posting_)
         LastRowStep();
     ds::MemTable::InternalLast();
 }
 
 bool TsCustomTable::InternalNextRow()
 {
-    return ready_ && NextRowStep();
+    return nav_.ready && NextRowStep();
 }
 
 bool TsCustomTable::InternalPriorRow()
 {
-    return ready_ && PriorRowStep();
+    return nav_.ready && PriorRowStep();
 }
 
 void TsCustomTable::FirstRowStep()
 {
     // A kept window that already starts at the first row needs no new read.
-    if (bufferChunks_ <= 0 && StoredRowCount() > 0 && atStart_)
+    if (bufferChunks_ <= 0 && StoredRowCount() > 0 && nav_.atStart)
         return;
     ds::ControlsDisabler quiet(*this);
+    ReadFromFirstRow();
+}
+
+void TsCustomTable::ReadFromFirstRow()
+{
     EmptyWindow();
     CloseQuery(PriorQuery());
     CloseQuery(LocateQuery());
-    atStart_ = true;
-    atEnd_ = false;
+    nav_.atStart = true;
+    nav_.atEnd = false;
     if (!FetchWindow(NextQuery(), true, fmPlain, false, false))
-        atEnd_ = true;
+        nav_.atEnd = true;
 }
 
 void TsCustomTable::LastRowStep()
 {
-    if (atEnd_)
+    if (nav_.atEnd)
         return;
-    if (navKeys_.empty() || uniDirectional_) {
+    if (nav_.keys.empty() || uniDirectional_) {
         ReadThroughToEnd();
         return;
     }
@@ -506,10 +661,10 @@ void TsCustomTable::LastRowStep()
     EmptyWindow();
     CloseQuery(NextQuery());
     CloseQuery(LocateQuery());
-    atEnd_ = true;
-    atStart_ = false;
+    nav_.atEnd = true;
+    nav_.atStart = false;
     if (!FetchWindow(PriorQuery(), false, fmPlain, false, true))
-        atStart_ = true;
+        nav_.atStart = true;
 }
 
 void TsCustomTable::ReadThroughToEnd()
@@ -518,32 +673,31 @@ void TsCustomTable::ReadThroughToEnd()
     ds::ControlsDisabler quiet(*this);
     while (NextRowStep()) {
     }
-    atEnd_ = true;
-    atStart_ = true;
+    nav_.atEnd = true;
+    nav_.atStart = true;
 }
 
 bool TsCustomTable::NextRowStep()
 {
     if (ds::MemTable::InternalNextRow())
         return true;
-    if (atEnd_)
+    if (nav_.atEnd)
         return false;
     ds::ControlsDisabler quiet(*this);
     if (StoredRowCount() > 0)
         SetCurrentStoredRow(StoredRowCount() - 1);
     fb::Statement& next = NextQuery();
     if (next.Open()) {
-        if (!next.Next()) {
-            atEnd_ = true;
+        if (!FetchRow(next, true)) {
+            nav_.atEnd = true;
             return false;
         }
-        AddFetchedRow(next, true);
         TrimWindow(true);
         return ds::MemTable::InternalNextRow();
     }
     if (FetchWindow(next, true, fmPlain, true, false))
         return ds::MemTable::InternalNextRow();
-    atEnd_ = true;
+    nav_.atEnd = true;
     return false;
 }
 
@@ -551,21 +705,20 @@ bool TsCustomTable::PriorRowStep()
 {
     if (ds::MemTable::InternalPriorRow())
         return true;
-    if (atStart_ || uniDirectional_)
+    if (nav_.atStart || uniDirectional_)
         return false;
     ds::ControlsDisabler quiet(*this);
     fb::Statement& prior = PriorQuery();
     if (prior.Open()) {
-        if (!prior.Next()) {
-            atStart_ = true;
+        if (!FetchRow(prior, false)) {
+            nav_.atStart = true;
             return false;
         }
-        AddFetchedRow(prior, false);
         TrimWindow(false);
         return true;
     }
     if (FetchWindow(prior, false, fmPlain, true, true))
         return true;
-    atStart_ = true;
+    nav_.atStart = true;
     return false;
 }

@@ -43,9 +43,9 @@ bool TsCustomTable::Locate(const QString& keyFields, const QVariant& keyValues, 
     }
     CheckBrowseMode();
     ds::ControlsDisabler quiet(*this);
-    const std::vector<NavKey> savedKeys = navKeys_;
-    locateValues_ = ConvertKeyValues(keyFields, keyValues);
-    locateFields_ = keyFields;
+    const std::vector<NavKey> savedKeys = nav_.keys;
+    nav_.locateValues = ConvertKeyValues(keyFields, keyValues);
+    nav_.locateFields = keyFields;
     fb::Statement& locate = LocateQuery();
     CloseQuery(locate);
     bool found = false;
@@ -53,23 +53,23 @@ bool TsCustomTable::Locate(const QString& keyFields, const QVariant& keyValues, 
         BuildConditions(locate, keyFields, options);
         found = FetchWindow(locate, false, fmLocateEqual, true, false);
     } catch (...) {
-        navKeys_ = savedKeys;
+        nav_.keys = savedKeys;
         throw;
     }
     if (!found) {
         CloseQuery(locate);
-        navKeys_ = savedKeys;
+        nav_.keys = savedKeys;
         return false;
     }
     DoBeforeScroll();
+    EmptyWindow();
     CloseQuery(PriorQuery());
     CloseQuery(NextQuery());
-    EmptyWindow();
-    locateOptions_ = options;
+    nav_.locateOptions = options;
     BuildConditions(NextQuery(), keyFields, {});
     BuildConditions(PriorQuery(), keyFields, {});
-    atStart_ = false;
-    atEnd_ = false;
+    nav_.atStart = false;
+    nav_.atEnd = false;
     // The located row comes from a read in key order; LocateQuery stays open, so that
     // the next forward read skips exactly this row among its equals.
     AddFetchedRow(locate, true);
@@ -85,8 +85,8 @@ bool TsCustomTable::Locate(const QString& keyFields, const QVariant& keyValues, 
 void TsCustomTable::PositionAt(const QString& fields, const QVariant& values)
 {
     if (!Active()) {
-        pendingLocateFields_ = fields;
-        pendingLocateValues_ = values;
+        nav_.pendingLocateFields = fields;
+        nav_.pendingLocateValues = values;
         openOption_ = poLocate;
         Open();
         return;
@@ -98,16 +98,23 @@ void TsCustomTable::PositionAt(const QString& fields, const QVariant& values)
     CheckBrowseMode();
     ds::ControlsDisabler quiet(*this);
     DoBeforeScroll();
+    RefillAt(fields, fields, values);
+    RefreshBuffers();
+    DoAfterScroll();
+}
+
+void TsCustomTable::RefillAt(const QString& keyText, const QString& fields, const QVariant& values)
+{
+    EmptyWindow();
     CloseQuery(LocateQuery());
     CloseQuery(PriorQuery());
     CloseQuery(NextQuery());
-    EmptyWindow();
-    locateValues_ = ConvertKeyValues(fields, values);
-    locateFields_ = fields;
-    BuildConditions(NextQuery(), fields, {});
-    BuildConditions(PriorQuery(), fields, {});
-    atStart_ = false;
-    atEnd_ = false;
+    nav_.locateValues = ConvertKeyValues(fields, values);
+    nav_.locateFields = fields;
+    BuildConditions(NextQuery(), keyText, {});
+    BuildConditions(PriorQuery(), keyText, {});
+    nav_.atStart = false;
+    nav_.atEnd = false;
     if (FetchWindow(NextQuery(), false, fmLocate, true, false)) {
         SetCurrentStoredRow(0);
     } else {
@@ -116,15 +123,25 @@ void TsCustomTable::PositionAt(const QString& fields, const QVariant& values)
         ds::MemTable::InternalPriorRow();
     }
     SetBofEof(RecordCount() == 0, RecordCount() == 0);
-    RefreshBuffers();
-    DoAfterScroll();
+}
+
+// The deleted row was the last one of the window: the row after it is read, so
+// that it becomes current. A window left empty is read again from the deleted
+// row's keys (or else the last row becomes current).
+void TsCustomTable::ShowRowAfterDeleted(const QVariant& keyValues)
+{
+    ds::ControlsDisabler quiet(*this);
+    if (StoredRowCount() == 0 && !nav_.keys.empty())
+        RefillAt(NavKeyText(), NavKeyNames(), keyValues);
+    else
+        NextRowStep();
 }
 
 // ---- refresh -----------------------------------------------------------------------------------------
 
 void TsCustomTable::RefreshBuffers()
 {
-    FlagScope refreshing(internalRefreshing_);
+    FlagScope refreshing(nav_.internalRefreshing);
     Refresh();
 }
 
@@ -132,30 +149,31 @@ void TsCustomTable::RefreshBuffers()
 // it as it had on screen, so that it stays on its line.
 void TsCustomTable::InternalRefresh()
 {
-    if (internalRefreshing_) {
+    if (nav_.internalRefreshing) {
         ds::MemTable::InternalRefresh();
         return;
     }
+    if (nav_.keys.empty()) {
+        RefreshWithoutKeys();
+        return;
+    }
     ds::ControlsDisabler quiet(*this);
-    savedActiveRow_ = std::clamp(ActiveRow(), 0, visibleRows_ - 1);
-    QStringList names;
-    for (const NavKey& key : navKeys_)
-        names.append(key.name);
-    locateFields_ = names.isEmpty() ? effectiveKeys_ : names.join(QLatin1Char(';'));
-    locateValues_ = CurrentKeyValues(locateFields_);
-    const QString keyText = navKeys_.empty() ? locateFields_ : NavKeyText();
+    nav_.savedActiveRow = std::clamp(ActiveRow(), 0, visibleRows_ - 1);
+    nav_.locateFields = nav_.keys.empty() ? effectiveKeys_ : NavKeyNames();
+    nav_.locateValues = CurrentKeyValues(nav_.locateFields);
+    const QString keyText = nav_.keys.empty() ? nav_.locateFields : NavKeyText();
+    EmptyWindow();
     CloseQuery(PriorQuery());
     CloseQuery(NextQuery());
     CloseQuery(LocateQuery());
-    EmptyWindow();
-    atStart_ = false;
-    atEnd_ = false;
+    nav_.atStart = false;
+    nav_.atEnd = false;
     BuildConditions(NextQuery(), keyText, {});
     BuildConditions(PriorQuery(), keyText, {});
     if (FetchWindow(NextQuery(), false, fmLocate, true, false)) {
         const ds::Bookmark refreshed = StoredBookmark(0);
         SetCurrentStoredRow(0);
-        for (int step = 0; step < savedActiveRow_; ++step)
+        for (int step = 0; step < nav_.savedActiveRow; ++step)
             if (!PriorRowStep())
                 break;
         const int position = StoredPosition(refreshed);
@@ -166,6 +184,21 @@ void TsCustomTable::InternalRefresh()
         ds::MemTable::InternalLast();
         ds::MemTable::InternalPriorRow();
     }
+    SetBofEof(RecordCount() == 0, RecordCount() == 0);
+}
+
+// Without keys no row can be found again by its values: the result is read anew
+// from its start up to the row's old place, which becomes current (clamped).
+void TsCustomTable::RefreshWithoutKeys()
+{
+    ds::ControlsDisabler quiet(*this);
+    const int place = std::max(0, CurrentStoredRow());
+    ReadFromFirstRow();
+    while (StoredRowCount() <= place && !nav_.atEnd)
+        if (!NextRowStep())
+            nav_.atEnd = true;
+    if (StoredRowCount() > 0)
+        SetCurrentStoredRow(std::min(place, StoredRowCount() - 1));
     SetBofEof(RecordCount() == 0, RecordCount() == 0);
 }
 

@@ -10,6 +10,7 @@
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
 #include "data/sTableSupport.h"
+#include "platform/fbclient/SqlText.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 
@@ -22,6 +23,37 @@ const QString RowKeyName = QStringLiteral("DB_KEY");
 bool IsRowKey(const QString& name)
 {
     return SameName(name, RowKeyName);
+}
+
+// Pieces of the write statements: names checked, values always as parameters.
+SqlText sqlName(const QString& name)
+{
+    return SqlText::FieldReference(name);
+}
+
+SqlText sqlParam(const QString& name)
+{
+    return SqlText::Keyword(":") + sqlName(name);
+}
+
+SqlText assignment(const QString& name)
+{
+    return sqlName(name) + SqlText::Keyword(" = ") + sqlParam(name);
+}
+
+// "K= :P$W$K": the key field equal to its value before the edit.
+SqlText keyEquals(const QString& name)
+{
+    return sqlName(name) + SqlText::Keyword("= :P$W$") + sqlName(name);
+}
+
+template <std::size_t N>
+SqlText joined(const std::vector<SqlText>& parts, const char (&separator)[N])
+{
+    SqlText joined;
+    for (size_t i = 0; i < parts.size(); ++i)
+        joined += (i == 0 ? SqlText() : SqlText::Keyword(separator)) + parts[i];
+    return joined;
 }
 
 // Rolls a transaction back on the way out of a failed step; never throws itself.
@@ -41,49 +73,77 @@ void RollbackQuietly(fb::Transaction& transaction)
 
 void TsCustomTable::BuildWriteStatements()
 {
+    // The same table, fields, keys and Satzarten give the same statements; checking
+    // every name again at each open would cost more than the open itself.
+    QString signature = resolvedTable_ + QLatin1Char('\n') + effectiveKeys_ + QLatin1Char('\n');
+    for (const ds::FieldDef& def : FieldDefs().Items())
+        signature += def.name + QLatin1Char(':') + QString::number(int(def.type)) + QLatin1Char(',');
+    signature += QLatin1Char('\n');
+    for (const TsParam& param : satzarten_)
+        signature += param.Name + QLatin1Char(',');
+    if (signature == writeSignature_)
+        return;
+    writeSignature_ = signature;
     insertText_.clear();
     updateText_.clear();
     deleteText_.clear();
     keyCondition_.clear();
+    keyConditionSql_ = SqlText();
     if (resolvedTable_.isEmpty())
         return;
-
-    QStringList columns;
-    QStringList assignments;
-    QString values;
-    for (const ds::FieldDef& def : FieldDefs().Items()) {
-        if (IsRowKey(def.name))
-            continue;
-        columns.append(def.name);
-        values += (values.isEmpty() ? QStringLiteral(":") : QStringLiteral(", :")) + def.name;
-        assignments.append(def.name + QStringLiteral(" = :") + def.name);
+    try {
+        std::vector<SqlText> columns;
+        std::vector<SqlText> values;
+        std::vector<SqlText> assignments;
+        for (const ds::FieldDef& def : FieldDefs().Items()) {
+            if (IsRowKey(def.name))
+                continue;
+            columns.push_back(sqlName(def.name));
+            values.push_back(sqlParam(def.name));
+            assignments.push_back(assignment(def.name));
+        }
+        const SqlText table = sqlName(resolvedTable_);
+        keyConditionSql_ = RowCondition(false);
+        insertText_ = (SqlText::Keyword("Insert into ") + table + SqlText::Keyword("(") + joined(columns, ",")
+                       + SqlText::Keyword(") Values (") + joined(values, ", ") + SqlText::Keyword(")"))
+                          .str();
+        updateText_ = (SqlText::Keyword("Update ") + table + SqlText::Keyword(" set ") + joined(assignments, ",")
+                       + SqlText::Keyword(" where ") + keyConditionSql_)
+                          .str();
+        deleteText_ = (SqlText::Keyword("Delete from ") + table + SqlText::Keyword(" where ") + keyConditionSql_).str();
+        keyCondition_ = keyConditionSql_.str();
+    } catch (const Exception&) {
+        // A name no statement can carry safely: the table stays read-only.
+        insertText_.clear();
+        updateText_.clear();
+        deleteText_.clear();
+        keyCondition_.clear();
+        keyConditionSql_ = SqlText();
     }
+}
 
-    QStringList keyParts;
+// How a write finds its row: by the row key, else by the key fields, else by all
+// values (a new row has no row key yet: `inserted`); the Satzarten always.
+SqlText TsCustomTable::RowCondition(bool inserted) const
+{
+    std::vector<SqlText> parts;
     const QStringList keyNames = SplitNames(effectiveKeys_);
-    if (FindField(RowKeyName)) {
-        keyParts.append(QStringLiteral("RDB$DB_KEY = :DB_KEY"));
+    if (FindField(RowKeyName) && !inserted) {
+        parts.push_back(SqlText::Keyword("RDB$DB_KEY = :DB_KEY"));
     } else {
         for (const QString& key : keyNames)
-            keyParts.append(key + QStringLiteral("= :P$W$") + key);
-        if (keyParts.isEmpty())
+            parts.push_back(keyEquals(key));
+        if (parts.empty())
             for (const ds::FieldDef& def : FieldDefs().Items())
-                if (!ds::IsBlobType(def.type))
-                    keyParts.append(def.name + QStringLiteral("= :P$W$") + def.name);
+                if (!ds::IsBlobType(def.type) && !(inserted && IsRowKey(def.name)))
+                    parts.push_back(keyEquals(def.name));
     }
-    keyCondition_ = keyParts.join(QStringLiteral(" and "));
     for (const TsParam& param : satzarten_) {
         if (!FieldDefs().Find(param.Name) || keyNames.contains(param.Name, Qt::CaseInsensitive))
             continue;
-        keyCondition_ += (keyCondition_.isEmpty() ? QString() : QStringLiteral(" and ")) + param.Name
-            + QStringLiteral("= :") + param.Name;
+        parts.push_back(sqlName(param.Name) + SqlText::Keyword("= :") + sqlName(param.Name));
     }
-
-    insertText_ = QStringLiteral("Insert into ") + resolvedTable_ + QLatin1Char('(') + columns.join(QLatin1Char(','))
-        + QStringLiteral(") Values (") + values + QLatin1Char(')');
-    updateText_ = QStringLiteral("Update ") + resolvedTable_ + QStringLiteral(" set ")
-        + assignments.join(QLatin1Char(',')) + QStringLiteral(" where ") + keyCondition_;
-    deleteText_ = QStringLiteral("Delete from ") + resolvedTable_ + QStringLiteral(" where ") + keyCondition_;
+    return joined(parts, " and ");
 }
 
 // ---- posting -------------------------------------------------------------------------------------
@@ -117,8 +177,9 @@ void TsCustomTable::CheckUniqueRow()
         if (work.Open())
             work.Close();
         work.CancelConditions();
-        work.SetSQL(QStringLiteral("Select count(*) anzahl from ") + resolvedTable_ + QStringLiteral(" where ")
-                    + keyCondition_);
+        work.SetSQL((SqlText::Keyword("Select count(*) anzahl from ") + sqlName(resolvedTable_)
+                     + SqlText::Keyword(" where ") + keyConditionSql_)
+                        .str());
         if (!transaction.Active())
             transaction.StartTransaction();
         work.ClearParams();
@@ -161,7 +222,9 @@ QString TsCustomTable::ChooseWriteStatement() const
     if (!onlyModified_)
         return editing ? updateText_ : insertText_;
 
-    QStringList names;
+    std::vector<SqlText> names;
+    std::vector<SqlText> params;
+    std::vector<SqlText> assignments;
     const QString keysUpper = effectiveKeys_.toUpper();
     for (int i = 0; i < FieldCount(); ++i) {
         const ds::Field* field = Fields(i);
@@ -172,20 +235,22 @@ QString TsCustomTable::ChooseWriteStatement() const
             qualifies = qualifies || keysUpper.contains(field->FieldName().toUpper())
                 || satzarten_.FindParam(field->FieldName()) != nullptr;
         }
-        if (qualifies)
-            names.append(field->FieldName());
+        if (qualifies) {
+            names.push_back(sqlName(field->FieldName()));
+            params.push_back(sqlParam(field->FieldName()));
+            assignments.push_back(assignment(field->FieldName()));
+        }
     }
-    if (names.isEmpty())
+    if (names.empty())
         return editing ? updateText_ : insertText_;
-    if (editing) {
-        QStringList assignments;
-        for (const QString& name : names)
-            assignments.append(name + QStringLiteral(" = :") + name);
-        return QStringLiteral("Update ") + resolvedTable_ + QStringLiteral(" set ") + assignments.join(QStringLiteral(", "))
-            + QStringLiteral(" where ") + keyCondition_;
-    }
-    return QStringLiteral("Insert into ") + resolvedTable_ + QLatin1Char('(') + names.join(QStringLiteral(", "))
-        + QStringLiteral(") Values (:") + names.join(QStringLiteral(", :")) + QLatin1Char(')');
+    const SqlText table = sqlName(resolvedTable_);
+    if (editing)
+        return (SqlText::Keyword("Update ") + table + SqlText::Keyword(" set ") + joined(assignments, ", ")
+                + SqlText::Keyword(" where ") + keyConditionSql_)
+            .str();
+    return (SqlText::Keyword("Insert into ") + table + SqlText::Keyword("(") + joined(names, ", ")
+            + SqlText::Keyword(") Values (") + joined(params, ", ") + SqlText::Keyword(")"))
+        .str();
 }
 
 // The write, the read-back and the buffer change form one unit: all of it is
@@ -225,10 +290,12 @@ void TsCustomTable::ReadAfterWrite()
     work.CancelConditions();
     work.Conditions().Clear();
     work.SetSQL(selectText_);
-    work.Conditions().Add(QStringLiteral("WHERE"), keyCondition_, true);
+    work.Conditions().Add(QStringLiteral("WHERE"), ReadBackCondition(), true);
     work.ApplyConditions();
     work.ClearParams();
-    BindWriteParams();
+    // The row is found by what it holds now: a new row has no old values, an edit
+    // may have changed its key.
+    BindWriteParams(KeyValues::Current);
     for (const TsParam& param : sqlParams_)
         if (work.HasParam(param.Name) && !work.ParamIsSet(param.Name))
             BindParamValue(work, param.Name, param.Value, param.DataType);
@@ -248,10 +315,20 @@ void TsCustomTable::ReadAfterWrite()
     work.Conditions().Clear();
 }
 
+// A new row has no row key yet; it is found by its key fields (or all its values).
+QString TsCustomTable::ReadBackCondition() const
+{
+    if (State() != ds::DataSetState::Insert || !FindField(RowKeyName))
+        return keyCondition_;
+    return RowCondition(true).str();
+}
+
 // ---- deleting -------------------------------------------------------------------------------------
 
 void TsCustomTable::InternalDelete()
 {
+    const bool lastBuffered = CurrentStoredRow() == StoredRowCount() - 1;
+    const QVariant keyValues = lastBuffered && !nav_.keys.empty() ? CurrentKeyValues(NavKeyNames()) : QVariant();
     if (writeOption_) {
         fb::Statement& work = WorkQuery();
         fb::Transaction& transaction = WriteTransaction();
@@ -272,18 +349,25 @@ void TsCustomTable::InternalDelete()
         }
     }
     ds::MemTable::InternalDelete();
+    if (lastBuffered && writeOption_ && !nav_.atEnd)
+        ShowRowAfterDeleted(keyValues);
 }
 
 // ---- parameters of the write statements --------------------------------------------------------
 
 void TsCustomTable::BindWriteParams()
 {
-    const QStringList names = WorkQuery().ParamNames();
-    for (const QString& name : names)
-        BindWriteParam(name);
+    BindWriteParams(KeyValues::Old);
 }
 
-void TsCustomTable::BindWriteParam(const QString& name)
+void TsCustomTable::BindWriteParams(KeyValues keys)
+{
+    const QStringList names = WorkQuery().ParamNames();
+    for (const QString& name : names)
+        BindWriteParam(name, keys);
+}
+
+void TsCustomTable::BindWriteParam(const QString& name, KeyValues keys)
 {
     fb::Statement& work = WorkQuery();
     if (const TsParam* param = satzarten_.FindParam(name)) {
@@ -291,8 +375,12 @@ void TsCustomTable::BindWriteParam(const QString& name)
         return;
     }
     if (StartsWithCi(name, QLatin1StringView("P$W$"))) {
-        if (const ds::Field* field = FindField(name.mid(4)))
-            BindOldValue(name, *field);
+        if (const ds::Field* field = FindField(name.mid(4))) {
+            if (keys == KeyValues::Old)
+                BindOldValue(name, *field);
+            else
+                BindCurrentValue(name, *field);
+        }
         return;
     }
     if (const ds::Field* field = FindField(name))

@@ -8,7 +8,9 @@
 #include "platform/dataset/MemTable.h"
 
 #include "basis/Codec.h"
+#include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
+#include "basis/WholeFile.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -17,7 +19,6 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -285,14 +286,15 @@ void TDataEdit::SaveRows()
 
 bool TDataEdit::SaveFile(const QString& path)
 {
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(StringToAnsi(rows_->TextExport())) >= 0 &&
-                         file.commit();
-    if (!written)
+    try {
+        WriteWholeFile(path, StringToAnsi(rows_->TextExport()));
+        return true;
+    } catch (const Exception&) {
         MsgBox(QStringLiteral("!O"), QStringLiteral("DataEdit"),
                QStringLiteral("Die Datei '%s' kann nicht geschrieben werden."), QStringLiteral("sDataGrid_500"),
                {path}, 0);
-    return written;
+        return false;
+    }
 }
 
 void TDataEdit::ExpandRows()

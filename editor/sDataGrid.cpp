@@ -13,10 +13,12 @@
 #include "platform/stream/ClassRegistry.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/widgets/QtColor.h"
 #include "basis/Codec.h"
+#include "basis/widgets/QtColor.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
-#include "basis/widgets/QtColor.h"
+#include "basis/Names.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -271,7 +273,7 @@ void TsDatagrid::ShowCompositeRows()
         bool namesChanged = false;
         QString shown;
         for (const QString& name : names) {
-            namesChanged = namesChanged || name.trimmed().compare(changed, Qt::CaseInsensitive) == 0;
+            namesChanged = namesChanged || SameName(name.trimmed(), changed);
             const ds::Field* field = bound->FindField(name.trimmed());
             const QString value = field ? FieldText(*field) : QString();
             if (!value.isEmpty())
@@ -758,6 +760,19 @@ QColor TsDatagrid::HighlightColor() const
     return ToQColor(TextToColor(setting, clLime));
 }
 
+TsDatagrid::CellLook TsDatagrid::CellParams(const QModelIndex& index, int state) const
+{
+    CellLook look{model_->OwnFont(index), model_->OwnBackground(index)};
+    if (OnGetCellParams && index.isValid()) {
+        // The cell's stored text; the shown one (brackets, first line) is the model's.
+        TsCellParams params{index.row(), index.column(), model_->ds::TreeTableModel::data(index).toString(),
+                            palette().color(QPalette::WindowText), model_->NodeOf(index)};
+        OnGetCellParams(const_cast<TsDatagrid*>(this), Column(index.column()), look.font, look.background, state,
+                        params);
+    }
+    return look;
+}
+
 bool TsDatagrid::FilterEditorKey(TsInplaceEdit& editor, QKeyEvent* event)
 {
     const QString typed = event->text();
@@ -1025,11 +1040,18 @@ void TsDatagrid::resizeEvent(QResizeEvent* event)
     FitColumns();
 }
 
+void TsDatagrid::SetAutoFitColWidths(bool fit)
+{
+    autoFit_ = fit;
+    header()->setStretchLastSection(fit);
+    FitColumns();
+}
+
 void TsDatagrid::FitColumns()
 {
     // The columns share the width until the user sizes the label column himself.
     const int width = viewport()->width();
-    if (width <= 0 || labelSizedByUser_)
+    if (!autoFit_ || width <= 0 || labelSizedByUser_)
         return;
     FlagScope fitting(fittingColumns_);
     header()->resizeSection(LabelColumn, width * 45 / 100);

@@ -60,6 +60,7 @@ class TsDatagrid : public QTreeView, public stream::Loadable {
     Q_PROPERTY(bool Designer READ Designer WRITE SetDesigner)
     Q_PROPERTY(bool RecordMoving READ RecordMoving WRITE SetRecordMoving)
     Q_PROPERTY(bool AllowDelete READ AllowDelete WRITE SetAllowDelete)
+    Q_PROPERTY(bool AutoFitColWidths READ AutoFitColWidths WRITE SetAutoFitColWidths)
 
 public:
     enum GridColumn { LabelColumn = 0, ValueColumn = 1 };
@@ -139,12 +140,19 @@ public:
     bool AllowDelete() const { return allowDelete_; }
     void SetAllowDelete(bool on) { allowDelete_ = on; }
     void DeleteCurrentRow();
+    // The columns fill the width (on by default); off, the owner sizes them.
+    bool AutoFitColWidths() const { return autoFit_; }
+    void SetAutoFitColWidths(bool fit);
 
     // --- events ----------------------------------------------------------------------------
     TValueEvent OnsPicklist;     // carried, not called
     TValueEvent OnsButtonClick;  // ellipsis button clicked (after the click has ended)
     TValueEvent OnsFieldUpdate;  // a value is written back from the cell editor; may change it
     TdgGetCellEventEh OnsDrawCell; // carried, not called
+    // The platform's cell-parameter event: every cell's font and background, after the
+    // grid's own looks (bold group rows, the value colours) and before the focused
+    // cell's highlight; Params.record is the row's node.
+    TdgGetCellEventEh OnGetCellParams;
     TCheckTitleEhBtnEvent OnsEditShow;
     TCheckTitleEhBtnEvent OnsEditModify;
     TSelectCellEvent OnsSelectCell;
@@ -227,6 +235,13 @@ public:
     void PrepareEditor(TsInplaceEdit& editor, const QModelIndex& index);
     void CommitEditor(TsInplaceEdit& editor, const QModelIndex& index);
     QColor HighlightColor() const;
+    // The font and background a cell is drawn with (State: DrawState bits), the
+    // highlight of the focused value cell not included.
+    struct CellLook {
+        QFont font;
+        QColor background;
+    };
+    CellLook CellParams(const QModelIndex& index, int state = 0) const;
 
 signals:
     // The node table's current row changed (0: none).
@@ -293,6 +308,7 @@ private:
     bool cornerPressed_ = false;
     bool recordMoving_ = true;
     bool allowDelete_ = false;
+    bool autoFit_ = true;
     bool moveTracking_ = false; // pressed on a label cell
     bool moveDragging_ = false;
     bool moveAllowed_ = false;

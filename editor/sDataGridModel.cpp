@@ -1,15 +1,19 @@
 #include "editor/sDataGridModel.h"
 
 #include "editor/sDataGrid.h"
+#include "forms/sGridColumns.h"
 #include "forms/sGridEditor.h"
 #include "selection/NodeTable.h"
 
 #include "basis/Color.h"
 #include "basis/widgets/QtColor.h"
+#include "basis/Names.h"
 
 #include <QApplication>
 #include <QPainter>
-#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -54,17 +58,33 @@ QString TsDatagridModel::DisplayText(const QModelIndex& index) const
     return text;
 }
 
-QVariant TsDatagridModel::Background(const QModelIndex& index) const
+bool TsDatagridModel::Mandatory(const QModelIndex& index) const
+{
+    return SameName(grid_->NodeText(NodeOf(index), NodeFields::Mussfeld), QLatin1String("M"));
+}
+
+QColor TsDatagridModel::OwnBackground(const QModelIndex& index) const
 {
     const QColor face = grid_->palette().color(QPalette::Button);
     if (index.column() != TsDatagrid::ValueColumn)
         return face;
-    const ds::Bookmark node = NodeOf(index);
-    if (grid_->NodeText(node, NodeFields::Mussfeld).compare(QLatin1String("M"), Qt::CaseInsensitive) == 0)
+    if (Mandatory(index))
         return MandatoryColour();
-    if (grid_->NodeReadOnly(node))
+    if (grid_->NodeReadOnly(NodeOf(index)))
         return face;
-    return ValueColour();
+    const TsGridColumn* column = grid_->Column(TsDatagrid::ValueColumn);
+    return column && column->HasColor() ? column->Color() : ValueColour();
+}
+
+QFont TsDatagridModel::OwnFont(const QModelIndex& index) const
+{
+    // Group rows: rows with children, and the read-only top-level rows (the groups
+    // of a selection tree, also while they are empty).
+    const QModelIndex first = index.siblingAtColumn(0);
+    QFont font = grid_->font();
+    if (hasChildren(first) || (!first.parent().isValid() && grid_->NodeReadOnly(NodeOf(first))))
+        font.setBold(true);
+    return font;
 }
 
 QVariant TsDatagridModel::data(const QModelIndex& index, int role) const
@@ -73,29 +93,38 @@ QVariant TsDatagridModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole: {
         // One line in the cell; the whole memo shows as tool tip and in the editor.
         const QString text = DisplayText(index);
-        const qsizetype lineEnd = text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+        const auto end = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+        const qsizetype lineEnd = end == text.cend() ? -1 : qsizetype(end - text.cbegin());
         return lineEnd < 0 ? text : text.left(lineEnd) + QStringLiteral(" …");
     }
     case Qt::ToolTipRole: {
         const QString text = DisplayText(index);
         return text.isEmpty() ? QVariant() : QVariant(text);
     }
-    case Qt::FontRole: {
-        // Group rows: rows with children, and the read-only top-level rows (the groups
-        // of a selection tree, also while they are empty).
-        const QModelIndex first = index.siblingAtColumn(0);
-        const bool group = hasChildren(first) || (!first.parent().isValid() && grid_->NodeReadOnly(NodeOf(first)));
-        if (group) {
-            QFont font = grid_->font();
-            font.setBold(true);
-            return font;
-        }
-        return QVariant();
-    }
+    case Qt::FontRole:
+        return grid_->CellParams(index).font;
     case Qt::BackgroundRole:
-        return Background(index);
+        return grid_->CellParams(index).background;
     default:
         return ds::TreeTableModel::data(index, role);
+    }
+}
+
+void TsDatagridModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const
+{
+    std::optional<TsDatagrid::CellLook> look;
+    for (QModelRoleData& roleData : roleDataSpan) {
+        const int role = roleData.role();
+        if (role != Qt::FontRole && role != Qt::BackgroundRole) {
+            roleData.setData(data(index, role));
+            continue;
+        }
+        if (!look)
+            look = grid_->CellParams(index);
+        if (role == Qt::FontRole)
+            roleData.setData(look->font);
+        else
+            roleData.setData(look->background);
     }
 }
 
@@ -153,11 +182,21 @@ void TsDatagridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 {
     QStyleOptionViewItem look(option);
     initStyleOption(&look, index);
-    QColor background = index.data(Qt::BackgroundRole).value<QColor>();
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const bool focused = index == grid_->currentIndex() && grid_->hasFocus();
+    QColor background = look.backgroundBrush.color(); // the model's colour, read by initStyleOption
+    if (selected || focused) {
+        // The cell-parameter event learns the cell's state.
+        const TsDatagrid::CellLook cell =
+            grid_->CellParams(index, (selected ? TsDatagrid::gdSelected : 0) | (focused ? TsDatagrid::gdFocused : 0));
+        look.font = cell.font;
+        look.fontMetrics = QFontMetrics(cell.font);
+        background = cell.background;
+    }
     const bool value = index.column() == TsDatagrid::ValueColumn;
-    const bool marked = option.state.testFlag(QStyle::State_Selected) || index == grid_->currentIndex();
-    const bool mandatory = background == TsDatagridModel::MandatoryColour();
-    if (value && marked && grid_->hasFocus() && !mandatory)
+    const bool marked = selected || index == grid_->currentIndex();
+    const auto* model = qobject_cast<const TsDatagridModel*>(index.model());
+    if (value && marked && grid_->hasFocus() && !(model && model->Mandatory(index)))
         background = grid_->HighlightColor();
     // The grid decides the colours; the style only draws them.
     look.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);

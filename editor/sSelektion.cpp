@@ -3,6 +3,8 @@
 // rules in sSelektionRules.cpp and the skin in sSelektionSkin.cpp.
 
 #include "editor/sSelektion.h"
+#include "editor/sUndo.h"
+#include "editor/sSelektionLive.h"
 
 #include "editor/sSelektionSkin.h"
 #include "editor/sDataGrid.h"
@@ -72,6 +74,8 @@ TForm1::TForm1(QWidget* owner) : TsForm(owner), model_(std::make_unique<TSelecti
 
 TForm1::~TForm1()
 {
+    if (live_)
+        live_->Stop();
     if (BasisDefs && BasisDefs->CurrentDatabase == FIB_Main.get())
         BasisDefs->CurrentDatabase = nullptr;
     // The handlers reach into the widgets; they go first.
@@ -225,8 +229,13 @@ void TForm1::buildTreePanel()
     // The model owns the tree and its rules; the grid shows it.
     GR_1->SetNodeTable(&model_->NodeTable());
     GR_1->SetDesigner(false);
+    // The form sizes the columns itself (FitValueColumn) and draws the cells by its rules.
+    GR_1->SetAutoFitColWidths(false);
     GR_1->header()->resizeSection(TsDatagrid::LabelColumn, 192);
     GR_1->header()->resizeSection(TsDatagrid::ValueColumn, 142);
+    GR_1->Column(TsDatagrid::ValueColumn)->SetColor(palette().color(QPalette::Base));
+    GR_1->OnGetCellParams = [this](TsDatagrid*, TsGridColumn*, QFont& font, QColor& background, int,
+                                   TsCellParams& params) { TreeCellParams(params.record, params.col, font, background); };
     GR_1->setContextMenuPolicy(Qt::CustomContextMenu);
     GR_1->OnsEditButtonstyle = [this](TsGridColumn*, QString& button, QString& liste) {
         int style = 0;
@@ -240,7 +249,13 @@ void TForm1::buildTreePanel()
     };
     GR_1->installEventFilter(this);
     connect(GR_1, &TsDatagrid::currentNodeChanged, this, [this] { UpdateTreeButtons(); });
-    connect(GR_1, &TsDatagrid::valueCommitted, this, [this] { RunUserCommand([this] { TreeValueChanged(); }); });
+    connect(GR_1, &TsDatagrid::valueCommitted, this, [this] {
+        RunUserCommand([this] {
+            TreeValueChanged();
+            RecordTypedValue();
+        });
+    });
+    InstallCommands();
     pan4->installEventFilter(this);
     layout->addWidget(GR_1);
 }
@@ -286,18 +301,25 @@ void TForm1::buildMenus()
     add(PopupMenu1, QStringLiteral("SelektionSpeichern1"), QStringLiteral("Selektion Speichern"), [this] { ChooseAndSave(); });
     PopupMenu1->addSeparator();
     add(PopupMenu1, QStringLiteral("SQLWhereClausel1"), QStringLiteral("SQL- Where Clausel"), [this] { ShowWhereClause(); });
+    PopupMenu1->addSeparator();
+    add(PopupMenu1, QStringLiteral("SelektionenPruefen1"),
+        TextById(QStringLiteral("Selektionen prüfen"), QStringLiteral("selektion_1907")), [this] { CheckSelectionsCommand(); });
     sNavBar1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(sNavBar1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(sNavBar1->mapToGlobal(at)); });
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    add(PopupMenu2, QStringLiteral("UND1"), TextById(QStringLiteral("UND"), QStringLiteral("selektion_251")), [this] { SB_AddClick(); });
-    add(PopupMenu2, QStringLiteral("ODER1"), TextById(QStringLiteral("ODER"), QStringLiteral("selektion_252")), [this] { SB_ORClick(); });
+    add(PopupMenu2, QStringLiteral("UND1"), TextById(QStringLiteral("UND"), QStringLiteral("selektion_251")), [this] { RelinkClick(true); });
+    add(PopupMenu2, QStringLiteral("ODER1"), TextById(QStringLiteral("ODER"), QStringLiteral("selektion_252")), [this] { RelinkClick(false); });
     add(PopupMenu2, QStringLiteral("Aendern1"), QStringLiteral("Ändern"), [this] { ChangeNodeClick(); });
     add(PopupMenu2, QStringLiteral("Loeschen1"), QStringLiteral("Löschen"), [this] { SB_DeleteClick(); });
     connect(GR_1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu2->popup(GR_1->viewport()->mapToGlobal(at)); });
+            [this](const QPoint& at) {
+                const QModelIndex index = GR_1->indexAt(at);
+                if (index.isValid() && PopupAllowedAt(model_->NodeTable().Tree().ShownRowOf(GR_1->NodeAt(index)))) 
+                    PopupMenu2->popup(GR_1->viewport()->mapToGlobal(at));
+            });
 }
 
 // ------------------------------------------------------------------ showing
@@ -358,6 +380,7 @@ void TForm1::ShowDialog()
         return;
     }
     BasisDefs->CurrentDatabase = FIB_Main.get();
+    live_ = new TSelektionLive(*this);
     ApplySkin(BasisDefs->GetValue(QStringLiteral("Design")));
     setWindowTitle(QStringLiteral("Selektion [") + model.SelectionFile + QLatin1Char(']'));
     model.NodeTable().Tree().SetDefaultExpanded(true);
@@ -366,6 +389,7 @@ void TForm1::ShowDialog()
     model.OnSelectionDisplayed = [this](const QString& caption) {
         ShowStamp(caption);
         RefreshGrid();
+        SelectionShown();
     };
     {
         const FlagScope quiet(ignoreTreeEdits_);
@@ -383,6 +407,8 @@ void TForm1::ShowDialog()
 
 void TForm1::done(int result)
 {
+    if (live_)
+        live_->Stop();
     if (connectionFailed_)
         ReturnValue = QStringLiteral("False");
     if (!closing_) {
@@ -430,9 +456,17 @@ void TForm1::BT_OKClick()
         return;
     RunUserCommand([this] {
         model_->HostParams = HostParams;
+        if (live_ && !live_->ConfirmOk())
+            return;
         ReturnValue = model_->ConfirmedResult();
         done(QDialog::Accepted);
     });
+}
+
+void TForm1::CheckSelectionsCommand()
+{
+    if (live_)
+        live_->CheckStoredSelections();
 }
 
 void TForm1::BT_CancelClick()

@@ -15,7 +15,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -25,10 +27,16 @@ class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QToolButton;
+class TSelektionLive;
 class TSkinData;
 class TsGrid;
 class TsNavBar;
 class TsDatagrid;
+class TSelectionHistories;
+class TUndoHistory;
+struct TTreeSnapshot;
+class QKeyEvent;
+class QDropEvent;
 namespace ds {
 class DataSource;
 }
@@ -79,6 +87,9 @@ public:
     // --- display rules of GR_1 -----------------------------------------------------------------
     bool IsGroupNode(ds::Bookmark node) const;
     bool IsReadOnlyNode(ds::Bookmark node) const;
+    // A cell's font and background: group nodes bold in the Bezeichnung column, value
+    // cells in the window colour unless read-only (button face).
+    void TreeCellParams(ds::Bookmark node, int col, QFont& font, QColor& background) const;
     // The editor style and pick list of a node's value cell.
     void ValueEditStyle(ds::Bookmark node, int& style, QStringList& pickList) const;
     // SB_Add, SB_OR and SB_Delete after a cell of GR_1 was selected.
@@ -97,6 +108,33 @@ public:
     void SB_ORClick();
     void SB_DeleteClick();
     void ChangeNodeClick();
+    // "UND" (und) and "ODER" of PopupMenu2: the current condition linked anew.
+    void RelinkClick(bool und);
+    // The operator dialog over a condition; false when the user cancelled.
+    bool EditCondition(const QString& label, const QString& value, QString& newLabel, QString& newValue);
+    // The move handler of GR_1: whether the nodes may go before shown row targetRow at
+    // tree level `level`, and the move itself unless checkOnly.
+    bool MoveNodes(const std::vector<ds::Bookmark>& nodes, int targetRow, int level, bool checkOnly);
+    // PopupMenu2 opens only on a row within the condition group, the group node aside.
+    bool PopupAllowedAt(int row) const;
+    // A field from LB_Fields may be dropped on the shown row: within the condition
+    // group, or the sort group and its entries.
+    bool DropAllowedAt(int row) const;
+    // F2 (and Shift or Ctrl with F4) in GR_1: the value dialog of the node; true when
+    // it changed the tree.
+    std::function<bool(ds::Bookmark node)> OnValueDialog;
+    // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z: every command and typed value of the current
+    // selection, back and forth (sUndo.h).
+    void Undo();
+    void Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    bool DoubleClicked = false;
+
+    // Live counts, the check before OK and the health check; null until the dialog is shown.
+    TSelektionLive* Live() const { return live_; }
+    // "Selektionen prüfen".
+    void CheckSelectionsCommand();
 
     // --- value dialogs (sSelektionValues.cpp) -----------------------------------------------------
     // A value for the current condition from its column's distinct values; empty when
@@ -176,6 +214,25 @@ private:
     void TakePickedValue(const QString& value, QObject* cellEditor);
     ds::Bookmark CurrentNode() const;
 
+    // sSelektionCommands.cpp
+    void InstallCommands();
+    bool TreeCommandKey(QKeyEvent* key);
+    bool UndoKey(QKeyEvent* key);
+    bool FieldDragged(QDropEvent* event, bool drop);
+    void RunTreeCommand(const std::function<bool()>& command);
+    void RecordTypedValue();
+    void SelectionShown();
+    unsigned long long CurrentSelectionKey() const;
+    TUndoHistory& History();
+    void ShowRestoredTree(const TTreeSnapshot& state, bool changed);
+    bool AddFromFieldList(bool orLink);
+    bool ChangeCurrentNode();
+    bool DeleteCurrentNode();
+    bool RelinkCurrentNode(bool und);
+    bool MayStartMove(ds::Bookmark node) const;
+    bool MoveAllowed(const std::vector<ds::Bookmark>& nodes, int targetRow, int level) const;
+
+    std::unique_ptr<TSelectionHistories> histories_;
     std::unique_ptr<TSelectionModel> model_;
     std::unique_ptr<fb::Database> FIB_Main;
     bool shown_ = false;
@@ -184,4 +241,5 @@ private:
     int fieldListChangedAtWrite_ = -1;
     bool closing_ = false;
     bool ignoreTreeEdits_ = false;
+    TSelektionLive* live_ = nullptr; // a child of the form
 };

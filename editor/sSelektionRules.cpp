@@ -32,6 +32,14 @@ bool TForm1::IsReadOnlyNode(ds::Bookmark node) const
     return model_->NodeText(node, NodeFields::ReadOnly).startsWith(QLatin1Char('J'), Qt::CaseInsensitive);
 }
 
+void TForm1::TreeCellParams(ds::Bookmark node, int col, QFont& font, QColor& background) const
+{
+    if (col == TsDatagrid::LabelColumn)
+        font.setBold(IsGroupNode(node));
+    else if (col == TsDatagrid::ValueColumn)
+        background = IsReadOnlyNode(node) ? GR_1->palette().color(QPalette::Button) : palette().color(QPalette::Base);
+}
+
 void TForm1::ValueEditStyle(ds::Bookmark node, int& style, QStringList& pickList) const
 {
     const TSelectionModel& model = *model_;
@@ -82,10 +90,3 @@ ds::Bookmark TForm1::CurrentNode() const
 {
     return GR_1->CurrentNode();
 }
-
-// The editing commands of the tree come with their own unit; until then the buttons,
-// keys and menu items that start them change nothing.
-void TForm1::SB_AddClick() {}
-void TForm1::SB_ORClick() {}
-void TForm1::SB_DeleteClick() {}
-void TForm1::ChangeNodeClick() {}

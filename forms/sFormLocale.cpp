@@ -1,6 +1,7 @@
 #include "forms/sFormLocale.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/Names.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -14,7 +15,7 @@ int openScopes = 0;
 bool GermanWanted()
 {
     const QString language = BasisDefs->GetValue(QStringLiteral("Sprache")).trimmed();
-    return language.isEmpty() || language.compare(QLatin1String("DEU"), Qt::CaseInsensitive) == 0;
+    return language.isEmpty() || SameName(language, QLatin1String("DEU"));
 }
 
 } // namespace

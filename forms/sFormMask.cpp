@@ -8,11 +8,11 @@
 #include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
 #include "basis/Names.h"
+#include "basis/WholeFile.h"
 #include "platform/stream/TextFile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -43,11 +43,8 @@ QString versionOfMask(const QString& text)
 // can be made at all, so that nothing is written beside it when it cannot.
 void checkCanCreate(const QString& fileName)
 {
-    const QFileInfo info(fileName);
-    QSaveFile probe(fileName);
-    if (!QDir().mkpath(info.absolutePath()) || !probe.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Datei \"%1\" kann nicht erstellt werden: %2").arg(fileName, probe.errorString()));
-    probe.cancelWriting();
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    CheckWholeFileWritable(fileName);
 }
 
 // The language file that goes with a mask file: its name with "." + Sprache

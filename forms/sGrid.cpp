@@ -46,8 +46,8 @@ TsGrid::TsGrid(QWidget* parent)
 
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     UpdateRowHeight();
-    // The scroll bar stands for the whole result, not for the screenful the model holds.
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The scroll bar stands for the whole result, not for the screenful the model
+    // holds (UpdateScrollBar); it shows while the result does not fit.
     setVerticalScrollMode(ScrollPerItem);
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, &TsGrid::ScrollBarReleased);
     verticalHeader()->setMinimumWidth(IndicatorWidth);
@@ -276,6 +276,7 @@ void TsGrid::UpdateVisibleRows()
 void TsGrid::FollowDataSetRow(int sourceRow)
 {
     followingDataSet_ = true;
+    const int previousLine = currentIndex().isValid() ? currentIndex().row() : -1;
     const int row = model_->GridRow(sourceRow);
     if (row >= 0 && row < model_->rowCount()) {
         int column = currentIndex().isValid() ? currentIndex().column() : 0;
@@ -289,8 +290,20 @@ void TsGrid::FollowDataSetRow(int sourceRow)
         }
     }
     followingDataSet_ = false;
-    verticalHeader()->viewport()->update();
-    viewport()->update();
+    // The indicator and the looks of the lines the cursor left and entered; rows
+    // that moved under the cursor were repainted by the model's change.
+    RepaintLine(previousLine);
+    RepaintLine(row);
+}
+
+void TsGrid::RepaintLine(int line)
+{
+    if (line < 0 || line >= model_->rowCount())
+        return;
+    const int top = rowViewportPosition(line);
+    const int height = rowHeight(line);
+    viewport()->update(0, top, viewport()->width(), height);
+    verticalHeader()->viewport()->update(0, top, verticalHeader()->viewport()->width(), height);
 }
 
 void TsGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)

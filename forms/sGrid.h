@@ -51,6 +51,8 @@ struct TsCellParams {
     int col = -1;
     QString text;
     QColor textColor;
+    // The record the cell shows where the grid names it (TsDatagrid: the node); 0 otherwise.
+    ds::Bookmark record = 0;
 };
 
 class TsGrid : public QTableView, public stream::Loadable {
@@ -233,6 +235,7 @@ private:
     void FitColumnWidths();
     void SectionResized(int section, int newSize);
     void FollowDataSetRow(int row);
+    void RepaintLine(int line);
     void SendServiceRequest(const QString& name);
     void ScaleColumns(int zoom, int layoutZoom, bool gridFitsWidths);
     void UpdateRowHeight();

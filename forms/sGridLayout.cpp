@@ -114,7 +114,13 @@ bool TsGrid::LoadLayout(const QString& name)
     if (path.isEmpty())
         return false;
     const QString text = stream::ReadAnsiTextFile(path);
-    const bool applied = ApplyLayout(text);
+    bool applied = false;
+    try {
+        applied = ApplyLayout(text);
+    } catch (const stream::ReadError& error) {
+        // The form being loaded names its own file; the line belongs to this one.
+        throw stream::ReadError(path + QStringLiteral(", ") + error.message(), error.id(), error.line());
+    }
     if (applied) {
         layoutFile_ = path;
         loadDefs_ = name;

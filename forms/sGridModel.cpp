@@ -184,8 +184,8 @@ void TsGridModel::Settle(int line)
         if (rows_ > 0 && !columns_.empty())
             emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
     }
-    if (rows_ > 0)
-        emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+    // The indicator column is repainted by the grid when it follows the cursor; a
+    // header change here would lay the whole view out again at every step.
     const int cursor = source_ ? source_->CurrentRow() : -1;
     line_ = cursor >= 0 ? std::max(0, cursor - top_) : wantedLine_;
     emit placed();

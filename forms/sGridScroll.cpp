@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -233,24 +234,35 @@ void TsGrid::UpdateScrollBar()
         maximum = std::max(0, source_->rowCount() - model_->rowCount());
         value = model_->Top();
     } else if (fromStart_ >= 0 && toEnd_ >= 0) {
+        // A result that fits the screen has nothing to scroll.
         const qint64 total = fromStart_ + toEnd_ + 1;
-        maximum = int(std::min<qint64>(total - 1, std::numeric_limits<int>::max() / 2));
-        value = int(std::min<qint64>(fromStart_, maximum));
+        if (total > visible) {
+            maximum = int(std::min<qint64>(total - 1, std::numeric_limits<int>::max() / 2));
+            value = int(std::min<qint64>(fromStart_, maximum));
+        }
     } else {
         maximum = UnknownSizeRange;
         value = fromStart_ == 0 ? 0 : toEnd_ == 0 ? maximum : maximum / 2;
         page = UnknownSizeRange / 10;
     }
+    // The bar repaints itself on every step setting, changed or not.
     bar->setRange(0, maximum);
-    bar->setPageStep(page);
-    bar->setSingleStep(1);
+    if (bar->pageStep() != page)
+        bar->setPageStep(page);
+    if (bar->singleStep() != 1)
+        bar->setSingleStep(1);
     if (!bar->isSliderDown())
         bar->setValue(value);
 }
 
 void TsGrid::updateGeometries()
 {
-    QTableView::updateGeometries();
+    {
+        // The view would size the bar for the screenful it holds, showing and
+        // hiding it on the way; the bar stands for the whole result instead.
+        const QSignalBlocker quiet(verticalScrollBar());
+        QTableView::updateGeometries();
+    }
     UpdateScrollBar();
 }
 

@@ -1,7 +1,12 @@
 #include "host/BatchCommand.h"
 
 #include "basis/sBasis.h"
+#include "selection/HealthCheck.h"
 #include "selection/SelectionBatch.h"
+
+#include "platform/fbclient/Database.h"
+
+#include "basis/TextHelpers.h"
 
 #include <QFile>
 
@@ -25,4 +30,42 @@ bool RunBatchResult(const std::string& selectionFile, const std::optional<std::s
         error = e.what();
     }
     return false;
+}
+
+int RunBatchCheck(const std::string& selectionFile, const std::string& params, std::string& lines,
+                  std::string& error)
+{
+    lines.clear();
+    error.clear();
+    try {
+        BasisInitialize();
+        const QString hostParams = AnsiToString(QByteArrayView(params.data(), qsizetype(params.size())));
+        fb::Database db;
+        db.SetDatabaseName(GetParamValue(hostParams, QStringLiteral("DatabaseName")));
+        const QString user = GetParamValue(hostParams, QStringLiteral("DBUserName"));
+        if (!user.isEmpty())
+            db.SetUserName(user);
+        const QString password = GetParamValue(hostParams, QStringLiteral("DBpassword"));
+        if (!password.isEmpty())
+            db.SetPassword(password);
+        db.Connect();
+        const HealthReport report =
+            CheckSelectionHealth(db, QFile::decodeName(QByteArray::fromStdString(selectionFile)));
+        for (const HealthProblem& problem : report.problems) {
+            QString line = problem.Line();
+            for (QChar& c : line)
+                if (c.unicode() < 32)
+                    c = QLatin1Char(' ');
+            lines += line.toLocal8Bit().toStdString() + '\n';
+        }
+        return report.Healthy() ? 0 : 1;
+    } catch (const Exception& e) {
+        error = QString(e.message() + (e.detail().isEmpty() ? QString() : QStringLiteral(": ") + e.detail()))
+                    .simplified()
+                    .toLocal8Bit()
+                    .toStdString();
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    return 2;
 }

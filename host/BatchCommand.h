@@ -8,3 +8,11 @@
 // with one line and returns false (missing or unreadable file, unknown name).
 bool RunBatchResult(const std::string& selectionFile, const std::optional<std::string>& name,
                     const std::string& params, std::string& result, std::string& error);
+
+// "selhost check": the health check of every stored selection of the file against the
+// database the parameters name (DatabaseName, DBUserName, DBpassword). Fills `lines`
+// with one line per problem (the locale's encoding) and returns 0 when all are
+// healthy, 1 when there are problems, 2 with `error` when the file or the database
+// cannot be read.
+int RunBatchCheck(const std::string& selectionFile, const std::string& params, std::string& lines,
+                  std::string& error);

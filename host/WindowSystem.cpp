@@ -1,5 +1,7 @@
 #include "host/WindowSystem.h"
 
+#include "basis/Names.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
@@ -160,7 +162,7 @@ QStringList platformPluginFiles(const QByteArray& name, bool& searched)
             const QJsonObject meta = QPluginLoader(file.absoluteFilePath()).metaData();
             const QJsonArray keys = meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
             for (const QJsonValue& key : keys)
-                if (key.toString().compare(wanted, Qt::CaseInsensitive) == 0)
+                if (SameName(key.toString(), wanted))
                     files << file.absoluteFilePath();
         }
     }

@@ -125,7 +125,8 @@ int main(int argc, char** argv)
             std::printf("demodb: created %s\n", argv[2]);
         }
     } catch (const Exception& e) {
-        std::fprintf(stderr, "demodb: %s\n", qPrintable(e.message()));
+        // The message and the server's own text below it.
+        std::fprintf(stderr, "demodb: %s\n", e.what());
         return 1;
     }
     return 0;

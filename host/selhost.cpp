@@ -7,6 +7,9 @@
 //       unreadable parameter file.
 //   selhost result --selection FILE [--name NAME] [--params FILE|-]
 //       writes what pressing OK on that stored selection would return, without a window.
+//   selhost check --selection FILE [--params FILE|-]
+//       checks every stored selection against the database of the parameters: one
+//       line per problem, exit 0 when all are healthy, 1 otherwise, 2 on errors.
 
 #include "host/BatchCommand.h"
 #include "host/WindowSystem.h"
@@ -32,7 +35,8 @@ constexpr int ExitUsage = 2;
 void usage()
 {
     std::cerr << "usage: selhost [--lib PATH] [--params FILE|-]\n"
-                 "       selhost result --selection FILE [--name NAME] [--params FILE|-]\n";
+                 "       selhost result --selection FILE [--name NAME] [--params FILE|-]\n"
+                 "       selhost check --selection FILE [--params FILE|-]\n";
 }
 
 // Reads a whole file as bytes; "-" is standard input.
@@ -65,6 +69,7 @@ struct Options {
     std::optional<std::string> selection;
     std::optional<std::string> name;
     bool batch = false;
+    bool check = false;
 };
 
 std::optional<Options> parse(int argc, char** argv)
@@ -73,6 +78,9 @@ std::optional<Options> parse(int argc, char** argv)
     int i = 1;
     if (i < argc && std::strcmp(argv[i], "result") == 0) {
         o.batch = true;
+        ++i;
+    } else if (i < argc && std::strcmp(argv[i], "check") == 0) {
+        o.batch = o.check = true;
         ++i;
     }
     for (; i < argc; ++i) {
@@ -89,7 +97,7 @@ std::optional<Options> parse(int argc, char** argv)
             o.paramsFile = *value;
         else if (arg == "--selection" && o.batch && (value = next()))
             o.selection = *value;
-        else if (arg == "--name" && o.batch && (value = next()))
+        else if (arg == "--name" && o.batch && !o.check && (value = next()))
             o.name = *value;
         else
             return std::nullopt;
@@ -109,6 +117,19 @@ int runBatch(const Options& o, const std::string& params)
     }
     std::fwrite(result.data(), 1, result.size(), stdout);
     return ExitConfirmed;
+}
+
+int runCheck(const Options& o, const std::string& params)
+{
+    std::string lines;
+    std::string error;
+    const int exitCode = RunBatchCheck(*o.selection, params, lines, error);
+    if (exitCode == ExitUsage) {
+        std::cerr << "selhost: " << error << '\n';
+        return ExitUsage;
+    }
+    std::fwrite(lines.data(), 1, lines.size(), stdout);
+    return exitCode;
 }
 
 int runDialog(const Options& o, const std::string& params, const char* argv0)
@@ -153,5 +174,7 @@ int main(int argc, char** argv)
         }
         params = *bytes;
     }
+    if (options->check)
+        return runCheck(*options, params);
     return options->batch ? runBatch(*options, params) : runDialog(*options, params, argv[0]);
 }

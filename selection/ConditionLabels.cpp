@@ -143,6 +143,11 @@ SqlText sqlFragment(ValueKind kind, bool emptyTest, bool negated, const SqlText&
 
 QString ConditionToSql(const QString& label, const QString& value, const TFieldList& fields)
 {
+    return ConditionToSqlText(label, value, fields).str();
+}
+
+SqlText ConditionToSqlText(const QString& label, const QString& value, const TFieldList& fields)
+{
     const ParsedCondition parsed = ParseCondition(label);
     const SqlText reference = SqlText::FieldReference(fields.FieldReference(parsed.alias));
     const SqlText f = parsed.upperCase() ? SqlText::Keyword("Upper(") + reference + SqlText::Keyword(")") : reference;
@@ -153,7 +158,7 @@ QString ConditionToSql(const QString& label, const QString& value, const TFieldL
         if (comma >= 0)
             v[comma] = QLatin1Char('.');
     }
-    return sqlFragment(kind, parsed.emptyTest(), parsed.negated(), f, sqlOperatorOf(parsed), v).str();
+    return sqlFragment(kind, parsed.emptyTest(), parsed.negated(), f, sqlOperatorOf(parsed), v);
 }
 
 QString ConditionToText(const QString& label, const QString& value, const TFieldList& fields,

@@ -8,6 +8,8 @@
 #include "selection/FieldList.h"
 #include "selection/SelectionWords.h"
 
+#include "platform/fbclient/SqlText.h"
+
 #include <QString>
 
 // Whether the label begins with one of the words (without regard to case) followed
@@ -39,6 +41,7 @@ ParsedCondition ParseCondition(const QString& label);
 // a plain column name (TABLE.COLUMN) or an unknown operator word is no comparison
 // operator: a label or field list from a file can never change what the SQL does.
 QString ConditionToSql(const QString& label, const QString& value, const TFieldList& fields);
+SqlText ConditionToSqlText(const QString& label, const QString& value, const TFieldList& fields);
 // The readable phrase of one condition; never fails.
 QString ConditionToText(const QString& label, const QString& value, const TFieldList& fields,
                         const QString& negationWord);

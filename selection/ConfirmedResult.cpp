@@ -36,6 +36,27 @@ QString OneLine(QString text)
 
 } // namespace
 
+bool TSelectionModel::UsesHostFilter() const
+{
+    return SameName(defaultFilterChoice(*nodes_), QLatin1String("JA"));
+}
+
+SqlText TSelectionModel::ReturnedWhereSql()
+{
+    if (!UsesHostFilter())
+        return BuildWhereSql();
+    const QString host = GetParamValue(HostParams, QStringLiteral("FilterSQL"));
+    return host.trimmed().isEmpty() ? SqlText() : SqlText::HostCondition(host);
+}
+
+SqlText TSelectionModel::ReturnedOrderSql()
+{
+    if (!UsesHostFilter())
+        return BuildOrderSql();
+    const QString host = GetParamValue(HostParams, QStringLiteral("OrderSQL"));
+    return host.trimmed().isEmpty() ? SqlText() : SqlText::HostOrderList(host);
+}
+
 QString TSelectionModel::ConfirmedResult()
 {
     CheckNoParentCycles();
@@ -44,7 +65,7 @@ QString TSelectionModel::ConfirmedResult()
     for (const ds::Bookmark node : SettingsRange())
         result.setValue(OneLine(NodeText(node, NodeFields::Feldname)), OneLine(NodeText(node, NodeFields::Wert)));
 
-    if (SameName(defaultFilterChoice(*nodes_), QLatin1String("JA"))) {
+    if (UsesHostFilter()) {
         result.setValue(QStringLiteral("SQLWhere"), GetParamValue(HostParams, QStringLiteral("FilterSQL")));
         result.setValue(QStringLiteral("TextWhere"), GetParamValue(HostParams, QStringLiteral("Filter")));
         result.setValue(QStringLiteral("SQLOrder"), GetParamValue(HostParams, QStringLiteral("OrderSQL")));

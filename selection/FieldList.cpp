@@ -77,3 +77,24 @@ QString TFieldList::TypeLetter(const QString& alias) const
     const QString type = TypeWord(alias);
     return type.isEmpty() ? QString() : type.left(1);
 }
+
+QStringList TFieldList::Tables() const
+{
+    QStringList tables;
+    for (const QString& alias : aliases_) {
+        const QString reference = FieldReference(alias);
+        const qsizetype dot = reference.indexOf(QLatin1Char('.'));
+        if (dot <= 0)
+            continue;
+        const QString table = reference.left(dot);
+        if (!tables.contains(table, Qt::CaseInsensitive))
+            tables << table;
+    }
+    return tables;
+}
+
+QString TFieldList::SingleTable() const
+{
+    const QStringList tables = Tables();
+    return tables.size() == 1 ? tables.first() : QString();
+}

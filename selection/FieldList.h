@@ -40,6 +40,12 @@ public:
     QString TypeWord(const QString& alias) const { return typeOfAlias_.value(alias.toCaseFolded()); }
     // The first character of the type word; empty when there is none.
     QString TypeLetter(const QString& alias) const;
+    // The tables the fields come from (the part of each reference before its "."),
+    // each once, in line order; references without a table add none.
+    QStringList Tables() const;
+    // The table all fields come from; empty when they name none or several (no join
+    // between them is known).
+    QString SingleTable() const;
 
 private:
     void Rebuild();

@@ -1,5 +1,6 @@
 #include "selection/SelectionBatch.h"
 
+#include "selection/CollectedMessages.h"
 #include "selection/NodeTable.h"
 #include "selection/SelectionFiles.h"
 #include "selection/SelectionModel.h"
@@ -13,30 +14,6 @@
 #include <QFileInfo>
 
 namespace {
-
-// Collects the boxes that displaying a selection would show, answering each with its
-// default button; the previous presenter comes back on every path out.
-class CollectedMessages : public MsgBoxPresenter {
-public:
-    explicit CollectedMessages(QStringList* messages) : messages_(messages), previous_(CurrentMsgBoxPresenter())
-    {
-        SetMsgBoxPresenter(this);
-    }
-    ~CollectedMessages() override { SetMsgBoxPresenter(previous_); }
-    CollectedMessages(const CollectedMessages&) = delete;
-    CollectedMessages& operator=(const CollectedMessages&) = delete;
-
-    int present(const MsgBoxRequest& request) override
-    {
-        if (messages_)
-            messages_->append(request.title.isEmpty() ? request.text : request.title + QStringLiteral(": ") + request.text);
-        return request.defaultButton;
-    }
-
-private:
-    QStringList* messages_;
-    MsgBoxPresenter* previous_;
-};
 
 [[noreturn]] void fail(const QString& message)
 {

@@ -12,6 +12,7 @@
 
 #include "platform/dataset/MemTable.h"
 #include "platform/dataset/MemTableTree.h"
+#include "platform/fbclient/SqlText.h"
 
 #include <QString>
 
@@ -99,9 +100,26 @@ public:
     // field reference or operator of the tree is not plain SQL.
     QString BuildWhere();
     QString BuildWhereText();
+    // BuildWhere as SQL text, to run it; the cursor stays where it is (so do the
+    // two below), so that counting while the user edits moves no row of the grid.
+    SqlText BuildWhereSql();
+    // The condition of the group a condition node belongs to: its ancestors' conditions
+    // AND-ed with the alternatives of its parent (the whole condition for a node right
+    // below the condition group); empty for a node outside the condition group.
+    SqlText BuildGroupWhereSql(int nodeId);
+    // The condition OK returns: the host's FilterSQL while the default filter is "JA"
+    // (Exception when it is no closed condition), else BuildWhereSql.
+    SqlText ReturnedWhereSql();
+    // Whether OK returns the host's own texts (the default-filter node reads "JA").
+    bool UsesHostFilter() const;
+    // The SQL fragment of one condition node.
+    SqlText ConditionSql(ds::Bookmark node) const;
     // The sort list after ORDER BY, and its description; cursor on the sort group.
     QString BuildOrder();
     QString BuildOrderText();
+    SqlText BuildOrderSql();
+    // The sort list OK returns: the host's OrderSQL while the default filter is "JA".
+    SqlText ReturnedOrderSql();
 
     // --- selection files ----------------------------------------------------------------
     // SaveSelectionsXml and LoadSelectionsXml with this model's field list.

@@ -10,6 +10,8 @@
 
 #include "basis/TextHelpers.h"
 
+#include <functional>
+
 using ds::Bookmark;
 
 namespace {
@@ -22,34 +24,34 @@ namespace {
 //   walk(P): for each child C (first: "(" when P has several, else nothing;
 //            further: OR): fragment(C), then when C has children AND walk(C);
 //            finally ") " when P has several children.
-template <typename Fragment>
-QString walkConditions(const ds::MemTableTree& tree, Bookmark group, const QString& orJoin, const QString& andJoin,
-                       Fragment fragment)
+template <typename Text, typename Fragment>
+Text walkConditions(const ds::MemTableTree& tree, Bookmark group, const Text& orJoin, const Text& andJoin,
+                    const Text& open, const Text& close, Fragment fragment)
 {
     struct Level {
         std::vector<Bookmark> children;
         size_t next = 0;
     };
-    QString out;
+    Text out;
     std::vector<Level> stack;
     stack.push_back({tree.ChildrenOf(group), 0});
     while (!stack.empty()) {
         Level& level = stack.back();
         if (level.next == level.children.size()) {
             if (level.children.size() > 1)
-                out += QLatin1String(") ");
+                out += close;
             stack.pop_back();
             continue;
         }
         const size_t index = level.next++;
         const Bookmark child = level.children[index];
-        const QString text = fragment(child);
+        const Text text = fragment(child);
         if (text.isEmpty())
             continue;
         if (index > 0)
             out += orJoin;
         else if (level.children.size() > 1)
-            out += QLatin1Char('(');
+            out += open;
         out += text;
         if (tree.HasChildren(child)) {
             out += andJoin;
@@ -57,6 +59,12 @@ QString walkConditions(const ds::MemTableTree& tree, Bookmark group, const QStri
         }
     }
     return out;
+}
+
+SqlText walkSql(const ds::MemTableTree& tree, Bookmark group, const std::function<SqlText(Bookmark)>& fragment)
+{
+    return walkConditions(tree, group, SqlText::Keyword(" or "), SqlText::Keyword(" and "), SqlText::Keyword("("),
+                          SqlText::Keyword(") "), fragment);
 }
 
 QString removeFirst(const QString& text, const QString& word)
@@ -75,11 +83,56 @@ QString TSelectionModel::BuildWhere()
     const Bookmark group = FindNodeById(ConditionGroupId);
     if (group == 0)
         return QString();
-    CheckNoParentCycles();
+    const SqlText where = BuildWhereSql();
     GotoNode(group);
-    return walkConditions(Tree(), group, QStringLiteral(" or "), QStringLiteral(" and "), [this](Bookmark node) {
-        return ConditionToSql(NodeText(node, NodeFields::Bezeichnung), NodeText(node, NodeFields::Wert), FieldList);
-    });
+    return where.str();
+}
+
+SqlText TSelectionModel::ConditionSql(Bookmark node) const
+{
+    return ConditionToSqlText(NodeText(node, NodeFields::Bezeichnung), NodeText(node, NodeFields::Wert), FieldList);
+}
+
+SqlText TSelectionModel::BuildWhereSql()
+{
+    const Bookmark group = FindNodeById(ConditionGroupId);
+    if (group == 0)
+        return SqlText();
+    CheckNoParentCycles();
+    return walkSql(Tree(), group, [this](Bookmark node) { return ConditionSql(node); });
+}
+
+SqlText TSelectionModel::BuildGroupWhereSql(int nodeId)
+{
+    const Bookmark node = FindNodeById(nodeId);
+    const Bookmark group = FindNodeById(ConditionGroupId);
+    if (node == 0 || group == 0)
+        return SqlText();
+    CheckNoParentCycles();
+    // The ancestors between the condition group and the node's parent, top first.
+    std::vector<Bookmark> path;
+    Bookmark at = Tree().ParentOf(node);
+    for (; at != 0 && at != group; at = Tree().ParentOf(at))
+        path.insert(path.begin(), at);
+    if (at != group)
+        return SqlText(); // not within the condition group
+    const auto fragment = [this](Bookmark child) { return ConditionSql(child); };
+    if (path.empty())
+        return walkSql(Tree(), group, fragment);
+    SqlText where;
+    for (const Bookmark ancestor : path) {
+        const SqlText text = ConditionSql(ancestor);
+        if (text.isEmpty())
+            continue;
+        if (!where.isEmpty())
+            where += SqlText::Keyword(" and ");
+        where += SqlText::Keyword("(") + text + SqlText::Keyword(")");
+    }
+    const SqlText alternatives = walkSql(Tree(), path.back(), fragment);
+    if (!alternatives.isEmpty())
+        where += (where.isEmpty() ? SqlText() : SqlText::Keyword(" and ")) + SqlText::Keyword("(") + alternatives
+                 + SqlText::Keyword(")");
+    return where;
 }
 
 QString TSelectionModel::BuildWhereText()
@@ -90,7 +143,7 @@ QString TSelectionModel::BuildWhereText()
     GotoNode(group);
     const QString orJoin = QLatin1Char(' ') + Words.orWord + QLatin1Char(' ');
     const QString andJoin = QLatin1Char(' ') + Words.andWord + QLatin1Char(' ');
-    return walkConditions(Tree(), group, orJoin, andJoin, [this](Bookmark node) {
+    return walkConditions(Tree(), group, orJoin, andJoin, QStringLiteral("("), QStringLiteral(") "), [this](Bookmark node) {
         return ConditionToText(NodeText(node, NodeFields::Bezeichnung), NodeText(node, NodeFields::Wert), FieldList,
                                Words.negation);
     });
@@ -108,13 +161,18 @@ std::vector<Bookmark> TSelectionModel::EnterSortGroup(Bookmark& group, bool& sin
 
 QString TSelectionModel::BuildOrder()
 {
+    return BuildOrderSql().str();
+}
+
+SqlText TSelectionModel::BuildOrderSql()
+{
     Bookmark group = 0;
     bool singleField = false;
     const std::vector<Bookmark> children = EnterSortGroup(group, singleField);
     if (children.empty())
-        return QString();
+        return SqlText();
     if (singleField)
-        return SqlText::FieldReference(FieldList.FieldReference(NodeText(group, NodeFields::Wert).trimmed())).str();
+        return SqlText::FieldReference(FieldList.FieldReference(NodeText(group, NodeFields::Wert).trimmed()));
 
     SqlText order;
     for (size_t i = 0; i < children.size(); ++i) {
@@ -127,7 +185,7 @@ QString TSelectionModel::BuildOrder()
         if (direction.contains(QLatin1String(DefaultDescendingWord)))
             order += SqlText::Keyword(" DESC ");
     }
-    return order.str();
+    return order;
 }
 
 QString TSelectionModel::BuildOrderText()

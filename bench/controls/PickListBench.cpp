@@ -8,6 +8,8 @@
 //   BM_PickListLoad/<column>              the list as the dialog loads it, to its first
 //                                         screen; ui_gap_ms is the longest time the UI
 //                                         thread's timer did not get to run meanwhile
+//   BM_PickListAttach                     the attachment of its own that the list's
+//                                         worker opens and closes each time
 //
 // Every form is checked against the GROUP BY list before it is timed.
 
@@ -167,6 +169,16 @@ void BM_PickListLoad(benchmark::State& state, const QString& column)
     state.counters["values"] = rows;
 }
 
+void BM_PickListAttach(benchmark::State& state)
+{
+    for (auto _ : state) {
+        fb::Database own;
+        own.CopyConnectionValues(*bigDb);
+        own.Connect();
+        own.Disconnect();
+    }
+}
+
 bool Prepare()
 {
     try {
@@ -178,6 +190,7 @@ bool Prepare()
         std::fprintf(stderr, "cannot open the benchmark database: %s\n", e.what());
         return false;
     }
+    benchmark::RegisterBenchmark("BM_PickListAttach", BM_PickListAttach)->Unit(benchmark::kMillisecond);
     for (const char* column : {"ORT", "NAME"}) {
         // The fastest form to the first screen among those that give the GROUP BY list.
         const QString name = QString::fromLatin1(column);

@@ -5,8 +5,13 @@
 //                      (goal: at most 1.5 x BM_RawFirstRow)
 //   BM_TableLast       an open table goes to its last row
 //                      (goal: at most 2 x BM_RawLastReversed, 100 x faster than BM_RawLastForward)
-//   BM_TableWalkAll    every row forward (goal: at most 2 x BM_RawFetchAll); the counter
-//                      max_buffered_rows must stay at or below Bufferchunks + 6
+//   BM_TableWalkAll    every row forward, no field read (goal: at most 1.25 x
+//                      BM_RawFetchAll); the counter max_buffered_rows must stay at or
+//                      below Bufferchunks + 6
+//   BM_TableWalkKey    the same, reading the key KDNR of every row
+//   BM_TableWalkFields the same, reading every field of every row as text
+//   BM_TableWalkMemo   the same, reading the memo BEMERKUNG of every row (goal: at
+//                      most 1.25 x BM_RawFetchAllMemo)
 //   BM_QtModelLast     a QSqlQueryModel fetching to its last row, where Qt's Firebird
 //                      driver is installed
 
@@ -35,16 +40,7 @@
 
 namespace {
 
-fb::Database& BenchDb()
-{
-    static fb::Database db;
-    if (!db.Connected()) {
-        db.SetDatabaseName(EnsureBigKundenDatabase());
-        db.SetUserName(QStringLiteral("SYSDBA"));
-        db.Connect();
-    }
-    return db;
-}
+fb::Database& BenchDb() { return BigKundenConnection(); }
 
 std::unique_ptr<TsTable> KundenTable()
 {
@@ -92,7 +88,9 @@ void BM_TableLast(benchmark::State& state)
     }
 }
 
-void BM_TableWalkAll(benchmark::State& state)
+// Walks every row forward; `read` looks at the current row.
+template <typename Read>
+void WalkAll(benchmark::State& state, Read read)
 {
     try {
         auto table = KundenTable();
@@ -104,6 +102,7 @@ void BM_TableWalkAll(benchmark::State& state)
             table->First();
             while (!table->Eof()) {
                 ++rows;
+                read(*table);
                 maxBuffered = std::max(maxBuffered, table->StoredRowCount());
                 table->Next();
             }
@@ -116,6 +115,45 @@ void BM_TableWalkAll(benchmark::State& state)
     } catch (const Exception& e) {
         state.SkipWithError(e.what());
     }
+}
+
+void BM_TableWalkAll(benchmark::State& state)
+{
+    WalkAll(state, [](TsTable&) {});
+}
+
+// The field of the open table, looked up once.
+ds::Field* FieldOnce(TsTable& table, ds::Field*& field, const char* name)
+{
+    if (!field)
+        field = table.FieldByName(QLatin1String(name));
+    return field;
+}
+
+void BM_TableWalkKey(benchmark::State& state)
+{
+    long sum = 0;
+    ds::Field* key = nullptr;
+    WalkAll(state, [&](TsTable& table) { sum += FieldOnce(table, key, "KDNR")->AsInteger(); });
+    benchmark::DoNotOptimize(sum);
+}
+
+void BM_TableWalkFields(benchmark::State& state)
+{
+    qsizetype length = 0;
+    WalkAll(state, [&length](TsTable& table) {
+        for (int i = 0; i < table.FieldCount(); ++i)
+            length += table.Fields(i)->AsString().size();
+    });
+    benchmark::DoNotOptimize(length);
+}
+
+void BM_TableWalkMemo(benchmark::State& state)
+{
+    qsizetype length = 0;
+    ds::Field* memo = nullptr;
+    WalkAll(state, [&](TsTable& table) { length += FieldOnce(table, memo, "BEMERKUNG")->AsString().size(); });
+    benchmark::DoNotOptimize(length);
 }
 
 #ifdef ZADU_WITH_QT_SQL
@@ -154,6 +192,9 @@ BENCHMARK(BM_QtModelLast)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TableOpenFirst)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TableLast)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TableWalkAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableWalkKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableWalkFields)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableWalkMemo)->Unit(benchmark::kMillisecond);
 
 // The database is built (or found) before any timing starts.
 int main(int argc, char** argv)

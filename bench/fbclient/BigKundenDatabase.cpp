@@ -116,3 +116,14 @@ bool PrepareBigKundenDatabase()
         return false;
     }
 }
+
+fb::Database& BigKundenConnection()
+{
+    static fb::Database db;
+    if (!db.Connected()) {
+        db.SetDatabaseName(EnsureBigKundenDatabase());
+        db.SetUserName(QStringLiteral("SYSDBA"));
+        db.Connect();
+    }
+    return db;
+}

@@ -21,3 +21,10 @@ QString BigKundenDatabasePath(int rows = BigKundenRows);
 QString EnsureBigKundenDatabase(int rows = BigKundenRows);
 // The same before the benchmarks run: prints the path, or the error and false.
 bool PrepareBigKundenDatabase();
+
+namespace fb {
+class Database;
+}
+// One connection to the big database as SYSDBA for the whole program, connected at
+// first use (a program disconnects it in its finish step).
+fb::Database& BigKundenConnection();

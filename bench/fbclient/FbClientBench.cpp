@@ -5,6 +5,7 @@
 //   BM_RawLastForward   read the whole ordered result to reach its last row
 //   BM_RawLastReversed  the first 30 rows of the reversed order (descending index)
 //   BM_RawFetchAll      every row in storage order
+//   BM_RawFetchAllMemo  the same, the memo BEMERKUNG of every row read as well
 //   BM_Layer...         the same through our layer
 
 #include "bench/fbclient/BigKundenDatabase.h"
@@ -59,20 +60,28 @@ public:
     }
 
     // Prepares, executes and fetches up to `limit` rows (all when negative); returns
-    // the rows fetched and the first column (KDNR) of the last one.
-    std::pair<long, int> Fetch(const char* sql, long limit)
+    // the rows fetched and the first column (KDNR) of the last one. With a memo
+    // column given, its blob is read for every row.
+    std::pair<long, int> Fetch(const char* sql, long limit, int memoColumn = -1)
     {
         Firebird::IStatement* statement = attachment_->prepare(&status_, transaction_, 0, sql, 1,
                                                                Firebird::IStatement::PREPARE_PREFETCH_METADATA);
         Firebird::IMessageMetadata* meta = statement->getOutputMetadata(&status_);
         std::vector<unsigned char> row(meta->getMessageLength(&status_));
         const unsigned kdnrOffset = meta->getOffset(&status_, 0);
+        const unsigned memoOffset = memoColumn < 0 ? 0 : meta->getOffset(&status_, unsigned(memoColumn));
+        const unsigned memoNull = memoColumn < 0 ? 0 : meta->getNullOffset(&status_, unsigned(memoColumn));
         Firebird::IResultSet* cursor = statement->openCursor(&status_, transaction_, nullptr, nullptr, meta, 0);
         long count = 0;
         int kdnr = 0;
+        std::vector<char> memo(32768);
         while ((limit < 0 || count < limit) && cursor->fetchNext(&status_, row.data()) == Firebird::IStatus::RESULT_OK) {
             ++count;
             std::memcpy(&kdnr, row.data() + kdnrOffset, sizeof(kdnr));
+            short isNull = 0;
+            std::memcpy(&isNull, row.data() + memoNull, sizeof(isNull));
+            if (memoColumn >= 0 && !isNull)
+                ReadMemo(reinterpret_cast<ISC_QUAD*>(row.data() + memoOffset), memo);
         }
         cursor->close(&status_);
         meta->release();
@@ -81,6 +90,18 @@ public:
     }
 
 private:
+    void ReadMemo(ISC_QUAD* id, std::vector<char>& buffer)
+    {
+        Firebird::IBlob* blob = attachment_->openBlob(&status_, transaction_, id, 0, nullptr);
+        unsigned got = 0;
+        int result = 0;
+        do {
+            result = blob->getSegment(&status_, unsigned(buffer.size()), buffer.data(), &got);
+            benchmark::DoNotOptimize(got);
+        } while (result == Firebird::IStatus::RESULT_OK || result == Firebird::IStatus::RESULT_SEGMENT);
+        blob->close(&status_);
+    }
+
     Firebird::IMaster* master_;
     Firebird::IStatus* statusObject_;
     Firebird::ThrowStatusWrapper status_;
@@ -94,11 +115,11 @@ RawConnection& Raw()
     return connection;
 }
 
-void RunRaw(benchmark::State& state, const char* sql, long limit, int expectedLast)
+void RunRaw(benchmark::State& state, const char* sql, long limit, int expectedLast, int memoColumn = -1)
 {
     try {
         for (auto _ : state) {
-            const auto [count, last] = Raw().Fetch(sql, limit);
+            const auto [count, last] = Raw().Fetch(sql, limit, memoColumn);
             benchmark::DoNotOptimize(count);
             if (expectedLast && last != expectedLast)
                 state.SkipWithError("unexpected last row");
@@ -114,6 +135,8 @@ void BM_RawFirstRow(benchmark::State& state) { RunRaw(state, Ordered, 1, 1); }
 void BM_RawLastForward(benchmark::State& state) { RunRaw(state, Ordered, -1, BigKundenRows); }
 void BM_RawLastReversed(benchmark::State& state) { RunRaw(state, Reversed, 30, BigKundenRows - 29); }
 void BM_RawFetchAll(benchmark::State& state) { RunRaw(state, Stored, -1, 0); }
+// BEMERKUNG is the 14th column of KUNDEN.
+void BM_RawFetchAllMemo(benchmark::State& state) { RunRaw(state, Stored, -1, 0, 13); }
 
 // The same reads through fb::Statement, values read as the SQL table will.
 struct Layer {
@@ -167,6 +190,7 @@ BENCHMARK(BM_RawFirstRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawLastForward)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawLastReversed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawFetchAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawFetchAllMemo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerFirstRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayerLastReversed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayerFetchAll)->Unit(benchmark::kMillisecond);

@@ -11,14 +11,14 @@ namespace ds {
 
 namespace {
 
-bool IsEditMode(DataSetState state)
+bool isEditMode(DataSetState state)
 {
     return state == DataSetState::Edit || state == DataSetState::Insert || state == DataSetState::SetKey;
 }
 
 // Notifications that reach the controls even while they are disabled: they ask the
 // controls for something now instead of telling them to repaint.
-bool PassesWhileDisabled(DataEvent event)
+bool passesWhileDisabled(DataEvent event)
 {
     return event == DataEvent::UpdateRecord || event == DataEvent::CheckBrowseMode
         || event == DataEvent::FocusControl || event == DataEvent::DisabledStateChange;
@@ -321,7 +321,7 @@ void DataSet::DropEditBuffer()
 
 void DataSet::DiscardEdit()
 {
-    if (!IsEditMode(state_))
+    if (!isEditMode(state_))
         return;
     if (state_ != DataSetState::SetKey)
         InternalCancel();
@@ -505,7 +505,7 @@ void DataSet::CheckBrowseMode()
 
 void DataSet::UpdateRecord()
 {
-    if (!IsEditMode(state_))
+    if (!isEditMode(state_))
         return;
     NotifyDataEvent(DataEvent::UpdateRecord);
 }
@@ -675,7 +675,7 @@ void DataSet::FocusControl(Field* field)
 
 void DataSet::NotifyDataEvent(DataEvent event, Field* field, int info)
 {
-    if (disableCount_ > 0 && !PassesWhileDisabled(event)) {
+    if (disableCount_ > 0 && !passesWhileDisabled(event)) {
         if (event == DataEvent::ActiveChange)
             pendingActive_ = true;
         else if (event == DataEvent::LayoutChange)
@@ -709,7 +709,7 @@ QVariant DataSet::FieldValue(int fieldIndex) const
 {
     if (fieldIndex < 0 || fieldIndex >= FieldCount())
         return QVariant();
-    if (IsEditMode(state_))
+    if (isEditMode(state_))
         return editValues_[static_cast<size_t>(fieldIndex)];
     if (!Active())
         return QVariant();
@@ -722,7 +722,7 @@ void DataSet::SetFieldValue(int fieldIndex, const QVariant& value)
     Field* field = Fields(fieldIndex);
     if (!field)
         return;
-    if (!IsEditMode(state_))
+    if (!isEditMode(state_))
         RaiseDataSetError(QStringLiteral("Datenmenge '%1' ist nicht im Bearbeitungs- oder Einfügemodus"),
                           QStringLiteral("dataset_17"), objectName());
     if (field->ReadOnly() && state_ != DataSetState::SetKey)
@@ -751,7 +751,7 @@ QVariant DataSet::FieldOldValue(int fieldIndex) const
 
 bool DataSet::FieldChanged(int fieldIndex) const
 {
-    if (fieldIndex < 0 || fieldIndex >= FieldCount() || !IsEditMode(state_))
+    if (fieldIndex < 0 || fieldIndex >= FieldCount() || !isEditMode(state_))
         return false;
     return changed_[static_cast<size_t>(fieldIndex)] != 0;
 }

@@ -8,7 +8,7 @@ namespace ds {
 
 namespace {
 
-bool IsNumeric(FieldType type)
+bool isNumeric(FieldType type)
 {
     return IsIntegerType(type) || IsFloatType(type);
 }
@@ -187,7 +187,7 @@ QVariant DataSetTableModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return ValueToText(field->DataType(), CellValue(index.row(), field));
     case Qt::TextAlignmentRole:
-        if (IsNumeric(field->DataType()))
+        if (isNumeric(field->DataType()))
             return QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
         return QVariant();
     default:

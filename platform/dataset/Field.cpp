@@ -105,20 +105,20 @@ const FieldDef* FieldDefList::Find(const QString& name) const
 
 namespace {
 
-bool IsTextVariant(const QVariant& value)
+bool isTextVariant(const QVariant& value)
 {
     const int id = value.typeId();
     return id == QMetaType::QString || id == QMetaType::QChar || id == QMetaType::QByteArray;
 }
 
-QString VariantText(const QVariant& value)
+QString variantText(const QVariant& value)
 {
     if (value.typeId() == QMetaType::QByteArray)
         return AnsiToString(value.toByteArray());
     return value.toString();
 }
 
-bool TextToBoolean(const QString& text)
+bool textToBoolean(const QString& text)
 {
     const QString t = text.trimmed().toLower();
     return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("t")
@@ -126,14 +126,14 @@ bool TextToBoolean(const QString& text)
         || t == QLatin1String("y");
 }
 
-qint64 TextToLargeInt(const QString& text)
+qint64 textToLargeInt(const QString& text)
 {
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok);
     return ok ? value : TextToInt(text);
 }
 
-qint64 VariantToLargeInt(const QVariant& value)
+qint64 variantToLargeInt(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::Double:
@@ -146,17 +146,17 @@ qint64 VariantToLargeInt(const QVariant& value)
     case QMetaType::Bool: return value.toBool() ? 1 : 0;
     default: break;
     }
-    if (IsTextVariant(value))
-        return TextToLargeInt(VariantText(value));
+    if (isTextVariant(value))
+        return textToLargeInt(variantText(value));
     bool ok = false;
     const qint64 result = value.toLongLong(&ok);
     return ok ? result : 0;
 }
 
-double VariantToDouble(const QVariant& value)
+double variantToDouble(const QVariant& value)
 {
-    if (IsTextVariant(value))
-        return TextToFloat(VariantText(value));
+    if (isTextVariant(value))
+        return TextToFloat(variantText(value));
     if (value.typeId() == QMetaType::QDateTime)
         return FromQDateTime(value.toDateTime());
     if (value.typeId() == QMetaType::QDate)
@@ -168,9 +168,9 @@ double VariantToDouble(const QVariant& value)
     return ok ? result : 0.0;
 }
 
-QVariant IntegerValue(FieldType type, const QVariant& value)
+QVariant integerValue(FieldType type, const QVariant& value)
 {
-    const qint64 v = VariantToLargeInt(value);
+    const qint64 v = variantToLargeInt(value);
     qint64 low = std::numeric_limits<int>::min();
     qint64 high = std::numeric_limits<int>::max();
     if (type == FieldType::LargeInt)
@@ -188,9 +188,9 @@ QVariant IntegerValue(FieldType type, const QVariant& value)
     return QVariant(int(v));
 }
 
-QVariant FloatValue(FieldType type, int scale, const QVariant& value)
+QVariant floatValue(FieldType type, int scale, const QVariant& value)
 {
-    double v = VariantToDouble(value);
+    double v = variantToDouble(value);
     if (!std::isfinite(v))
         return QVariant(v);
     int digits = -1;
@@ -207,9 +207,9 @@ QVariant FloatValue(FieldType type, int scale, const QVariant& value)
     return QVariant(v);
 }
 
-QVariant DateValue(FieldType type, const QVariant& value)
+QVariant dateValue(FieldType type, const QVariant& value)
 {
-    double v = IsTextVariant(value) ? TextToDateTime(VariantText(value)) : VariantToDouble(value);
+    double v = isTextVariant(value) ? TextToDateTime(variantText(value)) : variantToDouble(value);
     if (!std::isfinite(v))
         v = 0.0;
     if (type == FieldType::Date)
@@ -219,9 +219,9 @@ QVariant DateValue(FieldType type, const QVariant& value)
     return QVariant(v);
 }
 
-bool IsEmptyText(const QVariant& value)
+bool isEmptyText(const QVariant& value)
 {
-    return IsTextVariant(value) && VariantText(value).trimmed().isEmpty();
+    return isTextVariant(value) && variantText(value).trimmed().isEmpty();
 }
 
 } // namespace
@@ -234,7 +234,7 @@ QVariant NormalizeValue(FieldType type, int size, const QVariant& value)
     case FieldType::String:
     case FieldType::Memo:
     case FieldType::FmtMemo:
-        return QVariant(VariantText(value));
+        return QVariant(variantText(value));
     case FieldType::Blob:
         if (value.typeId() == QMetaType::QByteArray)
             return value;
@@ -245,20 +245,20 @@ QVariant NormalizeValue(FieldType type, int size, const QVariant& value)
         break;
     }
     // Every other type: an empty text is no value; a null variant of a value type too.
-    if (IsEmptyText(value) || (value.isNull() && !IsTextVariant(value)))
+    if (isEmptyText(value) || (value.isNull() && !isTextVariant(value)))
         return QVariant();
     if (IsIntegerType(type))
-        return IntegerValue(type, value);
+        return integerValue(type, value);
     if (IsFloatType(type))
-        return FloatValue(type, size, value);
+        return floatValue(type, size, value);
     if (IsDateType(type))
-        return DateValue(type, value);
+        return dateValue(type, value);
     if (type == FieldType::Boolean) {
-        if (IsTextVariant(value))
-            return QVariant(TextToBoolean(VariantText(value)));
+        if (isTextVariant(value))
+            return QVariant(textToBoolean(variantText(value)));
         if (value.typeId() == QMetaType::Bool)
             return value;
-        return QVariant(VariantToDouble(value) != 0.0);
+        return QVariant(variantToDouble(value) != 0.0);
     }
     return value;
 }
@@ -289,7 +289,7 @@ QString ValueToText(FieldType type, const QVariant& value)
     case FieldType::String:
     case FieldType::Memo:
     case FieldType::FmtMemo:
-        return VariantText(value);
+        return variantText(value);
     case FieldType::Blob:
         return AnsiToString(value.toByteArray());
     case FieldType::SmallInt:
@@ -356,20 +356,20 @@ int Field::AsInteger() const
         return 0;
     if (IsIntegerType(type_) || type_ == FieldType::Boolean)
         return static_cast<int>(v.toLongLong());
-    return static_cast<int>(std::clamp<qint64>(VariantToLargeInt(v), std::numeric_limits<int>::min(),
+    return static_cast<int>(std::clamp<qint64>(variantToLargeInt(v), std::numeric_limits<int>::min(),
                                                std::numeric_limits<int>::max()));
 }
 
 qint64 Field::AsLargeInt() const
 {
     const QVariant v = Value();
-    return v.isValid() ? VariantToLargeInt(v) : 0;
+    return v.isValid() ? variantToLargeInt(v) : 0;
 }
 
 double Field::AsFloat() const
 {
     const QVariant v = Value();
-    return v.isValid() ? VariantToDouble(v) : 0.0;
+    return v.isValid() ? variantToDouble(v) : 0.0;
 }
 
 bool Field::AsBoolean() const
@@ -379,9 +379,9 @@ bool Field::AsBoolean() const
         return false;
     if (v.typeId() == QMetaType::Bool)
         return v.toBool();
-    if (IsTextVariant(v))
-        return TextToBoolean(VariantText(v));
-    return VariantToDouble(v) != 0.0;
+    if (isTextVariant(v))
+        return textToBoolean(variantText(v));
+    return variantToDouble(v) != 0.0;
 }
 
 TDateTime Field::AsDateTime() const
@@ -389,9 +389,9 @@ TDateTime Field::AsDateTime() const
     const QVariant v = Value();
     if (!v.isValid())
         return 0.0;
-    if (IsTextVariant(v))
-        return TextToDateTime(VariantText(v));
-    return VariantToDouble(v);
+    if (isTextVariant(v))
+        return TextToDateTime(variantText(v));
+    return variantToDouble(v);
 }
 
 void Field::SetAsDateTime(TDateTime value)

@@ -31,7 +31,7 @@ QString RowView::AsString(const QString& fieldName) const
 namespace {
 
 // Filter texts of the form  Name = 'literal' [and Name <> 'literal' ...].
-MemTable::FilterPredicate ParseFilterText(const QString& text)
+MemTable::FilterPredicate parseFilterText(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return {};
@@ -68,7 +68,7 @@ MemTable::FilterPredicate ParseFilterText(const QString& text)
     };
 }
 
-int CompareValues(FieldType type, const QVariant& a, const QVariant& b)
+int compareValues(FieldType type, const QVariant& a, const QVariant& b)
 {
     if (!a.isValid() || !b.isValid())
         return int(a.isValid()) - int(b.isValid());
@@ -259,7 +259,8 @@ void MemTable::ResetStore()
 {
     rows_.clear();
     byId_.clear();
-    columns_.assign(static_cast<size_t>(FieldCount()), ValueColumn());
+    columns_.assign(rawRowBytes_ > 0 ? 0 : static_cast<size_t>(FieldCount()), ValueColumn());
+    ring_.Reset(rawRowBytes_, FieldCount());
     slotBase_ = 0;
 }
 
@@ -273,22 +274,38 @@ void MemTable::InsertStoredRow(int position, std::vector<QVariant>& values)
 {
     NoteAutoIncrements(values);
     auto row = std::make_unique<Row>();
+    if (rawRowBytes_ > 0) {
+        row->values = std::make_unique<std::vector<QVariant>>(static_cast<size_t>(FieldCount()));
+        for (size_t f = 0; f < row->values->size() && f < values.size(); ++f)
+            (*row->values)[f] = std::move(values[f]);
+    } else {
+        if (columns_.size() != static_cast<size_t>(FieldCount()))
+            columns_.resize(static_cast<size_t>(FieldCount()), ValueColumn(rows_.size()));
+        for (size_t f = 0; f < columns_.size(); ++f) {
+            ValueColumn& column = columns_[f];
+            QVariant none;
+            QVariant& value = f < values.size() ? values[f] : none;
+            if (position == StoredRowCount())
+                column.push_back(std::move(value));
+            else
+                column.insert(static_cast<size_t>(position), std::move(value));
+        }
+    }
+    AddRow(position, std::move(row));
+}
+
+void MemTable::AddRow(int position, std::unique_ptr<Row> row)
+{
     row->id = ++lastId_;
     row->expanded = tree_->DefaultExpanded();
-    if (columns_.size() != static_cast<size_t>(FieldCount()))
-        columns_.resize(static_cast<size_t>(FieldCount()), ValueColumn(rows_.size()));
-    for (size_t f = 0; f < columns_.size(); ++f) {
-        ValueColumn& column = columns_[f];
-        QVariant none;
-        QVariant& value = f < values.size() ? values[f] : none;
-        if (position == StoredRowCount())
-            column.push_back(std::move(value));
-        else
-            column.insert(static_cast<size_t>(position), std::move(value));
-    }
     byId_.insert(row->id, row.get());
     const bool front = position == 0 && !rows_.empty();
-    rows_.insert(rows_.begin() + position, std::move(row));
+    if (position == StoredRowCount())
+        rows_.push_back(std::move(row));
+    else if (position == 0)
+        rows_.push_front(std::move(row));
+    else
+        rows_.insert(rows_.begin() + position, std::move(row));
     if (front) {
         --slotBase_;
         rows_.front()->slot = slotBase_;
@@ -302,16 +319,165 @@ void MemTable::EraseStoredRows(int position, int count)
 {
     const auto first = rows_.begin() + position;
     const auto last = first + count;
-    for (auto it = first; it != last; ++it)
+    for (auto it = first; it != last; ++it) {
         byId_.remove((*it)->id);
-    rows_.erase(first, last);
+        RecycleRow(std::move(*it));
+    }
+    if (position == 0 && count == 1)
+        rows_.pop_front(); // the window moving on
+    else
+        rows_.erase(first, last);
     for (ValueColumn& column : columns_)
         column.erase(static_cast<size_t>(position), static_cast<size_t>(count));
     if (position == 0)
         slotBase_ += count;
     else
         Renumber(position, StoredRowCount());
+    if (rawRowBytes_ > 0)
+        ReleaseRawSlots();
     InvalidateShownRows();
+}
+
+// --- raw rows ----------------------------------------------------------------------------
+
+// A window moving on removes and adds rows all the time; their objects are kept
+// for the next rows.
+std::unique_ptr<MemTable::Row> MemTable::NewRow()
+{
+    if (spareRows_.empty())
+        return std::make_unique<Row>();
+    std::unique_ptr<Row> row = std::move(spareRows_.back());
+    spareRows_.pop_back();
+    return row;
+}
+
+void MemTable::RecycleRow(std::unique_ptr<Row> row)
+{
+    if (!row || spareRows_.size() >= 64 || row->values)
+        return;
+    *row = Row();
+    spareRows_.push_back(std::move(row));
+}
+
+void MemTable::SetRawRowBytes(unsigned rowBytes)
+{
+    CheckInactive();
+    rawRowBytes_ = rowBytes;
+}
+
+unsigned char* MemTable::RawRowBuffer(bool front)
+{
+    return front ? ring_.FrontSlot() : ring_.BackSlot();
+}
+
+void MemTable::AppendRawRow(quint32 tag)
+{
+    InsertRawRow(false, tag);
+}
+
+void MemTable::PrependRawRow(quint32 tag)
+{
+    InsertRawRow(true, tag);
+}
+
+void MemTable::InsertRawRow(bool front, quint32 tag)
+{
+    const int position = front ? 0 : StoredRowCount();
+    CheckInsertPosition(position);
+    const bool shownIndex = UsesShownIndex();
+    const Bookmark current = shownIndex ? CurrentBookmarkRaw() : 0;
+    std::unique_ptr<Row> row = NewRow();
+    row->raw = front ? ring_.CommitFront(tag) : ring_.CommitBack(tag);
+    row->isRaw = true;
+    for (int index : autoIncFields_)
+        NoteAutoIncrement(index, RowCell(*row, index));
+    AddRow(position, std::move(row));
+    RowInsertedAt(position, current, shownIndex);
+}
+
+const unsigned char* MemTable::StoredRawRow(int position) const
+{
+    if (position < 0 || position >= StoredRowCount())
+        return nullptr;
+    const Row& row = StoredRowRef(position);
+    return row.isRaw ? ring_.Bytes(row.raw) : nullptr;
+}
+
+quint32 MemTable::StoredRawTag(int position) const
+{
+    if (position < 0 || position >= StoredRowCount())
+        return 0;
+    const Row& row = StoredRowRef(position);
+    return row.isRaw ? ring_.Tag(row.raw) : 0;
+}
+
+QVariant MemTable::DecodeRawValue(const unsigned char*, quint32, int) const
+{
+    return {};
+}
+
+bool MemTable::RawValuesEqual(const unsigned char* a, quint32 tagA, const unsigned char* b, quint32 tagB,
+                              int fieldIndex) const
+{
+    return DecodeRawValue(a, tagA, fieldIndex) == DecodeRawValue(b, tagB, fieldIndex);
+}
+
+const QVariant& MemTable::RowCell(const Row& row, int fieldIndex) const
+{
+    if (!row.isRaw) {
+        static const QVariant none;
+        return row.values && static_cast<size_t>(fieldIndex) < row.values->size()
+            ? (*row.values)[static_cast<size_t>(fieldIndex)]
+            : none;
+    }
+    if (const QVariant* cached = ring_.Cached(row.raw, fieldIndex))
+        return *cached;
+    return ring_.Cache(row.raw, fieldIndex, DecodeRawValue(ring_.Bytes(row.raw), ring_.Tag(row.raw), fieldIndex));
+}
+
+std::vector<QVariant>& MemTable::OwnedValues(Row& row)
+{
+    if (row.isRaw) {
+        std::vector<QVariant> values(static_cast<size_t>(FieldCount()));
+        for (int f = 0; f < FieldCount(); ++f)
+            values[static_cast<size_t>(f)] = RowCell(row, f);
+        row.values = std::make_unique<std::vector<QVariant>>(std::move(values));
+        row.isRaw = false;
+    }
+    if (!row.values)
+        row.values = std::make_unique<std::vector<QVariant>>();
+    row.values->resize(static_cast<size_t>(FieldCount()));
+    return *row.values;
+}
+
+void MemTable::MakeAllRowsOwned()
+{
+    for (auto& row : rows_)
+        OwnedValues(*row);
+    ReleaseRawSlots();
+}
+
+// The ring keeps the slots from the first to the last raw row still stored.
+void MemTable::ReleaseRawSlots()
+{
+    auto first = std::find_if(rows_.begin(), rows_.end(), [](const auto& row) { return row->isRaw; });
+    if (first == rows_.end()) {
+        ring_.Keep(ring_.Tail(), ring_.Tail());
+        return;
+    }
+    auto last = std::find_if(rows_.rbegin(), rows_.rend(), [](const auto& row) { return row->isRaw; });
+    ring_.Keep((*first)->raw, (*last)->raw + 1);
+}
+
+bool MemTable::StoredValuesEqual(int a, int b, int fieldIndex) const
+{
+    if (a < 0 || b < 0 || a >= StoredRowCount() || b >= StoredRowCount() || !HasColumn(fieldIndex))
+        return StoredValue(a, fieldIndex) == StoredValue(b, fieldIndex);
+    const Row& x = StoredRowRef(a);
+    const Row& y = StoredRowRef(b);
+    if (x.isRaw && y.isRaw)
+        return RawValuesEqual(ring_.Bytes(x.raw), ring_.Tag(x.raw), ring_.Bytes(y.raw), ring_.Tag(y.raw), fieldIndex);
+    return Cell(a, fieldIndex) == Cell(b, fieldIndex);
 }
 
 void MemTable::CheckNotEditing() const
@@ -408,7 +574,7 @@ void MemTable::DeleteRows(int position, int count)
     if (count == 0)
         return;
     const bool shownIndex = UsesShownIndex();
-    Bookmark current = CurrentBookmarkRaw();
+    Bookmark current = shownIndex ? CurrentBookmarkRaw() : 0;
     const int currentStored = current != 0 ? StoredPosition(current) : -1;
     if (currentStored >= position && currentStored < position + count)
         current = 0;
@@ -448,6 +614,8 @@ void MemTable::RemoveRows(const QSet<Bookmark>& bookmarks)
     rows_.swap(kept);
     columns_.swap(keptColumns);
     Renumber(0, StoredRowCount());
+    if (rawRowBytes_ > 0)
+        ReleaseRawSlots();
     StructureChanged(current);
     if (RecordCount() == 0)
         SetBofEof(true, true);
@@ -524,6 +692,9 @@ void MemTable::MoveStoredRow(int from, int to)
 {
     if (from == to)
         return;
+    // A raw row out of its place would break the ring's order.
+    if (rawRowBytes_ > 0)
+        OwnedValues(*rows_[static_cast<size_t>(from)]);
     std::unique_ptr<Row> row = std::move(rows_[static_cast<size_t>(from)]);
     rows_.erase(rows_.begin() + from);
     rows_.insert(rows_.begin() + to, std::move(row));
@@ -579,12 +750,14 @@ void MemTable::SortOn(const QString& fieldName, bool descending)
     const Field* field = FieldByName(fieldName);
     const int index = field->Index();
     const FieldType type = field->DataType();
+    if (rawRowBytes_ > 0)
+        MakeAllRowsOwned();
     // Sorts the stored positions, then lays out the rows and every column in that order.
     std::vector<int> order(rows_.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const int c = CompareValues(type, Cell(a, index), Cell(b, index));
+        const int c = compareValues(type, Cell(a, index), Cell(b, index));
         return descending ? c > 0 : c < 0;
     });
     std::deque<std::unique_ptr<Row>> sorted;
@@ -631,7 +804,7 @@ void MemTable::SetFiltered(bool filtered)
         return;
     FilterPredicate parsed = textPredicate_;
     if (filtered && !predicate_)
-        parsed = ParseFilterText(Filter());
+        parsed = parseFilterText(Filter());
     if (Active())
         CheckBrowseMode();
     const Bookmark current = CurrentBookmarkRaw();
@@ -645,10 +818,10 @@ void MemTable::SetFilter(const QString& filter)
     const bool inUse = Filtered() && !predicate_;
     FilterPredicate parsed;
     if (inUse) {
-        parsed = ParseFilterText(filter);
+        parsed = parseFilterText(filter);
     } else {
         try {
-            parsed = ParseFilterText(filter);
+            parsed = parseFilterText(filter);
         } catch (const Exception&) {
             // Reported when the filter is switched on.
         }
@@ -829,6 +1002,12 @@ void MemTable::InternalPost()
     if (stored < 0)
         RaiseDataSetError(QStringLiteral("Datensatz nicht gefunden"), QStringLiteral("dataset_14"));
     NoteAutoIncrements(values);
+    if (rawRowBytes_ > 0) {
+        Row& row = StoredRowRef(stored);
+        row.isRaw = false;
+        row.values = std::make_unique<std::vector<QVariant>>(std::move(values));
+        row.values->resize(static_cast<size_t>(FieldCount()));
+    }
     for (size_t f = 0; f < columns_.size(); ++f)
         Cell(stored, static_cast<int>(f)) = f < values.size() ? std::move(values[f]) : QVariant();
     if (UsesShownIndex())

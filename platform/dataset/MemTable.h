@@ -14,8 +14,16 @@
 //
 // Auto-increment fields: a record posted by insert whose auto-increment field is null
 // gets the highest number handed out (or found in the table) plus one, starting at 1.
+//
+// Raw rows. A subclass that reads rows from a source may keep them as the source
+// delivered them (SetRawRowBytes before opening): such a row is a slot of a ring of
+// byte buffers, and a field's value is decoded (DecodeRawValue) when it is first
+// read and kept with the row from then on. The store then keeps each row's values
+// with the row: a raw row becomes an ordinary one when it is written to or moved
+// (edit, sort, move); inserted rows are ordinary rows.
 
 #include "platform/dataset/DataSet.h"
+#include "platform/dataset/RawRowRing.h"
 #include "platform/dataset/ValueColumn.h"
 
 #include <QHash>
@@ -94,6 +102,8 @@ public:
     void SetCurrentStoredRow(int position);
     // Value of a row by bookmark; null when the row is gone. O(1).
     QVariant BookmarkValue(Bookmark bookmark, int fieldIndex) const;
+    // Whether two stored rows hold the same value of a field.
+    bool StoredValuesEqual(int a, int b, int fieldIndex) const;
 
     // --- order ---------------------------------------------------------------------------
     // Moves the current row one place up / down among the rows shown; it stays current.
@@ -149,17 +159,42 @@ protected:
     // Call after any change of the set or order of the shown rows (filter, tree).
     void InvalidateShownRows();
 
+    // --- raw rows ------------------------------------------------------------------------
+    // Rows of `rowBytes` bytes from now on (0: values only); the table must be closed.
+    void SetRawRowBytes(unsigned rowBytes);
+    bool KeepsRawRows() const { return rawRowBytes_ > 0; }
+    // The buffer the next raw row is written into before AppendRawRow / PrependRawRow
+    // stores it (a window operation like AppendNormalizedRow); good until the store
+    // changes. `tag` goes with the row for the decoder.
+    unsigned char* RawRowBuffer(bool front);
+    void AppendRawRow(quint32 tag);
+    void PrependRawRow(quint32 tag);
+    // The bytes and tag of a stored row that is still raw; nullptr / 0 otherwise.
+    const unsigned char* StoredRawRow(int position) const;
+    quint32 StoredRawTag(int position) const;
+    // A field's value from a raw row, as the field stores it.
+    virtual QVariant DecodeRawValue(const unsigned char* row, quint32 tag, int fieldIndex) const;
+    // Whether two raw rows hold the same value of a field; by default the decoded
+    // values are compared.
+    virtual bool RawValuesEqual(const unsigned char* a, quint32 tagA, const unsigned char* b, quint32 tagB,
+                                int fieldIndex) const;
+
 private:
     friend class RowView;
     friend class MemTableTree;
 
     // A row's own data; its values live in the columns. `slot` minus slotBase_ is
     // the row's stored position (prepending and trimming the front only move the base).
+    // With raw rows the values live with the row: in ring slot `raw`, or `values`.
+    // Kept small: the tree walks many rows.
     struct Row {
         Bookmark id = 0;
         qint64 slot = 0;
-        bool expanded = true; // tree view state of the node
         int treeIndex = -1;   // the node's place in the tree view's last build
+        bool expanded = true; // tree view state of the node
+        bool isRaw = false;
+        qint64 raw = 0;       // sequence number in the ring of a raw row
+        std::unique_ptr<std::vector<QVariant>> values;
     };
 
     bool UsesShownIndex() const;
@@ -175,6 +210,10 @@ private:
     // Moves the values (one per field at most) into the columns; `values` keeps its size.
     void InsertStoredRow(int position, std::vector<QVariant>& values);
     void InsertStoredRow(int position, std::vector<QVariant>&& values) { InsertStoredRow(position, values); }
+    // Gives the row its bookmark and puts it into the store at the position.
+    void AddRow(int position, std::unique_ptr<Row> row);
+    std::unique_ptr<Row> NewRow();
+    void RecycleRow(std::unique_ptr<Row> row);
     // What every insert does around the stored row: the checks before, the cursor after.
     void CheckInsertPosition(int position) const;
     void RowInsertedAt(int position, Bookmark current, bool shownIndex);
@@ -186,13 +225,28 @@ private:
     int PositionOf(const Row& row) const { return static_cast<int>(row.slot - slotBase_); }
     const QVariant& Cell(int position, int fieldIndex) const
     {
-        return columns_[static_cast<size_t>(fieldIndex)][static_cast<size_t>(position)];
+        if (rawRowBytes_ == 0) [[likely]]
+            return columns_[static_cast<size_t>(fieldIndex)][static_cast<size_t>(position)];
+        return RowCell(StoredRowRef(position), fieldIndex);
     }
     QVariant& Cell(int position, int fieldIndex)
     {
-        return columns_[static_cast<size_t>(fieldIndex)][static_cast<size_t>(position)];
+        if (rawRowBytes_ == 0) [[likely]]
+            return columns_[static_cast<size_t>(fieldIndex)][static_cast<size_t>(position)];
+        return OwnedValues(StoredRowRef(position))[static_cast<size_t>(fieldIndex)];
     }
-    bool HasColumn(int fieldIndex) const { return fieldIndex >= 0 && fieldIndex < static_cast<int>(columns_.size()); }
+    bool HasColumn(int fieldIndex) const
+    {
+        const size_t columns = rawRowBytes_ == 0 ? columns_.size() : static_cast<size_t>(FieldCount());
+        return static_cast<size_t>(fieldIndex) < columns;
+    }
+    // Raw rows: a value of a row (decoded and cached on first use), the row's values
+    // as its own (a raw row decoded whole), the ring kept to the raw rows still stored.
+    const QVariant& RowCell(const Row& row, int fieldIndex) const;
+    std::vector<QVariant>& OwnedValues(Row& row);
+    void InsertRawRow(bool front, quint32 tag);
+    void ReleaseRawSlots();
+    void MakeAllRowsOwned();
     void AssignAutoIncrements(std::vector<QVariant>& values);
     void NoteAutoIncrements(const std::vector<QVariant>& values);
     void NoteAutoIncrement(int fieldIndex, const QVariant& value);
@@ -211,7 +265,10 @@ private:
     const Row& StoredRowRef(int position) const { return *rows_[static_cast<size_t>(position)]; }
 
     std::deque<std::unique_ptr<Row>> rows_;
-    std::vector<ValueColumn> columns_; // one per field, in stored order
+    std::vector<std::unique_ptr<Row>> spareRows_;
+    std::vector<ValueColumn> columns_; // one per field, in stored order (no raw rows)
+    unsigned rawRowBytes_ = 0;
+    mutable RawRowRing ring_;
     qint64 slotBase_ = 0;
     QHash<Bookmark, Row*> byId_;
     Bookmark lastId_ = 0;

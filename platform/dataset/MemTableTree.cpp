@@ -45,7 +45,7 @@ void MemTableTree::Deactivate()
 namespace {
 
 // A key as a number: integers, integral floats and texts of digits.
-bool NumericKey(const QVariant& value, qint64& number)
+bool numericKey(const QVariant& value, qint64& number)
 {
     if (!value.isValid())
         return false;
@@ -85,7 +85,7 @@ int MemTableTree::KeyIndex(const QVariant& value) const
         return -1;
     if (numericKeys_) {
         qint64 number = 0;
-        return NumericKey(value, number) ? NumberIndex(number) : -1;
+        return numericKey(value, number) ? NumberIndex(number) : -1;
     }
     const QString text = value.toString().trimmed();
     return text.isEmpty() ? -1 : indexByText_.value(text, -1);
@@ -166,12 +166,12 @@ void MemTableTree::ReadKeysAndParents() const
         const QVariant& key = table_.Cell(p, keyIndex);
         const QVariant& parent = table_.Cell(p, parentIndex);
         if (numericKeys_) {
-            if (NumericKey(key, keys[i])) {
+            if (numericKey(key, keys[i])) {
                 flags[i] |= 1;
                 low = std::min(low, keys[i]);
                 high = std::max(high, keys[i]);
             }
-            if (NumericKey(parent, parents[i]))
+            if (numericKey(parent, parents[i]))
                 flags[i] |= 2;
         } else {
             const QString text = key.toString().trimmed();

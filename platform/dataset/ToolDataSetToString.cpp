@@ -17,7 +17,7 @@ const QChar CR{0x000D};
 const QChar LF{0x000A};
 
 // The header code of a field type; empty for the types the text cannot carry.
-QString TypeCode(const Field& field, const DatasetTextOptions& options)
+QString typeCode(const Field& field, const DatasetTextOptions& options)
 {
     switch (field.DataType()) {
     case FieldType::AutoInc:
@@ -41,7 +41,7 @@ QString TypeCode(const Field& field, const DatasetTextOptions& options)
     return QString();
 }
 
-void AppendCell(QString& line, const Field& field, const DatasetTextOptions& options)
+void appendCell(QString& line, const Field& field, const DatasetTextOptions& options)
 {
     switch (field.DataType()) {
     case FieldType::AutoInc:
@@ -74,7 +74,7 @@ void AppendCell(QString& line, const Field& field, const DatasetTextOptions& opt
     line += FieldMark;
 }
 
-void AppendLineEnd(QString& text)
+void appendLineEnd(QString& text)
 {
     text += RecordMark;
     text += CR;
@@ -84,7 +84,7 @@ void AppendLineEnd(QString& text)
 // One field definition per header entry of a closed table. Entries whose name is
 // empty or already defined add nothing, and so does every entry past the most
 // definitions a data set can hold.
-void DefineFieldsFromHeader(MemTable& table, const QStringList& header, const DatasetTextOptions& options)
+void defineFieldsFromHeader(MemTable& table, const QStringList& header, const DatasetTextOptions& options)
 {
     table.DestroyFields();
     ds::FieldDefList& defs = table.FieldDefs();
@@ -114,7 +114,7 @@ void DefineFieldsFromHeader(MemTable& table, const QStringList& header, const Da
 // A float cell carries the decimal separator of the locale it was written in, and
 // never a thousands separator: a comma is read as the decimal point wherever the
 // text is read.
-double FloatCell(const QString& cell)
+double floatCell(const QString& cell)
 {
     QString text = cell;
     const qsizetype comma = text.indexOf(QLatin1Char(','));
@@ -123,7 +123,7 @@ double FloatCell(const QString& cell)
     return TextToFloat(text);
 }
 
-void AssignCell(Field& field, const QString& cell, const DatasetTextOptions& options)
+void assignCell(Field& field, const QString& cell, const DatasetTextOptions& options)
 {
     switch (field.DataType()) {
     case FieldType::String:
@@ -146,7 +146,7 @@ void AssignCell(Field& field, const QString& cell, const DatasetTextOptions& opt
     case FieldType::Float:
     case FieldType::Currency:
     case FieldType::BCD:
-        field.SetAsFloat(FloatCell(cell));
+        field.SetAsFloat(floatCell(cell));
         break;
     case FieldType::Date:
     case FieldType::Time:
@@ -164,13 +164,13 @@ void AssignCell(Field& field, const QString& cell, const DatasetTextOptions& opt
     }
 }
 
-void PostPending(MemTable& table)
+void postPending(MemTable& table)
 {
     if (table.State() == ds::DataSetState::Insert || table.State() == ds::DataSetState::Edit)
         table.Post();
 }
 
-bool IsLineEnd(QChar ch)
+bool isLineEnd(QChar ch)
 {
     return ch == CR || ch == LF || ch == RecordMark;
 }
@@ -183,21 +183,21 @@ QString DataSetToString(DataSet& dataSet, DatasetTextOptions options)
     ds::ControlsDisabler suspended(dataSet);
     for (int i = 0; i < dataSet.FieldCount(); ++i) {
         const Field& field = *dataSet.Fields(i);
-        const QString code = TypeCode(field, options);
+        const QString code = typeCode(field, options);
         if (!code.isEmpty())
             result += field.FieldName() + QLatin1Char('=') + code;
         result += FieldMark;
     }
-    AppendLineEnd(result);
+    appendLineEnd(result);
 
     dataSet.First();
     QString line;
     while (!dataSet.Eof()) {
         line.clear();
         for (int i = 0; i < dataSet.FieldCount(); ++i)
-            AppendCell(line, *dataSet.Fields(i), options);
+            appendCell(line, *dataSet.Fields(i), options);
         result += line;
-        AppendLineEnd(result);
+        appendLineEnd(result);
         dataSet.Next();
     }
     return result;
@@ -205,7 +205,7 @@ QString DataSetToString(DataSet& dataSet, DatasetTextOptions options)
 
 namespace {
 
-void ReadDataSetText(MemTable& table, const QString& text, const DatasetTextOptions& options)
+void readDataSetText(MemTable& table, const QString& text, const DatasetTextOptions& options)
 {
     const qsizetype length = text.size();
 
@@ -221,7 +221,7 @@ void ReadDataSetText(MemTable& table, const QString& text, const DatasetTextOpti
     }
 
     if (!table.Active())
-        DefineFieldsFromHeader(table, header, options);
+        defineFieldsFromHeader(table, header, options);
     table.SetFiltered(false);
     if (table.Active())
         table.EmptyTable();
@@ -241,8 +241,8 @@ void ReadDataSetText(MemTable& table, const QString& text, const DatasetTextOpti
     for (qsizetype i = pos; i < length; ++i) {
         const QChar ch = text.at(i);
         if (ch == RecordMark) {
-            PostPending(table);
-            while (i + 1 < length && IsLineEnd(text.at(i + 1)))
+            postPending(table);
+            while (i + 1 < length && isLineEnd(text.at(i + 1)))
                 ++i;
             cellStart = i + 1;
             counter = 0;
@@ -251,13 +251,13 @@ void ReadDataSetText(MemTable& table, const QString& text, const DatasetTextOpti
                 if (counter == 0)
                     table.Append();
                 if (Field* field = cellFields[static_cast<size_t>(counter)])
-                    AssignCell(*field, text.mid(cellStart, i - cellStart), options);
+                    assignCell(*field, text.mid(cellStart, i - cellStart), options);
                 ++counter;
             }
             cellStart = i + 1;
         }
     }
-    PostPending(table);
+    postPending(table);
     table.First();
 }
 
@@ -267,7 +267,7 @@ void StringToMemTable(MemTable& table, const QString& text, DatasetTextOptions o
 {
     ds::ControlsDisabler suspended(table);
     try {
-        ReadDataSetText(table, text, options);
+        readDataSetText(table, text, options);
     } catch (...) {
         // The record the failing cell belonged to is dropped, so that the caller finds
         // the table in browse state with every complete record read so far.

@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <ibase.h>
+
 namespace fb {
 
 using namespace detail;
@@ -36,28 +38,6 @@ void Database::SetSqlDialect(int dialect) { d->sqlDialect = dialect; }
 int Database::SqlDialect() const { return d->sqlDialect; }
 bool Database::Connected() const { return d->attachment != nullptr; }
 
-void Database::CopyConnectionSettings(const Database& other)
-{
-    d->databaseName = other.d->databaseName;
-    d->userName = other.d->userName;
-    d->password = other.d->password;
-    d->characterSet = other.d->characterSet;
-    d->sqlDialect = other.d->sqlDialect;
-}
-
-void Database::CancelOperation()
-{
-    Firebird::IAttachment* attachment = d->attachment;
-    if (!attachment)
-        return;
-    try {
-        StatusScope status;
-        attachment->cancelOperation(&status, fb_cancel_raise);
-    } catch (const Firebird::FbException&) {
-        // Nothing was running: there is nothing to cancel.
-    }
-}
-
 void Database::Connect()
 {
     if (d->attachment)
@@ -76,8 +56,11 @@ void Database::Connect()
         dpb->insertInt(&status, isc_dpb_sql_dialect, d->sqlDialect);
         const HostSignalsKept signalsKept;
         HandleGuard<Firebird::IProvider> provider(Master()->getDispatcher());
-        d->attachment = provider->attachDatabase(&status, QFile::encodeName(d->databaseName).constData(),
-                                                 dpb->getBufferLength(&status), dpb->getBuffer(&status));
+        Firebird::IAttachment* attachment = provider->attachDatabase(
+            &status, QFile::encodeName(d->databaseName).constData(), dpb->getBufferLength(&status),
+            dpb->getBuffer(&status));
+        const std::lock_guard<std::mutex> lock(d->attachmentMutex);
+        d->attachment = attachment;
     } catch (const Firebird::FbException& e) {
         throw ToDatabaseError(e, texts::Connecting, d->databaseName);
     }
@@ -91,6 +74,7 @@ void Database::Disconnect()
         ReleasePreparedQuietly(*statement);
     for (Transaction* transaction : std::vector<Transaction*>(d->transactions))
         RollbackQuietly(*transaction);
+    const std::lock_guard<std::mutex> lock(d->attachmentMutex);
     try {
         StatusScope status;
         d->attachment->detach(&status);
@@ -98,6 +82,28 @@ void Database::Disconnect()
     } catch (const Firebird::FbException& e) {
         ReleaseHandle(d->attachment);
         throw ToDatabaseError(e, texts::Disconnecting);
+    }
+}
+
+void Database::CopyConnectionValues(const Database& other)
+{
+    d->databaseName = other.d->databaseName;
+    d->userName = other.d->userName;
+    d->password = other.d->password;
+    d->characterSet = other.d->characterSet;
+    d->sqlDialect = other.d->sqlDialect;
+}
+
+void Database::CancelOperation()
+{
+    const std::lock_guard<std::mutex> lock(d->attachmentMutex);
+    if (!d->attachment)
+        return;
+    try {
+        StatusScope status;
+        d->attachment->cancelOperation(&status, fb_cancel_raise);
+    } catch (const Firebird::FbException&) {
+        // Nothing was running: there is nothing to stop.
     }
 }
 

@@ -54,14 +54,12 @@ public:
     void Disconnect();
     bool Connected() const;
 
-    // Takes over another connection's name, credentials (the password too, which no
-    // accessor shows), character set and dialect, so that long work can run on an
-    // attachment of its own.
-    void CopyConnectionSettings(const Database& other);
-    // Cancels what this attachment runs right now; the running call fails with
-    // EDatabaseError. Made to be called from another thread than the one that uses
-    // the connection, as long as that one neither connects nor disconnects meanwhile.
-    // Nothing happens when not connected or when nothing runs.
+    // Takes name, user, password, character set and dialect of another connection, so
+    // that a second attachment (a worker's) logs in as the first one did.
+    void CopyConnectionValues(const Database& other);
+    // Stops the statement that another thread runs on this attachment: that thread's
+    // call fails with EDatabaseError. Callable from any thread; nothing happens when
+    // not connected or when nothing runs.
     void CancelOperation();
 
     // The user tables (no views, no system tables), names as stored (upper case for

@@ -21,54 +21,54 @@ public:
     bool AtEnd() const { return pos_ >= text_.size(); }
     int Pos() const { return static_cast<int>(pos_); }
     int Line() const { return line_; }
-    QChar Peek(int ahead = 0) const
+    QChar peek(int ahead = 0) const
     {
         return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : QChar();
     }
     bool StartsWith(const QString& s) const { return QStringView(text_).mid(pos_).startsWith(s); }
-    void Advance(int count = 1)
+    void advance(int count = 1)
     {
         for (int i = 0; i < count && !AtEnd(); ++i, ++pos_)
             if (text_[pos_] == QLatin1Char('\n'))
                 ++line_;
     }
-    void SkipLineComment()
+    void skipLineComment()
     {
-        while (!AtEnd() && Peek() != QLatin1Char('\n'))
-            Advance();
+        while (!AtEnd() && peek() != QLatin1Char('\n'))
+            advance();
     }
-    void SkipBlockComment()
+    void skipBlockComment()
     {
-        Advance(2);
+        advance(2);
         while (!AtEnd() && !StartsWith(QStringLiteral("*/")))
-            Advance();
-        Advance(2);
+            advance();
+        advance(2);
     }
-    void SkipLiteral()
+    void skipLiteral()
     {
-        const QChar quote = Peek();
-        Advance();
+        const QChar quote = peek();
+        advance();
         while (!AtEnd()) {
-            if (Peek() == quote && Peek(1) == quote) {
-                Advance(2);
-            } else if (Peek() == quote) {
-                Advance();
+            if (peek() == quote && peek(1) == quote) {
+                advance(2);
+            } else if (peek() == quote) {
+                advance();
                 return;
             } else {
-                Advance();
+                advance();
             }
         }
     }
     // Comments and blanks between statements.
-    void SkipGap()
+    void skipGap()
     {
         while (!AtEnd()) {
-            if (Peek().isSpace())
-                Advance();
+            if (peek().isSpace())
+                advance();
             else if (StartsWith(QStringLiteral("--")))
-                SkipLineComment();
+                skipLineComment();
             else if (StartsWith(QStringLiteral("/*")))
-                SkipBlockComment();
+                skipBlockComment();
             else
                 return;
         }
@@ -80,7 +80,7 @@ private:
     int line_ = 1;
 };
 
-const QRegularExpression& SetTermPattern()
+const QRegularExpression& setTermPattern()
 {
     static const QRegularExpression re(QStringLiteral("^SET\\s+TERM\\s+(\\S+)\\s*$"),
                                        QRegularExpression::CaseInsensitiveOption);
@@ -88,7 +88,7 @@ const QRegularExpression& SetTermPattern()
 }
 
 // Commands of the interactive tool that the builder itself stands in for.
-bool IsToolCommand(const QString& statement)
+bool isToolCommand(const QString& statement)
 {
     static const QRegularExpression re(
         QStringLiteral("^(COMMIT(\\s+WORK)?|SET\\s+(SQL\\s+DIALECT|NAMES|AUTODDL|ECHO|BAIL|LIST|HEADING|COUNT|"
@@ -97,20 +97,20 @@ bool IsToolCommand(const QString& statement)
     return re.match(statement).hasMatch();
 }
 
-bool IsDatabaseCommand(const QString& statement)
+bool isDatabaseCommand(const QString& statement)
 {
     static const QRegularExpression re(QStringLiteral("^(CREATE\\s+DATABASE|CREATE\\s+SCHEMA|CONNECT)\\b"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re.match(statement).hasMatch();
 }
 
-EDatabaseError AtLine(const QString& sourceName, int line, const EDatabaseError& e)
+EDatabaseError atLine(const QString& sourceName, int line, const EDatabaseError& e)
 {
     return EDatabaseError(TextOf(texts::AtScriptLine, {sourceName, QString::number(line), e.message()}),
                           QString::fromLatin1(texts::AtScriptLine.id), e.serverMessage(), e.sqlCode());
 }
 
-void RunStatement(Database& database, const QString& text)
+void runStatement(Database& database, const QString& text)
 {
     Transaction transaction(&database, {QStringLiteral("concurrency"), QStringLiteral("wait"),
                                         QStringLiteral("write")});
@@ -122,7 +122,7 @@ void RunStatement(Database& database, const QString& text)
     transaction.Commit();
 }
 
-QString ReadScriptFile(const QString& path)
+QString readScriptFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -156,7 +156,7 @@ std::vector<ScriptStatement> DatabaseBuilder::SplitScript(const QString& script)
     QString terminator = QStringLiteral(";");
     ScriptReader reader(script);
     for (;;) {
-        reader.SkipGap();
+        reader.skipGap();
         if (reader.AtEnd())
             break;
         const int start = reader.Pos();
@@ -164,29 +164,29 @@ std::vector<ScriptStatement> DatabaseBuilder::SplitScript(const QString& script)
         int depth = 0;
         int end = -1;
         while (!reader.AtEnd()) {
-            const QChar ch = reader.Peek();
+            const QChar ch = reader.peek();
             if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
-                reader.SkipLiteral();
+                reader.skipLiteral();
             } else if (reader.StartsWith(QStringLiteral("--"))) {
-                reader.SkipLineComment();
+                reader.skipLineComment();
             } else if (reader.StartsWith(QStringLiteral("/*"))) {
-                reader.SkipBlockComment();
+                reader.skipBlockComment();
             } else if (depth == 0 && reader.StartsWith(terminator)) {
                 end = reader.Pos();
-                reader.Advance(static_cast<int>(terminator.size()));
+                reader.advance(static_cast<int>(terminator.size()));
                 break;
             } else {
                 if (ch == QLatin1Char('('))
                     ++depth;
                 else if (ch == QLatin1Char(')') && depth > 0)
                     --depth;
-                reader.Advance();
+                reader.advance();
             }
         }
         if (end < 0)
             end = reader.Pos();
         const QString text = script.mid(start, end - start).trimmed();
-        const QRegularExpressionMatch setTerm = SetTermPattern().match(text);
+        const QRegularExpressionMatch setTerm = setTermPattern().match(text);
         if (setTerm.hasMatch())
             terminator = setTerm.captured(1);
         else if (!text.isEmpty())
@@ -198,14 +198,14 @@ std::vector<ScriptStatement> DatabaseBuilder::SplitScript(const QString& script)
 void DatabaseBuilder::RunScript(Database& database, const QString& sourceName, const QString& script)
 {
     for (const ScriptStatement& statement : SplitScript(script)) {
-        if (IsToolCommand(statement.text))
+        if (isToolCommand(statement.text))
             continue;
-        if (IsDatabaseCommand(statement.text))
+        if (isDatabaseCommand(statement.text))
             throw OwnError(texts::ScriptConnects, {sourceName, QString::number(statement.line)});
         try {
-            RunStatement(database, statement.text);
+            runStatement(database, statement.text);
         } catch (const EDatabaseError& e) {
-            throw AtLine(sourceName, statement.line, e);
+            throw atLine(sourceName, statement.line, e);
         }
     }
 }
@@ -272,7 +272,7 @@ void DatabaseBuilder::Build()
         database.SetPassword(password_);
         database.Connect();
         for (const Script& script : scripts_) {
-            const QString text = script.filePath.isEmpty() ? script.text : ReadScriptFile(script.filePath);
+            const QString text = script.filePath.isEmpty() ? script.text : readScriptFile(script.filePath);
             RunScript(database, script.sourceName, text);
         }
         database.Disconnect();

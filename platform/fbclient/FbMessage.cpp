@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace fb::detail {
 
@@ -17,7 +18,7 @@ constexpr unsigned BlobSegmentBytes = 32768;
 unsigned BaseType(unsigned type) { return type & ~1u; }
 
 template <typename T>
-T ReadAt(const unsigned char* data)
+T readAt(const unsigned char* data)
 {
     T value;
     std::memcpy(&value, data, sizeof(T));
@@ -25,12 +26,12 @@ T ReadAt(const unsigned char* data)
 }
 
 template <typename T>
-void WriteAt(unsigned char* data, T value)
+void writeAt(unsigned char* data, T value)
 {
     std::memcpy(data, &value, sizeof(T));
 }
 
-int BytesPerChar(unsigned charset)
+int bytesPerChar(unsigned charset)
 {
     switch (charset) {
     case 4: return 4; // UTF8
@@ -39,7 +40,7 @@ int BytesPerChar(unsigned charset)
     }
 }
 
-ColumnType TypeOf(unsigned sqlType)
+ColumnType typeOf(unsigned sqlType)
 {
     switch (sqlType) {
     case SQL_TEXT: return ColumnType::Char;
@@ -59,12 +60,12 @@ ColumnType TypeOf(unsigned sqlType)
     }
 }
 
-double Scaled(qint64 value, int scale)
+double scaled(qint64 value, int scale)
 {
     return static_cast<double>(value) / std::pow(10.0, -scale);
 }
 
-ISC_QUAD WriteBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction,
+ISC_QUAD writeBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction,
                    const QByteArray& bytes)
 {
     StatusScope status;
@@ -84,7 +85,7 @@ ISC_QUAD WriteBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* tr
 }
 
 // The message type a value is sent with; the server's own type for NULL.
-void ChooseType(Firebird::IMetadataBuilder* builder, StatusScope& status, unsigned i, unsigned serverType,
+void chooseType(Firebird::IMetadataBuilder* builder, StatusScope& status, unsigned i, unsigned serverType,
                 const ParamValue& v, const TextCodec& codec)
 {
     auto set = [&](unsigned type, unsigned length, unsigned charset = 0) {
@@ -127,25 +128,25 @@ void ChooseType(Firebird::IMetadataBuilder* builder, StatusScope& status, unsign
     }
 }
 
-void WriteValue(unsigned char* data, unsigned type, const ParamValue& v, const TextCodec& codec,
+void writeValue(unsigned char* data, unsigned type, const ParamValue& v, const TextCodec& codec,
                 Firebird::IAttachment* attachment, Firebird::ITransaction* transaction)
 {
     const QByteArray bytes = v.kind == ParamValue::Kind::Text ? codec.Encode(v.text) : v.bytes;
     switch (type) {
-    case SQL_INT64: WriteAt<qint64>(data, v.integer); break;
-    case SQL_DOUBLE: WriteAt<double>(data, v.number); break;
-    case SQL_BOOLEAN: WriteAt<FB_BOOLEAN>(data, v.integer != 0 ? FB_TRUE : FB_FALSE); break;
+    case SQL_INT64: writeAt<qint64>(data, v.integer); break;
+    case SQL_DOUBLE: writeAt<double>(data, v.number); break;
+    case SQL_BOOLEAN: writeAt<FB_BOOLEAN>(data, v.integer != 0 ? FB_TRUE : FB_FALSE); break;
     case SQL_TIMESTAMP: {
         ISC_TIMESTAMP ts{};
         ToIsc(v.dateTime, ts.timestamp_date, ts.timestamp_time);
-        WriteAt<ISC_TIMESTAMP>(data, ts);
+        writeAt<ISC_TIMESTAMP>(data, ts);
         break;
     }
     case SQL_VARYING:
-        WriteAt<ISC_USHORT>(data, static_cast<ISC_USHORT>(bytes.size()));
+        writeAt<ISC_USHORT>(data, static_cast<ISC_USHORT>(bytes.size()));
         std::memcpy(data + sizeof(ISC_USHORT), bytes.constData(), static_cast<size_t>(bytes.size()));
         break;
-    case SQL_BLOB: WriteAt<ISC_QUAD>(data, WriteBlob(attachment, transaction, bytes)); break;
+    case SQL_BLOB: writeAt<ISC_QUAD>(data, writeBlob(attachment, transaction, bytes)); break;
     default: break;
     }
 }
@@ -194,7 +195,7 @@ void BuildInputMessage(StatementData& s, const DatabaseData& db, Firebird::IAtta
     for (unsigned i = 0; i < count; ++i) {
         const qsizetype named = NameIndex(s.parsed.names, s.parsed.positions[i]);
         values[i] = named < 0 ? &unset : &s.values[static_cast<size_t>(named)];
-        ChooseType(builder.get(), status, i, BaseType(s.inputMeta->getType(&status, i)), *values[i], db.codec);
+        chooseType(builder.get(), status, i, BaseType(s.inputMeta->getType(&status, i)), *values[i], db.codec);
     }
     message.meta.reset(builder->getMetadata(&status));
     message.buffer.assign(message.meta->getMessageLength(&status), 0);
@@ -207,7 +208,7 @@ void BuildInputMessage(StatementData& s, const DatabaseData& db, Firebird::IAtta
             continue;
         }
         *nullFlag = 0;
-        WriteValue(base + message.meta->getOffset(&status, i), BaseType(message.meta->getType(&status, i)), v,
+        writeValue(base + message.meta->getOffset(&status, i), BaseType(message.meta->getType(&status, i)), v,
                    db.codec, attachment, transaction);
     }
 }
@@ -227,18 +228,20 @@ void DescribeColumns(StatementData& s, const DatabaseData& db)
         slot.nullOffset = meta->getNullOffset(&status, i);
         slot.charset = meta->getCharSet(&status, i);
         slot.scale = meta->getScale(&status, i);
+        slot.length = meta->getLength(&status, i);
+        slot.subType = meta->getSubType(&status, i);
         ColumnInfo c;
         c.name = text(meta->getField(&status, i));
         c.alias = text(meta->getAlias(&status, i));
         if (c.alias.isEmpty())
             c.alias = c.name;
         c.relation = text(meta->getRelation(&status, i));
-        c.type = TypeOf(slot.type);
+        c.type = typeOf(slot.type);
         c.subType = meta->getSubType(&status, i);
         c.scale = slot.scale;
         c.length = static_cast<int>(meta->getLength(&status, i));
         if (c.type == ColumnType::Char || c.type == ColumnType::VarChar)
-            c.length /= BytesPerChar(slot.charset);
+            c.length /= bytesPerChar(slot.charset);
         c.nullable = meta->isNullable(&status, i);
         s.columns.push_back(c);
         s.layout.push_back(slot);
@@ -246,10 +249,14 @@ void DescribeColumns(StatementData& s, const DatabaseData& db)
     s.row.assign(meta->getMessageLength(&status), 0);
 }
 
+bool CellIsNull(const ColumnSlot& slot, const unsigned char* row)
+{
+    return readAt<short>(row + slot.nullOffset) != 0;
+}
+
 bool SlotIsNull(const StatementData& s, int index)
 {
-    const auto& slot = s.layout[static_cast<size_t>(index)];
-    return ReadAt<short>(s.row.data() + slot.nullOffset) != 0;
+    return CellIsNull(s.layout[static_cast<size_t>(index)], s.row.data());
 }
 
 QByteArray ReadBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, ISC_QUAD id)
@@ -258,18 +265,16 @@ QByteArray ReadBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* t
     QByteArray bytes;
     Firebird::IBlob* blob = attachment->openBlob(&status, transaction, &id, 0, nullptr);
     try {
-        // Segments go straight into the result: a short memo costs one small allocation,
-        // not a zeroed segment buffer per value.
+        // Segments come through one buffer kept by the thread: a short memo costs one
+        // allocation of its own size.
+        thread_local std::vector<char> segment(BlobSegmentBytes);
         for (;;) {
-            const qsizetype used = bytes.size();
-            bytes.resize(used + BlobSegmentBytes);
             unsigned got = 0;
-            const int result = blob->getSegment(&status, BlobSegmentBytes, bytes.data() + used, &got);
-            bytes.resize(used + (result == Firebird::IStatus::RESULT_OK || result == Firebird::IStatus::RESULT_SEGMENT ? got : 0));
+            const int result = blob->getSegment(&status, BlobSegmentBytes, segment.data(), &got);
             if (result != Firebird::IStatus::RESULT_OK && result != Firebird::IStatus::RESULT_SEGMENT)
                 break;
+            bytes.append(segment.data(), static_cast<qsizetype>(got));
         }
-        bytes.squeeze();
         blob->close(&status);
     } catch (...) {
         blob->release();
@@ -278,78 +283,118 @@ QByteArray ReadBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* t
     return bytes;
 }
 
-bool SlotDateTime(const StatementData& s, int index, TDateTime& result)
+bool CellDateTime(const ColumnSlot& slot, const unsigned char* row, TDateTime& result)
 {
-    const auto& slot = s.layout[static_cast<size_t>(index)];
     if (slot.type != SQL_TIMESTAMP && slot.type != SQL_TYPE_DATE && slot.type != SQL_TYPE_TIME)
         return false;
     result = 0;
-    if (SlotIsNull(s, index))
+    if (CellIsNull(slot, row))
         return true;
-    const unsigned char* data = s.row.data() + slot.offset;
+    const unsigned char* data = row + slot.offset;
     if (slot.type == SQL_TIMESTAMP) {
-        const auto ts = ReadAt<ISC_TIMESTAMP>(data);
+        const auto ts = readAt<ISC_TIMESTAMP>(data);
         result = FromIsc(ts.timestamp_date, ts.timestamp_time);
     } else if (slot.type == SQL_TYPE_DATE) {
-        result = FromIsc(ReadAt<ISC_DATE>(data), 0);
+        result = FromIsc(readAt<ISC_DATE>(data), 0);
     } else {
-        result = static_cast<double>(ReadAt<ISC_TIME>(data)) / TicksPerDay;
+        result = static_cast<double>(readAt<ISC_TIME>(data)) / TicksPerDay;
     }
     return true;
 }
 
-QVariant SlotValue(StatementData& s, const DatabaseData& db, int index)
+bool SlotDateTime(const StatementData& s, int index, TDateTime& result)
 {
-    if (SlotIsNull(s, index))
+    return CellDateTime(s.layout[static_cast<size_t>(index)], s.row.data(), result);
+}
+
+QVariant CellValue(const ColumnSlot& slot, const unsigned char* row, const TextCodec& codec, bool trimChars)
+{
+    if (CellIsNull(slot, row))
         return {};
-    const auto& slot = s.layout[static_cast<size_t>(index)];
-    const unsigned char* data = s.row.data() + slot.offset;
+    const unsigned char* data = row + slot.offset;
     switch (slot.type) {
     case SQL_TEXT: {
-        int length = static_cast<int>(s.columns[static_cast<size_t>(index)].length * BytesPerChar(slot.charset));
+        int length = static_cast<int>(slot.length);
         const auto* chars = reinterpret_cast<const char*>(data);
         // Raw bytes (OCTETS, a row key) keep their blanks: a blank may be part of the value.
-        if (s.trimChars && slot.charset != 1)
+        if (trimChars && slot.charset != 1)
             while (length > 0 && chars[length - 1] == ' ')
                 --length;
-        return db.codec.Decode(chars, length);
+        return codec.Decode(chars, length);
     }
     case SQL_VARYING: {
-        const auto length = ReadAt<ISC_USHORT>(data);
-        return db.codec.Decode(reinterpret_cast<const char*>(data + sizeof(ISC_USHORT)), length);
+        const auto length = readAt<ISC_USHORT>(data);
+        return codec.Decode(reinterpret_cast<const char*>(data + sizeof(ISC_USHORT)), length);
     }
     case SQL_SHORT: {
-        const auto v = ReadAt<ISC_SHORT>(data);
-        return slot.scale == 0 ? QVariant(int(v)) : QVariant(Scaled(v, slot.scale));
+        const auto v = readAt<ISC_SHORT>(data);
+        return slot.scale == 0 ? QVariant(int(v)) : QVariant(scaled(v, slot.scale));
     }
     case SQL_LONG: {
-        const auto v = ReadAt<ISC_LONG>(data);
-        return slot.scale == 0 ? QVariant(int(v)) : QVariant(Scaled(v, slot.scale));
+        const auto v = readAt<ISC_LONG>(data);
+        return slot.scale == 0 ? QVariant(int(v)) : QVariant(scaled(v, slot.scale));
     }
     case SQL_INT64: {
-        const auto v = ReadAt<ISC_INT64>(data);
-        return slot.scale == 0 ? QVariant(qlonglong(v)) : QVariant(Scaled(v, slot.scale));
+        const auto v = readAt<ISC_INT64>(data);
+        return slot.scale == 0 ? QVariant(qlonglong(v)) : QVariant(scaled(v, slot.scale));
     }
-    case SQL_FLOAT: return QVariant(double(ReadAt<float>(data)));
+    case SQL_FLOAT: return QVariant(double(readAt<float>(data)));
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return QVariant(ReadAt<double>(data));
+    case SQL_D_FLOAT: return QVariant(readAt<double>(data));
     case SQL_TIMESTAMP:
     case SQL_TYPE_DATE:
     case SQL_TYPE_TIME: {
         TDateTime value = 0;
-        SlotDateTime(s, index, value);
+        CellDateTime(slot, row, value);
         return QVariant(value);
     }
-    case SQL_BOOLEAN: return QVariant(ReadAt<FB_BOOLEAN>(data) != FB_FALSE);
-    case SQL_BLOB: {
-        const QByteArray bytes = ReadBlob(RequireAttachment(s.database), RequireActive(s.transaction),
-                                          ReadAt<ISC_QUAD>(data));
-        if (s.columns[static_cast<size_t>(index)].subType == 1)
-            return db.codec.Decode(bytes.constData(), static_cast<int>(bytes.size()));
-        return bytes;
-    }
+    case SQL_BOOLEAN: return QVariant(readAt<FB_BOOLEAN>(data) != FB_FALSE);
     default: return {};
     }
+}
+
+ISC_QUAD CellBlobId(const ColumnSlot& slot, const unsigned char* row)
+{
+    return readAt<ISC_QUAD>(row + slot.offset);
+}
+
+QVariant BlobCellValue(const ColumnSlot& slot, const unsigned char* row, const TextCodec& codec,
+                       Firebird::IAttachment* attachment, Firebird::ITransaction* transaction)
+{
+    if (CellIsNull(slot, row))
+        return {};
+    const QByteArray bytes = ReadBlob(attachment, transaction, CellBlobId(slot, row));
+    if (slot.subType == 1)
+        return codec.Decode(bytes.constData(), static_cast<int>(bytes.size()));
+    return bytes;
+}
+
+bool SameCell(const ColumnSlot& slot, const unsigned char* a, const unsigned char* b)
+{
+    const bool nullA = CellIsNull(slot, a);
+    if (nullA != CellIsNull(slot, b))
+        return false;
+    if (nullA)
+        return true;
+    const unsigned char* x = a + slot.offset;
+    const unsigned char* y = b + slot.offset;
+    unsigned length = slot.length;
+    if (slot.type == SQL_VARYING) {
+        length = readAt<ISC_USHORT>(x);
+        if (length != readAt<ISC_USHORT>(y))
+            return false;
+        x += sizeof(ISC_USHORT);
+        y += sizeof(ISC_USHORT);
+    }
+    return std::memcmp(x, y, length) == 0;
+}
+
+QVariant SlotValue(StatementData& s, const DatabaseData& db, int index)
+{
+    const ColumnSlot& slot = s.layout[static_cast<size_t>(index)];
+    if (slot.type == SQL_BLOB)
+        return BlobCellValue(slot, s.row.data(), db.codec, RequireAttachment(s.database), RequireActive(s.transaction));
+    return CellValue(slot, s.row.data(), db.codec, s.trimChars);
 }
 
 } // namespace fb::detail

@@ -30,6 +30,17 @@ void DescribeColumns(StatementData& s, const DatabaseData& db);
 TDateTime FromIsc(ISC_DATE date, ISC_TIME time);
 void ToIsc(TDateTime value, ISC_DATE& date, ISC_TIME& time);
 
+// Reading one column of a row buffer laid out as the statement's output message.
+bool CellIsNull(const ColumnSlot& slot, const unsigned char* row);
+bool CellDateTime(const ColumnSlot& slot, const unsigned char* row, TDateTime& result);
+// Any column but a blob; a blob column gives an invalid value.
+QVariant CellValue(const ColumnSlot& slot, const unsigned char* row, const TextCodec& codec, bool trimChars);
+ISC_QUAD CellBlobId(const ColumnSlot& slot, const unsigned char* row);
+// A blob column's value: text for sub-type 1, else bytes.
+QVariant BlobCellValue(const ColumnSlot& slot, const unsigned char* row, const TextCodec& codec,
+                       Firebird::IAttachment* attachment, Firebird::ITransaction* transaction);
+bool SameCell(const ColumnSlot& slot, const unsigned char* a, const unsigned char* b);
+
 // Reading one column of the current row.
 bool SlotIsNull(const StatementData& s, int index);
 // For TIMESTAMP, DATE and TIME columns: the value as TDateTime (0 for NULL), true.

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -161,6 +162,8 @@ struct DatabaseData {
     int sqlDialect = 1;
     TextCodec codec;
     Firebird::IAttachment* attachment = nullptr;
+    // Guards `attachment` against a cancel from another thread while it changes.
+    std::mutex attachmentMutex;
     std::vector<Transaction*> transactions; // every transaction naming this database
     std::vector<Statement*> statements;     // every statement naming this database
 };
@@ -182,6 +185,19 @@ struct ParamValue {
     QByteArray bytes;
 };
 
+struct RowFormatData;
+
+// Where one column sits in a row buffer and how it is stored there.
+struct ColumnSlot {
+    unsigned type = 0;
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+    unsigned charset = 0;
+    unsigned length = 0; // bytes
+    int scale = 0;
+    int subType = 0;
+};
+
 struct StatementData {
     Database* database = nullptr;
     Transaction* transaction = nullptr;
@@ -199,14 +215,9 @@ struct StatementData {
     unsigned flags = 0;
     StatementKind kind = StatementKind::Unknown;
     std::vector<ColumnInfo> columns;
-    struct Slot {
-        unsigned type = 0;
-        unsigned offset = 0;
-        unsigned nullOffset = 0;
-        unsigned charset = 0;
-        int scale = 0;
-    };
+    using Slot = ColumnSlot;
     std::vector<Slot> layout; // where each column sits in the row buffer
+    std::shared_ptr<const RowFormatData> rowFormat; // made when first asked for
 
     Firebird::IResultSet* cursor = nullptr;
     bool open = false;

@@ -50,7 +50,10 @@ inline constexpr FbText DatabaseExists{u"Die Datenbankdatei besteht bereits: %1"
 inline constexpr FbText Creating{u"Die Datenbank \"%1\" kann nicht angelegt werden", "fbclient_31"};
 inline constexpr FbText InvalidFieldReference{u"Ungültiger Feldname in der Selektion: '%1'", "fbclient_32"};
 inline constexpr FbText InvalidOperator{u"Ungültiger Vergleichsoperator in der Selektion: '%1'", "fbclient_33"};
-inline constexpr FbText ReadingPlan{u"Der Plan der SQL-Anweisung kann nicht gelesen werden", "fbclient_34"};
+inline constexpr FbText InvalidTableName{u"Ungültiger Tabellenname: '%1'", "fbclient_34"};
+inline constexpr FbText InvalidHostCondition{u"Die Bedingung des Programms ist keine geschlossene Bedingung: '%1'",
+                                             "fbclient_35"};
+inline constexpr FbText ReadingPlan{u"Der Plan der SQL-Anweisung kann nicht gelesen werden", "fbclient_36"};
 } // namespace texts
 
 // The text of the id (translated when the language has it), "%1".. replaced.

@@ -31,42 +31,49 @@ public:
     const Token& At(int i) const { return tokens_[static_cast<size_t>(i)]; }
     int BodyStart() const { return bodyStart_; }
 
-    bool IsTopWord(int i, const char* word) const
+    bool isTopWord(int i, const char* word) const
     {
         return i >= 0 && i < Count() && At(i).kind == TokenKind::Word && At(i).depth == 0
             && At(i).upper == QLatin1String(word);
     }
-    bool IsTopWordIn(int i, std::initializer_list<const char*> words) const
+    bool isTopWordIn(int i, std::initializer_list<const char*> words) const
     {
         for (const char* w : words)
-            if (IsTopWord(i, w))
+            if (isTopWord(i, w))
                 return true;
         return false;
     }
     // The first index in [from, to) that is the top-level word, or -1.
-    int FindTopWord(const char* word, int from, int to = -1) const
+    int findTopWord(const char* word, int from, int to = -1) const
     {
         const int end = to < 0 ? Count() : to;
         for (int i = from; i < end; ++i)
-            if (IsTopWord(i, word))
+            if (isTopWord(i, word))
                 return i;
         return -1;
     }
     // Keywords that end a clause. "FOR" counts only before "UPDATE", "WITH" only
     // before "LOCK", so that neither is taken for a word of a condition.
-    int FindTerminator(int from, std::initializer_list<const char*> words) const
+    int findTerminator(int from, std::initializer_list<const char*> words) const
     {
         for (int i = from; i < Count(); ++i) {
-            if (IsTopWordIn(i, words))
+            if (isTopWordIn(i, words))
                 return i;
-            if (IsTopWord(i, "FOR") && IsTopWord(i + 1, "UPDATE"))
+            if (isTopWord(i, "FOR") && isTopWord(i + 1, "UPDATE"))
                 return i;
-            if (IsTopWord(i, "WITH") && IsTopWord(i + 1, "LOCK"))
+            if (isTopWord(i, "WITH") && isTopWord(i + 1, "LOCK"))
                 return i;
         }
         return -1;
     }
-    int CharBegin(int tokenIndex) const
+    // Where the text of the tokens [from, to) ends: after the last of them, so that a
+    // comment before the next clause stays out of this one.
+    int charEnd(int from, int to) const
+    {
+        const int end = to < 0 ? Count() : to;
+        return end > from ? At(end - 1).end : charBegin(from);
+    }
+    int charBegin(int tokenIndex) const
     {
         return tokenIndex < 0 || tokenIndex >= Count() ? static_cast<int>(sql_.size())
                                                        : At(tokenIndex).begin;
@@ -77,9 +84,9 @@ private:
     // bracketed, so the first top-level SELECT after WITH starts the main statement.
     int findBodyStart() const
     {
-        if (!IsTopWord(0, "WITH"))
+        if (!isTopWord(0, "WITH"))
             return 0;
-        const int select = FindTopWord("SELECT", 1);
+        const int select = findTopWord("SELECT", 1);
         return select < 0 ? 0 : select;
     }
 
@@ -102,48 +109,48 @@ struct ClauseSpan {
     int insertAt = 0;
 };
 
-int TrimmedEnd(const QString& sql, int end)
+int trimmedEnd(const QString& sql, int end)
 {
     while (end > 0 && sql[end - 1].isSpace())
         --end;
     return end;
 }
 
-ClauseSpan FindWhere(const QString& sql, const TokenView& v)
+ClauseSpan findWhere(const TokenView& v)
 {
     ClauseSpan span;
-    const int unionAt = v.FindTopWord("UNION", v.BodyStart());
-    const int where = v.FindTopWord("WHERE", v.BodyStart(), unionAt);
+    const int unionAt = v.findTopWord("UNION", v.BodyStart());
+    const int where = v.findTopWord("WHERE", v.BodyStart(), unionAt);
     if (where >= 0) {
         span.found = true;
         span.keywordBegin = v.At(where).begin;
         span.bodyBegin = v.At(where).end;
-        span.bodyEnd = TrimmedEnd(sql, v.CharBegin(v.FindTerminator(where + 1, WhereEnders)));
+        span.bodyEnd = std::max(span.bodyBegin, v.charEnd(where + 1, v.findTerminator(where + 1, WhereEnders)));
         return span;
     }
-    const int from = v.FindTopWord("FROM", v.BodyStart(), unionAt);
+    const int from = v.findTopWord("FROM", v.BodyStart(), unionAt);
     const int searchFrom = from < 0 ? v.BodyStart() + 1 : from + 1;
-    span.insertAt = v.CharBegin(v.FindTerminator(searchFrom, WhereEnders));
+    span.insertAt = v.charBegin(v.findTerminator(searchFrom, WhereEnders));
     return span;
 }
 
-ClauseSpan FindOrder(const QString& sql, const TokenView& v)
+ClauseSpan findOrder(const TokenView& v)
 {
     ClauseSpan span;
     for (int i = v.BodyStart(); i < v.Count(); ++i) {
-        if (v.IsTopWord(i, "ORDER") && v.IsTopWord(i + 1, "BY")) {
+        if (v.isTopWord(i, "ORDER") && v.isTopWord(i + 1, "BY")) {
             span.found = true;
             span.keywordBegin = v.At(i).begin;
             span.bodyBegin = v.At(i + 1).end;
-            span.bodyEnd = TrimmedEnd(sql, v.CharBegin(v.FindTerminator(i + 2, OrderEnders)));
+            span.bodyEnd = std::max(span.bodyBegin, v.charEnd(i + 2, v.findTerminator(i + 2, OrderEnders)));
             return span;
         }
     }
-    span.insertAt = v.CharBegin(v.FindTerminator(v.BodyStart() + 1, OrderEnders));
+    span.insertAt = v.charBegin(v.findTerminator(v.BodyStart() + 1, OrderEnders));
     return span;
 }
 
-QString ClauseText(const QString& sql, const ClauseSpan& span)
+QString clauseText(const QString& sql, const ClauseSpan& span)
 {
     if (!span.found)
         return {};
@@ -151,25 +158,52 @@ QString ClauseText(const QString& sql, const ClauseSpan& span)
 }
 
 // Puts "keyword body" where the clause was (or belongs), keeping the text around it.
-QString ReplaceClause(const QString& sql, const ClauseSpan& span, const QString& keyword,
+// Joins two pieces of a statement; a line comment at the end of the first keeps
+// its line to itself, so that it never swallows what follows.
+QString joinSql(const QString& first, const QString& second)
+{
+    if (first.isEmpty())
+        return second;
+    if (second.isEmpty())
+        return first;
+    return first + (EndsInLineComment(first) ? QLatin1Char('\n') : QLatin1Char(' ')) + second;
+}
+
+QString replaceClause(const QString& sql, const ClauseSpan& span, const QString& keyword,
                       const QString& body)
 {
     const QString trimmedBody = body.trimmed();
     const int cutBegin = span.found ? span.keywordBegin : span.insertAt;
     const int cutEnd = span.found ? span.bodyEnd : span.insertAt;
-    const QString before = sql.left(TrimmedEnd(sql, cutBegin));
+    const QString before = sql.left(trimmedEnd(sql, cutBegin));
     QString after = sql.mid(cutEnd);
     while (!after.isEmpty() && after.front().isSpace())
         after.remove(0, 1);
     QString result = before;
     if (!trimmedBody.isEmpty())
-        result += QLatin1Char(' ') + keyword + QLatin1Char(' ') + trimmedBody;
-    if (!after.isEmpty())
-        result += QLatin1Char(' ') + after;
-    return result;
+        result = joinSql(result, keyword + QLatin1Char(' ') + trimmedBody);
+    return joinSql(result, after);
 }
 
 } // namespace
+
+bool EndsInLineComment(const QString& sql)
+{
+    const std::vector<Token> tokens = detail::Tokenize(sql);
+    if (tokens.empty() || tokens.back().kind != TokenKind::Comment)
+        return false;
+    const Token& last = tokens.back();
+    return sql.mid(last.begin, 2) == QLatin1String("--") && sql.indexOf(QLatin1Char('\n'), last.begin) < 0;
+}
+
+QString SqlWithSkip(const QString& select, int rows)
+{
+    const TokenView v(select);
+    if (!v.isTopWord(v.BodyStart(), "SELECT"))
+        return select;
+    const int at = v.At(v.BodyStart()).end;
+    return select.left(at) + QStringLiteral(" skip ") + QString::number(rows) + select.mid(at);
+}
 
 StatementKind SqlStatementKind(const QString& sql)
 {
@@ -185,7 +219,7 @@ StatementKind SqlStatementKind(const QString& sql)
     if (w == QLatin1String("INSERT"))
         return StatementKind::Insert;
     if (w == QLatin1String("UPDATE"))
-        return v.IsTopWord(first + 1, "OR") ? StatementKind::UpdateOrInsert : StatementKind::Update;
+        return v.isTopWord(first + 1, "OR") ? StatementKind::UpdateOrInsert : StatementKind::Update;
     if (w == QLatin1String("MERGE"))
         return StatementKind::UpdateOrInsert;
     if (w == QLatin1String("DELETE"))
@@ -202,7 +236,7 @@ namespace {
 
 // Where the parameters of a statement can stand: nowhere in DDL (a PSQL body names
 // its variables ":name"), and only in the header of EXECUTE BLOCK, before its AS.
-int ParamsEndAt(const QString& sql, const std::vector<Token>& tokens)
+int paramsEndAt(const QString& sql, const std::vector<Token>& tokens)
 {
     const StatementKind kind = SqlStatementKind(sql);
     if (kind == StatementKind::Ddl)
@@ -229,7 +263,7 @@ NamedParams ParseNamedParams(const QString& sql)
     result.positionalSql.reserve(sql.size());
     int copied = 0;
     const std::vector<Token> tokens = detail::Tokenize(sql);
-    const int paramsEnd = ParamsEndAt(sql, tokens);
+    const int paramsEnd = paramsEndAt(sql, tokens);
     for (const Token& t : tokens) {
         if (t.begin >= paramsEnd)
             break;
@@ -250,11 +284,11 @@ QStringList SqlTables(const QString& select)
 {
     const TokenView v(select);
     QStringList tables;
-    const int unionAt = v.FindTopWord("UNION", v.BodyStart());
-    const int from = v.FindTopWord("FROM", v.BodyStart(), unionAt);
+    const int unionAt = v.findTopWord("UNION", v.BodyStart());
+    const int from = v.findTopWord("FROM", v.BodyStart(), unionAt);
     if (from < 0)
         return tables;
-    int end = v.FindTerminator(from + 1, {"WHERE", "GROUP", "HAVING", "PLAN", "UNION", "ORDER", "ROWS", "WINDOW"});
+    int end = v.findTerminator(from + 1, {"WHERE", "GROUP", "HAVING", "PLAN", "UNION", "ORDER", "ROWS", "WINDOW"});
     if (end < 0)
         end = v.Count();
     // An item starts after FROM, after a top-level comma and after JOIN; its first
@@ -264,7 +298,7 @@ QStringList SqlTables(const QString& select)
         const Token& t = v.At(i);
         if (t.depth > 0 || t.kind == TokenKind::Close)
             continue;
-        if (t.kind == TokenKind::Comma || v.IsTopWord(i, "JOIN")) {
+        if (t.kind == TokenKind::Comma || v.isTopWord(i, "JOIN")) {
             expectItem = true;
             continue;
         }
@@ -280,25 +314,25 @@ QStringList SqlTables(const QString& select)
 QString SqlWhereClause(const QString& sql)
 {
     const TokenView v(sql);
-    return ClauseText(sql, FindWhere(sql, v));
+    return clauseText(sql, findWhere(v));
 }
 
 QString SetSqlWhereClause(const QString& sql, const QString& condition)
 {
     const TokenView v(sql);
-    return ReplaceClause(sql, FindWhere(sql, v), QStringLiteral("where"), condition);
+    return replaceClause(sql, findWhere(v), QStringLiteral("where"), condition);
 }
 
 QString SqlOrderClause(const QString& sql)
 {
     const TokenView v(sql);
-    return ClauseText(sql, FindOrder(sql, v));
+    return clauseText(sql, findOrder(v));
 }
 
 QString SetSqlOrderClause(const QString& sql, const QString& orderList)
 {
     const TokenView v(sql);
-    return ReplaceClause(sql, FindOrder(sql, v), QStringLiteral("order by"), orderList);
+    return replaceClause(sql, findOrder(v), QStringLiteral("order by"), orderList);
 }
 
 // ---- named conditions ----
@@ -350,17 +384,27 @@ void SqlConditions::SetEnabled(const QString& name, bool enabled)
     ByName(name).enabled = enabled;
 }
 
+namespace {
+
+// A condition in brackets; one that ends in a line comment closes on the next line.
+QString bracketed(const QString& condition)
+{
+    return QLatin1Char('(') + condition + (EndsInLineComment(condition) ? QStringLiteral("\n)") : QStringLiteral(")"));
+}
+
+} // namespace
+
 QString SqlConditions::ApplyTo(const QString& sql) const
 {
     QStringList parts;
     for (const SqlCondition& c : items_)
         if (c.enabled && !c.text.trimmed().isEmpty())
-            parts << QLatin1Char('(') + c.text.trimmed() + QLatin1Char(')');
+            parts << bracketed(c.text.trimmed());
     if (parts.isEmpty())
         return sql;
     const QString existing = SqlWhereClause(sql);
     if (!existing.isEmpty())
-        parts.prepend(QLatin1Char('(') + existing + QLatin1Char(')'));
+        parts.prepend(bracketed(existing));
     return SetSqlWhereClause(sql, parts.join(QLatin1String(" and ")));
 }
 

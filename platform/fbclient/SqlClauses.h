@@ -46,13 +46,22 @@ NamedParams ParseNamedParams(const QString& sql);
 // SELECT, including joined ones, in order, as written (derived tables are skipped).
 QStringList SqlTables(const QString& select);
 
+// Whether the text ends inside a "--" comment (whatever is appended on the same line
+// would be part of it).
+bool EndsInLineComment(const QString& sql);
+
+// The SELECT with "skip rows" after its main SELECT keyword (comments before it
+// allowed); unchanged when the text is no SELECT.
+QString SqlWithSkip(const QString& select, int rows);
+
 // The main WHERE condition without the keyword, trimmed; empty when there is none.
 QString SqlWhereClause(const QString& sql);
 // The text with its main WHERE condition replaced, or added before GROUP BY, HAVING,
 // PLAN, UNION, ORDER BY, ROWS or FOR UPDATE when there was none. An empty
 // condition removes the clause.
 QString SetSqlWhereClause(const QString& sql, const QString& condition);
-// The main ORDER BY list without the keywords, trimmed; empty when there is none.
+// The main ORDER BY list without the keywords, trimmed; empty when there is none. A
+// comment after the clause's last word is not part of it.
 QString SqlOrderClause(const QString& sql);
 // The text with its main ORDER BY list replaced, or added (before ROWS or FOR UPDATE,
 // else at the end). An empty list removes the clause.

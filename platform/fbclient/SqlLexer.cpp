@@ -16,7 +16,7 @@ namespace {
 
 // End of a quoted literal starting at pos; a doubled quote stands for one quote.
 // An unterminated literal runs to the end of the text.
-int LiteralEnd(const QString& sql, int pos)
+int literalEnd(const QString& sql, int pos)
 {
     const QChar quote = sql[pos];
     int i = pos + 1;
@@ -33,7 +33,7 @@ int LiteralEnd(const QString& sql, int pos)
     return static_cast<int>(sql.size());
 }
 
-int CommentEnd(const QString& sql, int pos)
+int commentEnd(const QString& sql, int pos)
 {
     if (sql[pos] == QLatin1Char('-')) {
         const int eol = sql.indexOf(QLatin1Char('\n'), pos);
@@ -43,7 +43,7 @@ int CommentEnd(const QString& sql, int pos)
     return close < 0 ? static_cast<int>(sql.size()) : close + 2;
 }
 
-bool StartsComment(const QString& sql, int pos)
+bool startsComment(const QString& sql, int pos)
 {
     if (pos + 1 >= sql.size())
         return false;
@@ -51,7 +51,7 @@ bool StartsComment(const QString& sql, int pos)
         || (sql[pos] == QLatin1Char('/') && sql[pos + 1] == QLatin1Char('*'));
 }
 
-int WordEnd(const QString& sql, int pos)
+int wordEnd(const QString& sql, int pos)
 {
     int i = pos;
     while (i < sql.size() && IsWordChar(sql[i]))
@@ -76,17 +76,17 @@ std::vector<Token> Tokenize(const QString& sql)
         Token t{TokenKind::Symbol, i, i + 1, depth, {}};
         if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
             t.kind = TokenKind::Literal;
-            t.end = LiteralEnd(sql, i);
-        } else if (StartsComment(sql, i)) {
+            t.end = literalEnd(sql, i);
+        } else if (startsComment(sql, i)) {
             t.kind = TokenKind::Comment;
-            t.end = CommentEnd(sql, i);
+            t.end = commentEnd(sql, i);
         } else if (ch == QLatin1Char(':') && i + 1 < n && IsWordStart(sql[i + 1])) {
             t.kind = TokenKind::Param;
-            t.end = WordEnd(sql, i + 1);
+            t.end = wordEnd(sql, i + 1);
             t.upper = sql.mid(i + 1, t.end - i - 1);
         } else if (IsWordChar(ch)) {
             t.kind = TokenKind::Word;
-            t.end = WordEnd(sql, i);
+            t.end = wordEnd(sql, i);
             t.upper = sql.mid(i, t.end - i).toUpper();
         } else if (ch == QLatin1Char('?')) {
             t.kind = TokenKind::Marker;

@@ -3,6 +3,7 @@
 #include "platform/fbclient/FbTexts.h"
 
 #include "basis/Exceptions.h"
+#include "basis/Names.h"
 
 #include <QStringList>
 
@@ -56,7 +57,7 @@ bool isReservedWord(QStringView name)
         "VIEW", "WHEN", "WHERE", "WHILE", "WITH", "YEAR",
     };
     for (const char* word : words)
-        if (name.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+        if (SameName(name, QLatin1String(word)))
             return true;
     return false;
 }
@@ -68,7 +69,7 @@ bool isComparisonPredicate(QStringView word)
         "=", "<>", "!=", "^=", "~=", "<", ">", "<=", ">=", "!<", "^<", "~<", "!>", "^>", "~>", "LIKE", "CONTAINING",
     };
     for (const char* predicate : predicates)
-        if (word.compare(QLatin1String(predicate), Qt::CaseInsensitive) == 0)
+        if (SameName(word, QLatin1String(predicate)))
             return true;
     return false;
 }
@@ -257,4 +258,59 @@ SqlText SqlText::ComparisonOperator(QStringView word)
         throw Exception(fb::TextOf(fb::texts::InvalidOperator, {word.toString()}),
                         QString::fromLatin1(fb::texts::InvalidOperator.id));
     return SqlText(word.toString());
+}
+
+SqlText SqlText::TableName(QStringView name)
+{
+    if (!isPlainName(name) || isReservedWord(name))
+        throw Exception(fb::TextOf(fb::texts::InvalidTableName, {name.toString()}),
+                        QString::fromLatin1(fb::texts::InvalidTableName.id));
+    return SqlText(name.toString());
+}
+
+namespace {
+
+// Whether the text is one closed condition: brackets paired, literals closed, and no
+// ";" or comment outside the literals that could end it or hide what follows.
+bool isClosedCondition(QStringView text)
+{
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar(); // a doubled quote closes and reopens: the same result
+            continue;
+        }
+        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
+        if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+            quote = c;
+        else if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && --depth < 0)
+            return false;
+        else if (c == QLatin1Char(';') || (c == QLatin1Char('-') && next == QLatin1Char('-'))
+                 || (c == QLatin1Char('/') && next == QLatin1Char('*')))
+            return false;
+    }
+    return depth == 0 && quote.isNull();
+}
+
+} // namespace
+
+SqlText SqlText::HostCondition(QStringView condition)
+{
+    if (!isClosedCondition(condition))
+        throw Exception(fb::TextOf(fb::texts::InvalidHostCondition, {condition.toString()}),
+                        QString::fromLatin1(fb::texts::InvalidHostCondition.id));
+    return SqlText(QLatin1Char('(') + condition.toString() + QLatin1Char(')'));
+}
+
+SqlText SqlText::HostOrderList(QStringView orderList)
+{
+    if (!isClosedCondition(orderList))
+        throw Exception(fb::TextOf(fb::texts::InvalidHostCondition, {orderList.toString()}),
+                        QString::fromLatin1(fb::texts::InvalidHostCondition.id));
+    return SqlText(orderList.toString());
 }

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <QtGlobal>
+
 #include <cstddef>
 
 class SqlText {
@@ -49,6 +51,19 @@ public:
     // !< ^< ~< !> ^> ~> LIKE CONTAINING (words in any case). Throws Exception for
     // anything else, the empty word included.
     static SqlText ComparisonOperator(QStringView word);
+
+    // A table name: a plain SQL name that Firebird does not reserve. Throws Exception
+    // for anything else.
+    static SqlText TableName(QStringView name);
+    // A number of the program (a row limit).
+    static SqlText Number(qint64 value) { return SqlText(QString::number(value)); }
+    // The condition the host passed for its own query (its current filter), to be
+    // counted or checked the way the host runs it. It stays one condition: it is set in
+    // brackets, and a text whose brackets or quotes do not pair up, or that holds ";"
+    // or a comment outside its literals, is refused with Exception.
+    static SqlText HostCondition(QStringView condition);
+    // The host's sort list for its own query, with the same checks, without brackets.
+    static SqlText HostOrderList(QStringView orderList);
 
     static bool IsNumber(QStringView value);
     static bool IsFieldReference(QStringView reference);

@@ -14,7 +14,7 @@ using namespace detail;
 
 namespace {
 
-StatementKind KindFromServer(unsigned type, StatementKind fromText)
+StatementKind kindFromServer(unsigned type, StatementKind fromText)
 {
     if (fromText == StatementKind::UpdateOrInsert)
         return fromText;
@@ -31,19 +31,19 @@ StatementKind KindFromServer(unsigned type, StatementKind fromText)
 }
 
 // Up to 15 significant digits with the locale's decimal separator, no grouping.
-QString NumberText(double value)
+QString numberText(double value)
 {
     QString text = QString::number(value, 'g', 15);
     text.replace(QLatin1Char('.'), DecimalSeparator());
     return text;
 }
 
-bool IsDateTimeColumn(const ColumnInfo& c)
+bool isDateTimeColumn(const ColumnInfo& c)
 {
     return c.type == ColumnType::Timestamp || c.type == ColumnType::Date || c.type == ColumnType::Time;
 }
 
-void ResetCursorState(StatementData& s)
+void resetCursorState(StatementData& s)
 {
     s.open = false;
     s.eof = false;
@@ -66,7 +66,7 @@ void CloseCursorQuietly(Statement& statement)
             ReleaseHandle(s.cursor);
         }
     }
-    ResetCursorState(s);
+    resetCursorState(s);
 }
 
 void ReleasePreparedQuietly(Statement& statement)
@@ -86,6 +86,7 @@ void ReleasePreparedQuietly(Statement& statement)
     }
     s.columns.clear();
     s.layout.clear();
+    s.rowFormat.reset();
     s.row.clear();
     s.flags = 0;
     s.kind = StatementKind::Unknown;
@@ -108,7 +109,7 @@ void DetachFromTransaction(Statement& statement)
 namespace {
 
 // A new text for the statement; the values of parameters still named in it stay.
-void ReplaceText(Statement& statement, StatementData& s, const QString& sql, bool keepValues)
+void replaceText(Statement& statement, StatementData& s, const QString& sql, bool keepValues)
 {
     if (sql == s.sql)
         return;
@@ -178,7 +179,7 @@ void Statement::SetSQL(const QString& sql)
         return;
     d->conditionsApplied = false;
     d->unconditionedSql.clear();
-    ReplaceText(*this, *d, sql, false);
+    replaceText(*this, *d, sql, false);
 }
 
 const QString& Statement::SQL() const { return d->sql; }
@@ -206,7 +207,7 @@ void Statement::Prepare()
             d->inputMeta = d->statement->getInputMetadata(&status);
             d->outputMeta = d->statement->getOutputMetadata(&status);
             d->flags = d->statement->getFlags(&status);
-            d->kind = KindFromServer(d->statement->getType(&status), SqlStatementKind(d->sql));
+            d->kind = kindFromServer(d->statement->getType(&status), SqlStatementKind(d->sql));
             DescribeColumns(*d, db);
             if (d->inputMeta->getCount(&status) != static_cast<unsigned>(d->parsed.positions.size()))
                 throw OwnError(texts::ParamsUnmatched);
@@ -218,6 +219,16 @@ void Statement::Prepare()
 }
 
 bool Statement::Prepared() const { return d->statement != nullptr; }
+
+QString Statement::Plan()
+{
+    Prepare();
+    return Guarded(texts::Preparing, [&] {
+        StatusScope status;
+        const char* plan = d->statement->getPlan(&status, false);
+        return plan ? QString::fromLatin1(plan).trimmed() : QString();
+    });
+}
 void Statement::Unprepare() { ReleasePreparedQuietly(*this); }
 
 StatementKind Statement::Kind() const
@@ -261,7 +272,7 @@ int Statement::ColumnIndex(const QString& name) const
 
 namespace {
 
-ParamValue& ValueByName(StatementData& s, const QString& name)
+ParamValue& valueByName(StatementData& s, const QString& name)
 {
     const qsizetype i = NameIndex(s.parsed.names, name);
     if (i < 0)
@@ -272,7 +283,7 @@ ParamValue& ValueByName(StatementData& s, const QString& name)
 template <typename Fill>
 void Assign(StatementData& s, const QString& name, ParamValue::Kind kind, Fill fill)
 {
-    ParamValue& target = ValueByName(s, name);
+    ParamValue& target = valueByName(s, name);
     ParamValue v;
     v.kind = kind;
     fill(v);
@@ -345,7 +356,7 @@ void Statement::SetParam(const QString& name, const QVariant& value)
 
 bool Statement::ParamIsSet(const QString& name) const
 {
-    return ValueByName(*d, name).kind != ParamValue::Kind::Unset;
+    return valueByName(*d, name).kind != ParamValue::Kind::Unset;
 }
 
 void Statement::ClearParams()
@@ -382,19 +393,42 @@ void Statement::ExecQuery()
     });
 }
 
-bool Statement::Next()
+namespace {
+
+// The cursor's next row into `row`; false at the end.
+bool fetchInto(StatementData& s, unsigned char* row)
 {
-    if (!d->cursor)
+    if (!s.cursor)
         throw OwnError(texts::NoCursor);
-    if (d->eof)
+    if (s.eof)
         return false;
     return Guarded(texts::Fetching, [&] {
-        Firebird::ThrowStatusWrapper status = d->fetchStatus.Use();
-        const bool got = d->cursor->fetchNext(&status, d->row.data()) == Firebird::IStatus::RESULT_OK;
-        d->hasRow = got;
-        d->eof = !got;
+        Firebird::ThrowStatusWrapper status = s.fetchStatus.Use();
+        const bool got = s.cursor->fetchNext(&status, row) == Firebird::IStatus::RESULT_OK;
+        s.eof = !got;
         return got;
     });
+}
+
+} // namespace
+
+bool Statement::Next()
+{
+    if (d->eof && d->cursor)
+        return false;
+    const bool got = fetchInto(*d, d->row.data());
+    d->hasRow = got;
+    return got;
+}
+
+bool Statement::NextInto(unsigned char* row)
+{
+    return fetchInto(*d, row);
+}
+
+const unsigned char* Statement::CurrentRowData() const
+{
+    return d->hasRow ? d->row.data() : nullptr;
 }
 
 bool Statement::Open() const { return d->open; }
@@ -404,17 +438,17 @@ int Statement::RowsAffected() const { return d->rowsAffected; }
 void Statement::Close()
 {
     if (!d->cursor) {
-        ResetCursorState(*d);
+        resetCursorState(*d);
         return;
     }
     try {
         StatusScope status;
         d->cursor->close(&status);
         d->cursor = nullptr;
-        ResetCursorState(*d);
+        resetCursorState(*d);
     } catch (const Firebird::FbException& e) {
         ReleaseHandle(d->cursor);
-        ResetCursorState(*d);
+        resetCursorState(*d);
         throw ToDatabaseError(e, texts::Closing);
     }
 }
@@ -423,7 +457,7 @@ void Statement::Close()
 
 namespace {
 
-int CheckedIndex(const StatementData& s, int index)
+int checkedIndex(const StatementData& s, int index)
 {
     if (index < 0 || index >= static_cast<int>(s.columns.size()))
         throw OwnError(texts::ColumnOutOfRange, {QString::number(index)});
@@ -432,7 +466,7 @@ int CheckedIndex(const StatementData& s, int index)
     return index;
 }
 
-int IndexByName(const Statement& statement, const QString& name)
+int indexByName(const Statement& statement, const QString& name)
 {
     const int index = statement.ColumnIndex(name);
     if (index < 0)
@@ -444,12 +478,12 @@ int IndexByName(const Statement& statement, const QString& name)
 
 bool Statement::IsNull(int index) const
 {
-    return SlotIsNull(*d, CheckedIndex(*d, index));
+    return SlotIsNull(*d, checkedIndex(*d, index));
 }
 
 QVariant Statement::Value(int index) const
 {
-    CheckedIndex(*d, index);
+    checkedIndex(*d, index);
     return Guarded(texts::ReadingValue, [&] { return SlotValue(*d, Access::Of(*d->database), index); });
 }
 
@@ -465,7 +499,7 @@ QString Statement::AsString(int index) const
     default: break;
     }
     switch (v.metaType().id()) {
-    case QMetaType::Double: return NumberText(v.toDouble());
+    case QMetaType::Double: return numberText(v.toDouble());
     case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::QByteArray: return AnsiToString(v.toByteArray());
     default: return v.toString();
@@ -477,7 +511,7 @@ qint64 Statement::AsInteger(int index) const
     const QVariant v = Value(index);
     switch (v.metaType().id()) {
     case QMetaType::UnknownType: return 0;
-    case QMetaType::Double: return IsDateTimeColumn(Column(index)) ? static_cast<qint64>(std::trunc(v.toDouble()))
+    case QMetaType::Double: return isDateTimeColumn(Column(index)) ? static_cast<qint64>(std::trunc(v.toDouble()))
                                                                   : std::llround(v.toDouble());
     case QMetaType::QString: return TextToInt(v.toString());
     default: return v.toLongLong();
@@ -514,13 +548,13 @@ QByteArray Statement::AsBlob(int index) const
     return Access::Of(*d->database).codec.Encode(AsString(index));
 }
 
-bool Statement::IsNull(const QString& name) const { return IsNull(IndexByName(*this, name)); }
-QVariant Statement::Value(const QString& name) const { return Value(IndexByName(*this, name)); }
-QString Statement::AsString(const QString& name) const { return AsString(IndexByName(*this, name)); }
-qint64 Statement::AsInteger(const QString& name) const { return AsInteger(IndexByName(*this, name)); }
-double Statement::AsFloat(const QString& name) const { return AsFloat(IndexByName(*this, name)); }
-TDateTime Statement::AsDateTime(const QString& name) const { return AsDateTime(IndexByName(*this, name)); }
-QByteArray Statement::AsBlob(const QString& name) const { return AsBlob(IndexByName(*this, name)); }
+bool Statement::IsNull(const QString& name) const { return IsNull(indexByName(*this, name)); }
+QVariant Statement::Value(const QString& name) const { return Value(indexByName(*this, name)); }
+QString Statement::AsString(const QString& name) const { return AsString(indexByName(*this, name)); }
+qint64 Statement::AsInteger(const QString& name) const { return AsInteger(indexByName(*this, name)); }
+double Statement::AsFloat(const QString& name) const { return AsFloat(indexByName(*this, name)); }
+TDateTime Statement::AsDateTime(const QString& name) const { return AsDateTime(indexByName(*this, name)); }
+QByteArray Statement::AsBlob(const QString& name) const { return AsBlob(indexByName(*this, name)); }
 
 // ---- clauses and named conditions ----
 
@@ -531,7 +565,7 @@ bool Statement::ConditionsApplied() const { return d->conditionsApplied; }
 void Statement::ApplyConditions()
 {
     const QString base = d->conditionsApplied ? d->unconditionedSql : d->sql;
-    ReplaceText(*this, *d, d->conditions.ApplyTo(base), true);
+    replaceText(*this, *d, d->conditions.ApplyTo(base), true);
     d->unconditionedSql = base;
     d->conditionsApplied = true;
 }
@@ -540,7 +574,7 @@ void Statement::CancelConditions()
 {
     if (!d->conditionsApplied)
         return;
-    ReplaceText(*this, *d, d->unconditionedSql, true);
+    replaceText(*this, *d, d->unconditionedSql, true);
     d->unconditionedSql.clear();
     d->conditionsApplied = false;
 }
@@ -552,20 +586,20 @@ void Statement::SetWhereClause(const QString& condition)
 {
     if (d->conditionsApplied) {
         d->unconditionedSql = SetSqlWhereClause(d->unconditionedSql, condition);
-        ReplaceText(*this, *d, d->conditions.ApplyTo(d->unconditionedSql), true);
+        replaceText(*this, *d, d->conditions.ApplyTo(d->unconditionedSql), true);
         return;
     }
-    ReplaceText(*this, *d, SetSqlWhereClause(d->sql, condition), true);
+    replaceText(*this, *d, SetSqlWhereClause(d->sql, condition), true);
 }
 
 void Statement::SetOrderClause(const QString& orderList)
 {
     if (d->conditionsApplied) {
         d->unconditionedSql = SetSqlOrderClause(d->unconditionedSql, orderList);
-        ReplaceText(*this, *d, d->conditions.ApplyTo(d->unconditionedSql), true);
+        replaceText(*this, *d, d->conditions.ApplyTo(d->unconditionedSql), true);
         return;
     }
-    ReplaceText(*this, *d, SetSqlOrderClause(d->sql, orderList), true);
+    replaceText(*this, *d, SetSqlOrderClause(d->sql, orderList), true);
 }
 
 } // namespace fb

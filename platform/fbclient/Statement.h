@@ -103,6 +103,8 @@ public:
     const ColumnInfo& Column(int index) const;
     // By alias, then by column name, without regard to case; -1 when none.
     int ColumnIndex(const QString& name) const;
+    // The server's plan of the statement ("PLAN (KUNDEN NATURAL)"), prepared when needed.
+    QString Plan();
 
     // ---- parameters, by name without regard to case ----
     // Every name once, in order of first use in the text.
@@ -130,6 +132,11 @@ public:
     void ExecQuery();
     // Fetches the next row; false at the end of the result (and then Eof is true).
     bool Next();
+    // The same, the row written into the caller's buffer of RowFormat(*this).RowBytes()
+    // bytes instead of becoming the current row (which stays as it was).
+    bool NextInto(unsigned char* row);
+    // The current row as RowFormat reads it; nullptr when there is none.
+    const unsigned char* CurrentRowData() const;
     bool Open() const; // the cursor is open (from ExecQuery to Close or transaction end)
     bool Eof() const;
     // Rows changed by the last INSERT, UPDATE or DELETE.
@@ -170,7 +177,7 @@ public:
     // Restores the text from before ApplyConditions; nothing when none is applied.
     void CancelConditions();
     bool ConditionsApplied() const;
-    // Read and replace the main WHERE and ORDER BY of SQL() (see SqlText.h); replacing
+    // Read and replace the main WHERE and ORDER BY of SQL() (see SqlClauses.h); replacing
     // sets a new text. While conditions are applied, the replacement goes into the
     // remembered text too and the conditions are applied again, so Cancel keeps it.
     QString WhereClause() const;

@@ -15,7 +15,7 @@ struct TpbWords {
     unsigned char access = isc_tpb_read;
 };
 
-TpbWords ParseParams(const QStringList& params)
+TpbWords parseParams(const QStringList& params)
 {
     TpbWords w;
     for (const QString& raw : params) {
@@ -46,7 +46,7 @@ TpbWords ParseParams(const QStringList& params)
     return w;
 }
 
-void CloseCursorsOf(TransactionData& t)
+void closeCursorsOf(TransactionData& t)
 {
     for (Statement* statement : std::vector<Statement*>(t.statements))
         CloseCursorQuietly(*statement);
@@ -61,7 +61,7 @@ void RollbackQuietly(Transaction& transaction)
     TransactionData& t = Access::Of(transaction);
     if (!t.transaction)
         return;
-    CloseCursorsOf(t);
+    closeCursorsOf(t);
     try {
         StatusScope status;
         t.transaction->rollback(&status);
@@ -117,7 +117,7 @@ void Transaction::StartTransaction()
     Firebird::IAttachment* attachment = RequireAttachment(d->database);
     if (d->transaction)
         throw OwnError(texts::TransactionActive);
-    const TpbWords words = ParseParams(d->params);
+    const TpbWords words = parseParams(d->params);
     Guarded(texts::Starting, [&] {
         StatusScope status;
         XpbGuard tpb(Util()->getXpbBuilder(&status, Firebird::IXpbBuilder::TPB, nullptr, 0));
@@ -133,7 +133,7 @@ void Transaction::StartTransaction()
 void Transaction::Commit()
 {
     Firebird::ITransaction* handle = RequireActive(this);
-    CloseCursorsOf(*d);
+    closeCursorsOf(*d);
     Guarded(texts::Committing, [&] {
         StatusScope status;
         handle->commit(&status);
@@ -153,7 +153,7 @@ void Transaction::CommitRetaining()
 void Transaction::Rollback()
 {
     RequireActive(this);
-    CloseCursorsOf(*d);
+    closeCursorsOf(*d);
     try {
         StatusScope status;
         d->transaction->rollback(&status);

@@ -796,8 +796,6 @@ QString FormatString(const QString& text)
     return out;
 }
 
-QString FormatIdent(const QString& ident) { return ident; }
-
 namespace {
 
 QString joinNumbers(std::initializer_list<qint64> numbers)

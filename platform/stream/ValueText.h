@@ -54,6 +54,5 @@ std::optional<QVariant> ConvertValue(const Value& value, const Property& propert
 std::optional<QString> FormatValue(const Property& property, const QVariant& value);
 
 QString FormatString(const QString& text);
-QString FormatIdent(const QString& ident);
 
 } // namespace stream

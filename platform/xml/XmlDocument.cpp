@@ -183,7 +183,7 @@ void Document::ReadFile(const QString& path)
 
 namespace {
 
-bool Succeeds(const std::function<void()>& read, QString* error)
+bool succeeds(const std::function<void()>& read, QString* error)
 {
     try {
         read();
@@ -199,12 +199,12 @@ bool Succeeds(const std::function<void()>& read, QString* error)
 
 bool Document::ParseText(QStringView text, QString* error)
 {
-    return Succeeds([&] { ReadText(text); }, error);
+    return succeeds([&] { ReadText(text); }, error);
 }
 
 bool Document::LoadFromFile(const QString& path, QString* error)
 {
-    return Succeeds([&] { ReadFile(path); }, error);
+    return succeeds([&] { ReadFile(path); }, error);
 }
 
 // ------------------------------------------------------------------ writing

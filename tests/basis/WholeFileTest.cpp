@@ -24,12 +24,13 @@ QStringList DirEntries(const QTemporaryDir& dir)
     return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+// "id: message" of what the action throws.
 QString ThrownMessage(const std::function<void()>& action)
 {
     try {
         action();
     } catch (const Exception& e) {
-        return e.message();
+        return e.id() + u8(": ") + e.message();
     }
     return {};
 }
@@ -69,11 +70,15 @@ TEST(WholeFile, FailuresNameTheFileAndTheSystemsReason)
     const QString missingDir = dir.filePath(u8("fehlt/Auswahl.sel"));
     const QString noSuchFile = QString::fromLocal8Bit(std::generic_category().message(ENOENT));
     EXPECT_EQ(ThrownMessage([&] { WriteWholeFile(missingDir, "x"); }),
-              u8("Datei \"%1\" kann nicht geschrieben werden: %2").arg(QDir::toNativeSeparators(missingDir), noSuchFile));
+              u8("file_2: Datei \"%1\" kann nicht geschrieben werden: %2").arg(QDir::toNativeSeparators(missingDir), noSuchFile));
     const QString absent = dir.filePath(u8("nichts.sel"));
     EXPECT_EQ(ThrownMessage([&] { ReadWholeFile(absent); }),
-              u8("Datei \"%1\" kann nicht gelesen werden: %2")
+              u8("file_1: Datei \"%1\" kann nicht gelesen werden: %2")
                   .arg(QDir::toNativeSeparators(absent), QString::fromLocal8Bit(std::generic_category().message(ENOENT))));
+    EXPECT_EQ(ThrownMessage([&] { CheckWholeFileWritable(missingDir); }),
+              u8("file_2: Datei \"%1\" kann nicht geschrieben werden: %2").arg(QDir::toNativeSeparators(missingDir), noSuchFile));
+    CheckWholeFileWritable(dir.filePath(u8("neu.sel")));
+    EXPECT_EQ(DirEntries(dir), QStringList());
     // A directory in the file's place: the old entry stays and no copy is left.
     const QString taken = dir.filePath(u8("belegt"));
     ASSERT_TRUE(QDir().mkpath(taken));

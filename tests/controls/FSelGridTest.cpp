@@ -203,9 +203,18 @@ TEST(PickList, TheDistinctValuesOfAColumnAreExactlyTheGroupByList)
                       "INSERT INTO WERTE VALUES (10, 'a', 'a', 'a');\n"
                       "INSERT INTO WERTE VALUES (11, 'a' || ASCII_CHAR(1), 'b', 'c');\n"
                       "INSERT INTO WERTE VALUES (12, 'z', 'z', 'z');\n"));
-    for (const char* column : {"TXT", "FEST", "OHNE", "NR"}) {
-        const QStringList expected =
-            ColumnOf(db.Db(), QStringLiteral("SELECT %1 FROM WERTE GROUP BY %1").arg(QLatin1String(column)));
+    struct Case {
+        fb::Database* db;
+        const char* table;
+        const char* column;
+    } const cases[] = {
+        {&db.Db(), "WERTE", "TXT"}, {&db.Db(), "WERTE", "FEST"}, {&db.Db(), "WERTE", "OHNE"},
+        {&db.Db(), "WERTE", "NR"},  {&Db(), "KUNDEN", "NAME"},   {&Db(), "KUNDEN", "ORT"},
+        {&Db(), "KUNDEN", "PLZ"},
+    };
+    for (const Case& c : cases) {
+        const QString table = QString::fromLatin1(c.table), column = QString::fromLatin1(c.column);
+        const QStringList expected = ColumnOf(*c.db, QStringLiteral("SELECT %1 FROM %2 GROUP BY %1").arg(column, table));
         QStringList listed;
         const auto watch = WhenModal<TfrmSelect>("frmSelect", [&](TfrmSelect& form) {
             WaitUntil([&] { return !form.Loading(); });
@@ -213,21 +222,8 @@ TEST(PickList, TheDistinctValuesOfAColumnAreExactlyTheGroupByList)
             form.reject();
         });
         QString value;
-        SelectColumnValue(u("Auswahl"), u("WERTE"), QString::fromLatin1(column), value, &db.Db());
-        EXPECT_EQ(listed, expected) << column;
-    }
-    for (const char* column : {"NAME", "ORT", "PLZ"}) {
-        const QStringList expected =
-            ColumnOf(Db(), QStringLiteral("SELECT %1 FROM KUNDEN GROUP BY %1").arg(QLatin1String(column)));
-        QStringList listed;
-        const auto watch = WhenModal<TfrmSelect>("frmSelect", [&](TfrmSelect& form) {
-            WaitUntil([&] { return !form.Loading(); });
-            listed = ListedValues(form);
-            form.reject();
-        });
-        QString value;
-        SelectColumnValue(u("Auswahl"), u("KUNDEN"), QString::fromLatin1(column), value, &Db());
-        EXPECT_EQ(listed, expected) << column;
+        SelectColumnValue(u("Auswahl"), table, column, value, c.db);
+        EXPECT_EQ(listed, expected) << c.table << "." << c.column;
     }
 }
 
@@ -265,7 +261,7 @@ TEST(PickList, ADatabaseThatCannotBeReachedGivesFalse)
 {
     TestDatabase own;
     fb::Database source;
-    source.CopyConnectionSettings(own.Db());
+    source.CopyConnectionValues(own.Db());
     source.SetDatabaseName(own.Path() + u(".moved"));
     QString value = u("vorher");
     EXPECT_FALSE(SelectValue(u("Auswahl"), u("SELECT ORT FROM KUNDEN GROUP BY ORT"), value, &source));

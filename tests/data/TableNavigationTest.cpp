@@ -67,8 +67,10 @@ TEST(TableNavigation, KeyConditionsCompareWithTheAnchorRow)
          "(KDNR >=  :P$O$KDNR and NAME =  :P$O$NAME and ORT =  :P$O$ORT) ",
          "ORT, NAME, KDNR", "ORT desc, NAME desc, KDNR desc"},
         // An order item may be a field number.
-        {"2 DESC", "(NAME <  :P$O$NAME) ", "(NAME >  :P$O$NAME) ", "(NAME <=  :L$O$NAME) ", "(NAME <=  :P$O$NAME) ",
-         "NAME desc", "NAME"},
+        // The unique key behind an order that is not total; searches leave it out.
+        {"2 DESC", "(NAME <  :P$O$NAME)  or (KDNR >  :P$O$KDNR and NAME =  :P$O$NAME) ",
+         "(NAME >  :P$O$NAME)  or (KDNR <  :P$O$KDNR and NAME =  :P$O$NAME) ", "(NAME <=  :L$O$NAME) ",
+         "(NAME <  :P$O$NAME)  or (KDNR >=  :P$O$KDNR and NAME =  :P$O$NAME) ", "NAME desc, KDNR", "NAME, KDNR desc"},
         // A name that is no field and no field number leaves no keys at all.
         {"NO_SUCH, KDNR", "<none>", "<none>", "<none>", "<none>", "", ""},
         {"0", "<none>", "<none>", "<none>", "<none>", "", ""},
@@ -78,13 +80,13 @@ TEST(TableNavigation, KeyConditionsCompareWithTheAnchorRow)
     fb::Statement& query = table->LocateQuery();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        table->BuildConditions(query, QString::fromUtf8(c.keys), {});
+        TableTestPeer::BuildConditions(*table, query, QString::fromUtf8(c.keys), {});
         EXPECT_EQ(Condition(query, QStringLiteral("NEXTRECORD")), QString::fromUtf8(c.next));
         EXPECT_EQ(Condition(query, QStringLiteral("PRIORRECORD")), QString::fromUtf8(c.prior));
         EXPECT_EQ(Condition(query, QStringLiteral("LOCATERECORD")), QString::fromUtf8(c.locate));
         EXPECT_EQ(Condition(query, QStringLiteral("SKIP")), QString::fromUtf8(c.skip));
-        EXPECT_EQ(table->BuildOrderBy(false), QString::fromUtf8(c.order));
-        EXPECT_EQ(table->BuildOrderBy(true), QString::fromUtf8(c.reversed));
+        EXPECT_EQ(TableTestPeer::BuildOrderBy(*table, false), QString::fromUtf8(c.order));
+        EXPECT_EQ(TableTestPeer::BuildOrderBy(*table, true), QString::fromUtf8(c.reversed));
     }
 }
 
@@ -108,7 +110,7 @@ TEST(TableNavigation, EqualityConditionsFollowTheLocateOptions)
         ds::LocateOptions options;
         options.caseInsensitive = c.caseInsensitive;
         options.partialKey = c.partialKey;
-        table->BuildConditions(table->LocateQuery(), QStringLiteral("NAME;ORT"), options);
+        TableTestPeer::BuildConditions(*table, table->LocateQuery(), QStringLiteral("NAME;ORT"), options);
         EXPECT_EQ(Condition(table->LocateQuery(), QStringLiteral("LOCATEEQ")), QString::fromUtf8(c.expected));
     }
 }
@@ -158,9 +160,9 @@ TEST(TableNavigation, WalksFindEveryRowOnceAcrossTrimmedWindows)
     const Case cases[] = {
         {"primary key", "", 10, true},
         {"name and number, descending", "select * from KUNDEN order by NAME desc, KDNR desc", 7, true},
-        // Names shared by about 75 rows each: the window cuts only where the name changes.
-        {"shared names", "select * from KUNDEN order by NAME", 10, false},
-        {"shared names, field number", "select KDNR, NAME, ORT from KUNDEN order by 2", 30, false},
+        // Names shared by about 75 rows each: the unique key behind them orders the ties.
+        {"shared names", "select * from KUNDEN order by NAME", 10, true},
+        {"shared names, field number", "select KDNR, NAME, ORT from KUNDEN order by 2", 30, true},
     };
     const int rows = Count();
     for (const Case& c : cases) {
@@ -197,6 +199,49 @@ TEST(TableNavigation, BackAndForthReadsTheSameRowsAsTheDatabaseOrder)
         position += move;
         EXPECT_EQ(table->FieldByName(QStringLiteral("KDNR"))->AsString(), order[position]);
         EXPECT_LE(table->StoredRowCount(), table->Bufferchunks() + 6);
+    }
+}
+
+// Comments anywhere in the statement keep their meaning: every step of a walk in
+// both directions follows the server's order of the statement.
+TEST(TableNavigation, CommentsInTheStatementLeaveTheOrderAlone)
+{
+    struct Case {
+        const char* sql;
+        const char* reference; // the same rows in the order the table must show them
+    };
+    const Case cases[] = {
+        {"select KDNR, NAME from KUNDEN where KDNR > 100 -- note\r\norder by NAME desc, KDNR",
+         "select KDNR, NAME from KUNDEN where KDNR > 100 -- note\r\norder by NAME desc, KDNR"},
+        // Without an order the table reads by its key.
+        {"select KDNR, NAME from KUNDEN where KDNR > 100 -- note",
+         "select KDNR, NAME from KUNDEN where KDNR > 100 order by KDNR"},
+        {"-- Kunden\r\n/* alle */ select KDNR, NAME from KUNDEN -- Liste\r\nwhere KDNR > 2900 /* Ende */\r\n"
+         "order by NAME -- Name",
+         "select KDNR from KUNDEN where KDNR > 2900 order by NAME, KDNR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QStringList expected = QueryTexts(Db(), QString::fromUtf8(c.reference));
+        ASSERT_GT(expected.size(), 60);
+        auto table = MakeTable(Db(), {}, QString::fromUtf8(c.sql));
+        table->SetBufferchunks(7);
+        table->Open();
+        EXPECT_FALSE(table->NavKeys().empty());
+        const Walk forward = WalkForward(*table, QStringLiteral("KDNR"));
+        EXPECT_EQ(forward.values, expected);
+        EXPECT_LE(forward.maxBuffered, 7 + 6);
+        const Walk backward = WalkBackward(*table, QStringLiteral("KDNR"));
+        EXPECT_EQ(QStringList(backward.values.rbegin(), backward.values.rend()), expected);
+        table->Last();
+        EXPECT_EQ(table->FieldByName(QStringLiteral("KDNR"))->AsString(), expected.back());
+        EXPECT_LE(table->StoredRowCount(), 7 + 6);
+        // Refresh and a step back past the window read with the keyed statements.
+        table->MoveBy(-20);
+        EXPECT_NO_THROW(table->Refresh());
+        EXPECT_EQ(table->FieldByName(QStringLiteral("KDNR"))->AsString(), expected[expected.size() - 21]);
+        EXPECT_EQ(table->MoveBy(-30), -30);
+        EXPECT_EQ(table->FieldByName(QStringLiteral("KDNR"))->AsString(), expected[expected.size() - 51]);
     }
 }
 

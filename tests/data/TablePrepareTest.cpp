@@ -121,6 +121,31 @@ TEST(TablePrepare, UniqueIndexFieldsTakesTheFirstAscendingUniqueIndexByName)
     }
 }
 
+// Names from a form's properties become part of statements only when they are
+// plain names; anything else stops the open before any statement runs.
+TEST(TablePrepare, NamesThatAreNoPlainNamesAreRefused)
+{
+    struct Case {
+        const char* tableName;
+        const char* keyFields;
+        const char* satzart;
+    };
+    const Case cases[] = {
+        {"KUNDEN where 1=0", "", ""},
+        {"KUNDEN", "KDNR; NAME desc", ""},
+        {"KUNDEN", "", "ORT = 'x' or ORT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tableName) + "|" + c.keyFields + "|" + c.satzart);
+        auto table = MakeTable(Db(), QString::fromUtf8(c.tableName));
+        table->SetKeyFields(QString::fromUtf8(c.keyFields));
+        if (*c.satzart)
+            table->Satzarten().Add(QString::fromUtf8(c.satzart), QStringLiteral("Wien"));
+        EXPECT_THROW(table->Open(), Exception);
+        EXPECT_FALSE(table->Active());
+    }
+}
+
 TEST(TablePrepare, WithoutKeysEveryPlainFieldIdentifiesTheRow)
 {
     auto table = MakeTable(IndexDb().Db(), QStringLiteral("T_NOKEY"));

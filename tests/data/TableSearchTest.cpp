@@ -35,8 +35,9 @@ TEST(TableSearch, AfterLocateOnASharedKeyTheRestOfItsRowsFollow)
     table->SetBufferchunks(10);
     table->Open();
     ASSERT_TRUE(table->Locate(QStringLiteral("NAME"), QStringLiteral("Müller")));
-    ASSERT_EQ(table->NavKeys().size(), 1u);
+    ASSERT_EQ(table->NavKeys().size(), 2u);
     EXPECT_EQ(table->NavKeys()[0].name, QStringLiteral("NAME"));
+    EXPECT_TRUE(table->NavKeys()[1].tiebreak);
     QSet<int> numbers;
     while (!table->Eof() && table->FieldByName(QStringLiteral("NAME"))->AsString() == QStringLiteral("Müller")) {
         numbers.insert(Kdnr(*table));
@@ -45,6 +46,55 @@ TEST(TableSearch, AfterLocateOnASharedKeyTheRestOfItsRowsFollow)
     EXPECT_EQ(numbers.size(), Value(QStringLiteral("select count(*) from KUNDEN where NAME = 'Müller'")).toInt());
     EXPECT_EQ(table->FieldByName(QStringLiteral("NAME"))->AsString(),
               Value(QStringLiteral("select min(NAME) from KUNDEN where NAME > 'Müller'")).toString());
+}
+
+// A search on fields that several rows share: walking on from the found row in
+// either direction meets every row of the table exactly once.
+TEST(TableSearch, AfterLocateOnSharedValuesNoRowIsLostOrRepeated)
+{
+    struct Case {
+        const char* fields;
+        QVariant values;
+        const char* matching;
+    };
+    const Case cases[] = {
+        {"NAME;VORNAME", QVariantList{QStringLiteral("Bauer"), QStringLiteral("Hans")},
+         "NAME = 'Bauer' and VORNAME = 'Hans'"},
+        {"RABATT", 5, "RABATT = 5"},
+        {"PLZ", QStringLiteral("1010"), "PLZ = '1010'"},
+    };
+    const int rows = Value(QStringLiteral("select count(*) from KUNDEN")).toInt();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        const QString matching = QString::fromUtf8(c.matching);
+        ASSERT_GE(Value(QStringLiteral("select count(*) from KUNDEN where ") + matching).toInt(), 2);
+        auto table = MakeTable(Db(), QStringLiteral("KUNDEN"));
+        table->SetBufferchunks(6);
+        table->Open();
+        ASSERT_TRUE(table->Locate(QString::fromUtf8(c.fields), c.values));
+        const QString found = table->FieldByName(QStringLiteral("KDNR"))->AsString();
+        QStringList forward;
+        while (!table->Eof()) {
+            forward.append(table->FieldByName(QStringLiteral("KDNR"))->AsString());
+            table->Next();
+        }
+        ASSERT_TRUE(table->Locate(QString::fromUtf8(c.fields), c.values));
+        EXPECT_EQ(table->FieldByName(QStringLiteral("KDNR"))->AsString(), found);
+        QStringList backward;
+        table->Prior();
+        while (!table->Bof()) {
+            backward.prepend(table->FieldByName(QStringLiteral("KDNR"))->AsString());
+            table->Prior();
+        }
+        const QStringList all = backward + forward;
+        EXPECT_EQ(all.size(), rows);
+        EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), rows);
+        // The found row is the first of its equals in the table's order.
+        const QStringList equals = QueryTexts(
+            Db(), QStringLiteral("select KDNR from KUNDEN where %1 order by %2, KDNR")
+                      .arg(matching, QString::fromUtf8(c.fields).replace(QLatin1Char(';'), QLatin1Char(','))));
+        EXPECT_EQ(forward.mid(0, equals.size()), equals);
+    }
 }
 
 TEST(TableSearch, AfterLocateBothDirectionsContinueFromTheFoundRow)

@@ -15,19 +15,44 @@ std::unique_ptr<TsTable> MakeTable(fb::Database& db, const QString& tableName, c
     return table;
 }
 
-QVariant QueryValue(fb::Database& db, const QString& sql)
+namespace {
+
+// Runs a SELECT in a transaction of its own and hands the statement to `row` for
+// each row until it answers false.
+template <typename Row>
+void EachRow(fb::Database& db, const QString& sql, Row row)
 {
     fb::Transaction transaction(&db, {QStringLiteral("read_committed"), QStringLiteral("rec_version")});
     transaction.StartTransaction();
     fb::Statement statement(&db, &transaction);
     statement.SetSQL(sql);
     statement.ExecQuery();
-    QVariant value;
-    if (statement.Next())
-        value = statement.Value(0);
+    while (statement.Next() && row(statement)) {
+    }
     statement.Close();
     transaction.Commit();
+}
+
+} // namespace
+
+QVariant QueryValue(fb::Database& db, const QString& sql)
+{
+    QVariant value;
+    EachRow(db, sql, [&](fb::Statement& statement) {
+        value = statement.Value(0);
+        return false;
+    });
     return value;
+}
+
+QStringList QueryTexts(fb::Database& db, const QString& sql)
+{
+    QStringList texts;
+    EachRow(db, sql, [&](fb::Statement& statement) {
+        texts.append(statement.AsString(0));
+        return true;
+    });
+    return texts;
 }
 
 void RunStatement(fb::Database& db, const QString& sql)

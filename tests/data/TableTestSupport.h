@@ -11,12 +11,25 @@
 
 #include <memory>
 
+// The table's internal steps, for the tests that check them one by one.
+class TableTestPeer {
+public:
+    static void BuildConditions(TsCustomTable& table, fb::Statement& query, const QString& keyText,
+                                ds::LocateOptions options = {})
+    {
+        table.BuildConditions(query, keyText, options);
+    }
+    static QString BuildOrderBy(const TsCustomTable& table, bool reversed) { return table.BuildOrderBy(reversed); }
+};
+
 // A table on the given connection, closed.
 std::unique_ptr<TsTable> MakeTable(fb::Database& db, const QString& tableName = {}, const QString& sql = {});
 
 // The first column of the first row of a SELECT run in a transaction of its own;
 // null when there is no row.
 QVariant QueryValue(fb::Database& db, const QString& sql);
+// The texts of the first column of every row of a SELECT, in the server's order.
+QStringList QueryTexts(fb::Database& db, const QString& sql);
 // Runs a statement in a committed transaction of its own.
 void RunStatement(fb::Database& db, const QString& sql);
 

@@ -221,23 +221,110 @@ TEST_F(TableWrite, WithoutKeysOnlyAUniqueRowCanBeChanged)
 TEST_F(TableWrite, TheWrittenRowIsReadBack)
 {
     struct Case {
+        const char* sql;
         TsOptions options;
+        bool insert;
         const char* expected;
     };
+    const TsOptions readBack(TsCustomTable::soReadafterWrite);
     const Case cases[] = {
-        {TsOptions(TsCustomTable::soReadafterWrite), "GROSS"},
-        {TsOptions(), "KLEIN"},
+        {"", readBack, false, "GROSS"},
+        {"", TsOptions(), false, "KLEIN"},
+        // A new row has no old values: it is found by what it holds now.
+        {"", readBack, true, "GROSS"},
+        {"", TsOptions(), true, ""},
+        {"select RDB$DB_KEY DB_KEY, K, NAME, GROSS from T_CALC", readBack, true, "GROSS"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected);
+        SCOPED_TRACE(std::string(c.sql) + (c.insert ? " insert " : " edit ") + c.expected);
         ResetRows();
-        auto table = Table(QStringLiteral("T_CALC"));
+        auto table = Table(QStringLiteral("T_CALC"), QString::fromUtf8(c.sql));
         table->SetOptions(c.options);
         table->Open();
-        table->Edit();
+        if (c.insert) {
+            table->Append();
+            table->FieldByName(QStringLiteral("K"))->SetAsInteger(5);
+        } else {
+            table->Edit();
+        }
         table->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("gross"));
         table->Post();
         EXPECT_EQ(table->FieldByName(QStringLiteral("GROSS"))->AsString(), QString::fromUtf8(c.expected));
+        EXPECT_EQ(table->FieldByName(QStringLiteral("K"))->AsInteger(), c.insert ? 5 : 1);
+    }
+}
+
+// On a table without keys a write that succeeded raises nothing, and the table
+// stands on a row. Such a table reads in storage order, which a write may change:
+// rows are found by their values here.
+TEST_F(TableWrite, WithoutKeysWritesSucceedWithTheDefaultOptions)
+{
+    auto table = Table(QStringLiteral("T_NOKEY"));
+    table->Open();
+    ASSERT_TRUE(table->NavKeys().empty());
+    auto goToB = [&](const QString& b) {
+        table->First();
+        while (!table->Eof() && table->FieldByName(QStringLiteral("B"))->AsString() != b)
+            table->Next();
+        return !table->Eof();
+    };
+    auto shownB = [&] {
+        QStringList values = WalkForward(*table, QStringLiteral("B")).values;
+        values.sort();
+        return values;
+    };
+    ASSERT_TRUE(goToB(QStringLiteral("b")));
+    table->Edit();
+    table->FieldByName(QStringLiteral("B"))->SetAsString(QStringLiteral("c"));
+    ASSERT_NO_THROW(table->Post());
+    EXPECT_FALSE(table->IsEmpty());
+    EXPECT_EQ(Value(QStringLiteral("select B from T_NOKEY where A = 2")).toString(), QStringLiteral("c"));
+
+    table->Append();
+    table->FieldByName(QStringLiteral("A"))->SetAsInteger(3);
+    table->FieldByName(QStringLiteral("B"))->SetAsString(QStringLiteral("d"));
+    ASSERT_NO_THROW(table->Post());
+    EXPECT_FALSE(table->IsEmpty());
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from T_NOKEY")).toInt(), 4);
+    EXPECT_EQ(shownB(), (QStringList{"a", "a", "c", "d"}));
+
+    ASSERT_TRUE(goToB(QStringLiteral("c")));
+    ASSERT_NO_THROW(table->Delete());
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from T_NOKEY where A = 2")).toInt(), 0);
+    EXPECT_FALSE(table->Eof() && table->Bof());
+    ASSERT_NO_THROW(table->Last());
+    EXPECT_EQ(shownB(), (QStringList{"a", "a", "d"}));
+}
+
+// Deleting the one row a search left in the window goes on to the row after it
+// (or to the last row when it was the last), not back to the first row.
+TEST_F(TableWrite, DeletingTheOnlyBufferedRowMovesOn)
+{
+    struct Case {
+        TsOptions options;
+        int deleted;
+        int next;
+    };
+    const Case cases[] = {
+        {TsCustomTable::soRefreshAfterPost | TsCustomTable::soRefreshAfterDelete | TsCustomTable::soReadafterWrite, 4, 5},
+        {TsOptions(), 4, 5},
+        {TsOptions(), 6, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deleted);
+        ResetRows();
+        for (int k = 4; k <= 6; ++k)
+            RunStatement(Db(), QStringLiteral("insert into T_WRITE (K, NAME) values (%1, 'neu')").arg(k));
+        auto table = Table(QStringLiteral("T_WRITE"));
+        table->SetOptions(c.options);
+        table->Open();
+        ASSERT_TRUE(table->Locate(QStringLiteral("K"), c.deleted));
+        ASSERT_EQ(table->StoredRowCount(), 1);
+        ASSERT_NO_THROW(table->Delete());
+        EXPECT_EQ(table->FieldByName(QStringLiteral("K"))->AsInteger(), c.next);
+        EXPECT_FALSE(table->Eof() && table->Bof());
+        table->Prior();
+        EXPECT_EQ(table->FieldByName(QStringLiteral("K"))->AsInteger(), c.next == 5 && c.deleted == 4 ? 3 : 4);
     }
 }
 

@@ -12,10 +12,14 @@
 #include "platform/dataset/MemTableTree.h"
 #include "platform/stream/ComponentStream.h"
 
+#include "basis/widgets/QtColor.h"
 #include "basis/Codec.h"
 #include "basis/MsgBox.h"
+#include "basis/widgets/QtColor.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -152,6 +156,51 @@ TEST_F(DataGridTest, TheFocusedValueCellTakesTheHighlightColourExceptOnAMandator
     };
     EXPECT_EQ(pixelOf(11), QColor(Qt::red));
     EXPECT_EQ(pixelOf(26), ToQColor(14613246));
+}
+
+TEST_F(DataGridTest, TheCellParameterEventGetsEachCellsNodeAndDecidesItsLooks)
+{
+    BasisDefs->SetValue(QStringLiteral("StdHighColor"), QStringLiteral("clRed"));
+    struct Asked {
+        int id;
+        int col;
+        int state;
+        bool boldBefore;
+    };
+    std::vector<Asked> asked;
+    // Bold only for row 11's label; row 22's value cell blue.
+    grid->OnGetCellParams = [&](TsDatagrid*, TsGridColumn* column, QFont& font, QColor& background, int state,
+                                TsCellParams& params) {
+        const int id = grid->NodeText(params.record, NodeFields::ID).toInt();
+        asked.push_back({id, params.col, state, font.bold()});
+        EXPECT_EQ(column, grid->Column(params.col));
+        font.setBold(id == 11 && params.col == TsDatagrid::LabelColumn);
+        if (id == 22 && params.col == TsDatagrid::ValueColumn)
+            background = QColor(Qt::blue);
+    };
+    const auto cell = [&](int id, int col) { return grid->IndexOfNode(Node(id), col); };
+    EXPECT_TRUE(cell(11, 0).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(cell(1, 0).data(Qt::FontRole).value<QFont>().bold());
+    ASSERT_FALSE(asked.empty());
+    EXPECT_TRUE(asked.back().boldBefore) << "the event sees the grid's own looks first";
+    EXPECT_EQ(cell(22, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::blue));
+    EXPECT_EQ(cell(11, 1).data(Qt::BackgroundRole).value<QColor>(), ToQColor(14680031));
+
+    // Painted: the event's colour, and the highlight of the focused cell above it.
+    const auto pixelOf = [&](int id) {
+        const QRect rect = grid->visualRect(cell(id, 1));
+        return grid->viewport()->grab().toImage().pixelColor(rect.right() - 4, rect.center().y());
+    };
+    grid->GotoNode(Node(11));
+    grid->setFocus();
+    QApplication::processEvents();
+    asked.clear();
+    EXPECT_EQ(pixelOf(22), QColor(Qt::blue));
+    EXPECT_EQ(pixelOf(11), QColor(Qt::red));
+    const bool focusedAsked = std::any_of(asked.begin(), asked.end(), [](const Asked& a) {
+        return a.id == 11 && a.col == TsDatagrid::ValueColumn && (a.state & TsDatagrid::gdFocused);
+    });
+    EXPECT_TRUE(focusedAsked) << "the focused cell is asked with its state";
 }
 
 struct StyleCase {

@@ -134,10 +134,13 @@ bool EditorTest::Changed() const
     return state == ds::DataSetState::Edit || state == ds::DataSetState::Insert;
 }
 
-void EditorTest::TypeValue(const QString& label, const QString& value)
+QLineEdit* EditorTest::OpenCellEditor(const QString& label)
 {
     TsDatagrid* grid = form->GR_1;
-    ASSERT_TRUE(grid->GotoNode(Node(label)));
+    if (!grid->GotoNode(Node(label))) {
+        ADD_FAILURE() << "cannot go to " << label.toStdString();
+        return nullptr;
+    }
     grid->setFocus();
     // F2 would open the value dialog of a condition: the cell editor is asked for.
     grid->ShowValueEditor();
@@ -147,7 +150,15 @@ void EditorTest::TypeValue(const QString& label, const QString& value)
     for (QLineEdit* candidate : grid->viewport()->findChildren<QLineEdit*>())
         if (candidate->isVisible())
             editor = candidate;
-    ASSERT_NE(editor, nullptr) << "no cell editor for " << label.toStdString();
+    if (!editor)
+        ADD_FAILURE() << "no cell editor for " << label.toStdString();
+    return editor;
+}
+
+void EditorTest::TypeValue(const QString& label, const QString& value)
+{
+    QLineEdit* editor = OpenCellEditor(label);
+    ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, value);
     QTest::keyClick(editor, Qt::Key_Return);

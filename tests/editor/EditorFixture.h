@@ -7,6 +7,7 @@
 #include "tests/support/ScriptedMsgBox.h"
 
 #include <QByteArray>
+#include <QLineEdit>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -51,6 +52,8 @@ protected:
     // --- doing ---------------------------------------------------------------------
     // Types a value into the node's value cell with the keyboard.
     void TypeValue(const QString& label, const QString& value);
+    // Opens the node's value cell editor with F2; nullptr (and a failure) when none shows.
+    QLineEdit* OpenCellEditor(const QString& label);
     void ClickListRow(int row);
     void ClickNavigator(const QString& code);
 

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -35,11 +36,43 @@ TEST_F(EditorTest, GroupRowsAreBoldAndReadOnlyValuesGreyAndLocked)
     EXPECT_FALSE(form->IsGroupNode(Node(u("Ort ="))));
     EXPECT_TRUE(cell(u("Selektion"), 0).data(Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(cell(u("Ort ="), 0).data(Qt::FontRole).value<QFont>().bold());
+    // Value cells: the window colour, read-only ones the button face.
     const QColor readOnly = cell(u("Selektion"), 1).data(Qt::BackgroundRole).value<QColor>();
-    EXPECT_NE(cell(u("Ort ="), 1).data(Qt::BackgroundRole).value<QColor>(), readOnly);
+    EXPECT_EQ(readOnly, grid->palette().color(QPalette::Button));
+    EXPECT_EQ(cell(u("Ort ="), 1).data(Qt::BackgroundRole).value<QColor>(), form->palette().color(QPalette::Base));
+    // Only nodes whose Parent begins with "0" are bold: a condition with a
+    // sub-condition stays regular, and so does its value cell's font.
+    TSelectionModel& model = form->Model();
+    model.AddNode(0, model.NodeId(Node(u("Ort ="))), u("UND Nr >"), u("Nr"), u("5"), u("NEIN"));
+    EXPECT_TRUE(grid->model()->hasChildren(cell(u("Ort ="), 0)));
+    EXPECT_FALSE(cell(u("Ort ="), 0).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(cell(u("UND Nr >"), 0).data(Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(grid->CanModify(cell(u("Selektion"), 1)));
     EXPECT_TRUE(grid->CanModify(cell(u("Ort ="), 1)));
     EXPECT_FALSE(grid->model()->flags(cell(u("Ort ="), 0)) & Qt::ItemIsEditable) << "labels are never edited";
+}
+
+TEST_F(EditorTest, TheWertColumnEndsFiftyPixelsBeforeTheGridsEdge)
+{
+    WriteTwoSelections(FilePath());
+    Open();
+    TsDatagrid* grid = form->GR_1;
+    QHeaderView* header = grid->header();
+    const auto expectFitted = [&](const char* when) {
+        EXPECT_EQ(header->sectionSize(TsDatagrid::LabelColumn), 192) << when;
+        EXPECT_EQ(header->sectionSize(TsDatagrid::ValueColumn), grid->width() - 192 - 50) << when;
+    };
+    expectFitted("shown");
+    for (const QSize size : {QSize(960, 520), QSize(760, 480)}) {
+        form->resize(size);
+        QApplication::processEvents();
+        expectFitted("resized");
+    }
+    // The field list panel takes width from the tree's panel.
+    form->SB_Feldliste->setEnabled(true);
+    form->SB_Feldliste->click();
+    QApplication::processEvents();
+    expectFitted("with the field list");
 }
 
 TEST_F(EditorTest, ValueCellsGetTheEditorStyleOfTheirGroup)
@@ -200,8 +233,9 @@ TEST_F(EditorTest, TheSqlMemoShowsTheConditionUntilItLosesTheFocus)
             texts << action->text();
         return texts;
     }();
+    // The health check of the stored selections follows the dialog's own commands.
     EXPECT_EQ(items, (QStringList{u("Feldliste ändern"), QString(), u("Selektion laden"), u("Selektion Speichern"), QString(),
-                                  u("SQL- Where Clausel")}));
+                                  u("SQL- Where Clausel"), QString(), u("Selektionen prüfen")}));
 }
 
 } // namespace

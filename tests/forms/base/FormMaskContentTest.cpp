@@ -267,7 +267,10 @@ TEST_F(FormTest, ABrokenGridLayoutInAMaskIsTheMasksQuestion)
     boxes.answer(mrYes);
     auto form = TsForm::CreateFromMask<TTestForm>(nullptr, QStringLiteral("GITTER"));
     ASSERT_EQ(BoxIds(boxes), QStringList{QStringLiteral("SFORM_440")});
-    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("FehlerText : Zeile 5"))) << boxes.last().text.toStdString();
+    // The line is the layout file's, so the message names that file with it.
+    const QString layout = QFileInfo(exeDir.filePath(QStringLiteral("Grids/KAPUTT.GDEF"))).absoluteFilePath();
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("FehlerText : ") + layout + QStringLiteral(", Zeile 5")))
+        << boxes.last().text.toStdString();
     EXPECT_EQ(form->buildLayoutCalls, 1);
     EXPECT_EQ(stream::FindComponent(form.get(), u"GR_1"), nullptr);
     EXPECT_EQ(form->BT_OK->text(), QStringLiteral("OK"));

@@ -4,6 +4,7 @@
 
 #include "tests/forms/base/FormTestSupport.h"
 #include "tests/support/ScriptedMsgBox.h"
+#include "tests/support/TestFiles.h"
 
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
@@ -17,15 +18,6 @@
 #include <QFile>
 
 namespace {
-
-QStringList regressionFiles(const char* kind)
-{
-    const QDir dir(QStringLiteral(ZADU_FUZZ_REGRESSIONS "/") + QLatin1String(kind));
-    QStringList files;
-    for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
-        files << dir.filePath(name);
-    return files;
-}
 
 void copyFile(const QString& from, const QString& to)
 {
@@ -44,7 +36,7 @@ void expectOnlyReaderQuestions(const ScriptedMsgBox& boxes, const QString& file)
 
 TEST_F(FormTest, MasksThatOnceBrokeTheReaderLoadOrAreRefused)
 {
-    const QStringList files = regressionFiles("mask");
+    const QStringList files = RegressionInputs("mask");
     ASSERT_FALSE(files.isEmpty());
     for (const QString& file : files) {
         const QString mask = exeMask(QStringLiteral("REGRESSION.txt"));
@@ -67,7 +59,7 @@ TEST_F(FormTest, MasksThatOnceBrokeTheReaderLoadOrAreRefused)
 
 TEST_F(FormTest, LanguageFilesThatOnceBrokeTheReaderLeaveTheFormWhole)
 {
-    const QStringList files = regressionFiles("language");
+    const QStringList files = RegressionInputs("language");
     ASSERT_FALSE(files.isEmpty());
     for (const QString& file : files) {
         copyFile(file, languageFile(QStringLiteral("TTestForm.DEU.txt")));
@@ -85,7 +77,7 @@ TEST_F(FormTest, LanguageFilesThatOnceBrokeTheReaderLeaveTheFormWhole)
 
 TEST_F(FormTest, GridLayoutsThatOnceBrokeTheReaderLeaveTheGridUsable)
 {
-    const QStringList files = regressionFiles("grid_layout");
+    const QStringList files = RegressionInputs("grid_layout");
     ASSERT_FALSE(files.isEmpty());
     for (const QString& file : files) {
         copyFile(file, exeDir.filePath(QStringLiteral("Grids/REGRESSION.GDEF")));

@@ -184,6 +184,7 @@ TEST(GridOverTable, TheScrollBarShowsTheEndsAndTakesTheUserThere)
     CustomerGrid f(Db());
     f.show();
     QScrollBar* bar = f.grid->verticalScrollBar();
+    EXPECT_TRUE(bar->isVisible()) << "a result larger than the screen";
     EXPECT_EQ(bar->value(), bar->minimum());
     f.key(Qt::Key_PageDown);
     f.key(Qt::Key_PageDown);

@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -674,6 +675,29 @@ TEST(GridEditing, TheGridFollowsTheDataSetAndTheDataSetTheGrid)
     EXPECT_EQ(f.table->RecNo(), 1);
     QTest::keyClick(f.grid, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(f.table->RecNo(), 4);
+}
+
+TEST(GridScrolling, TheScrollBarShowsOnlyWhileTheRowsDoNotFit)
+{
+    GridForm f(4);
+    f.show();
+    QScrollBar* bar = f.grid->verticalScrollBar();
+    EXPECT_GE(f.grid->VisibleRowCount(), 4);
+    EXPECT_FALSE(bar->isVisible());
+
+    for (int i = 0; i < 3 * f.grid->VisibleRowCount(); ++i)
+        f.table->AppendRow({QVariant(2000 + i), QVariant(QStringLiteral("Neu")), QVariant(QStringLiteral("K"))});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->maximum(), 0);
+
+    // Back to rows that fit: the bar goes again.
+    while (f.table->RecordCount() > 4) {
+        f.table->Last();
+        f.table->Delete();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->isVisible());
 }
 
 // --- colours -------------------------------------------------------------------------------------------------

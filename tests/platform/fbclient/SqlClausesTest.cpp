@@ -112,7 +112,10 @@ TEST(SqlText, ReadsTheMainWhereAndOrderBy)
         {"select * from T order /* mitten */ by B", "", "B"},
         {"select A from T where A > 1 union select A from U where B < 2 order by 1", "A > 1", "1"},
         {"select * from T WHERE upper(NAME) like \"%WHERE%\"", "upper(NAME) like \"%WHERE%\"", ""},
-        {"select * from T where A = 1 -- Schluss", "A = 1 -- Schluss", ""},
+        // A comment after a clause's last word belongs to no clause.
+        {"select * from T where A = 1 -- Schluss", "A = 1", ""},
+        {"select * from T where A = 1 -- x\r\norder by B /* y */", "A = 1", "B"},
+        {"select * from T where A = 1 -- x\n and B = 2\norder by B", "A = 1 -- x\n and B = 2", "B"},
     };
     for (const ClauseCase& c : cases) {
         EXPECT_EQ(fb::SqlWhereClause(QString::fromUtf8(c.sql)), QString::fromUtf8(c.where)) << c.sql;
@@ -140,6 +143,11 @@ TEST(SqlText, ReplacesOrAddsTheWhereClauseKeepingTheRest)
         {"select * from T rows 5", "A = 1", "select * from T where A = 1 rows 5"},
         {"update T set A = 1 where B = 2", "B = 3", "update T set A = 1 where B = 3"},
         {"delete from T", "B = 3", "delete from T where B = 3"},
+        // A line comment keeps its line; nothing added lands in it.
+        {"select * from T -- Kunden", "A = 1", "select * from T -- Kunden\nwhere A = 1"},
+        {"select * from T where X = 2 -- alt\r\norder by B", "A = 1",
+         "select * from T where A = 1 -- alt\r\norder by B"},
+        {"select * from T /* alle */ order by B", "A = 1", "select * from T /* alle */ where A = 1 order by B"},
     };
     for (const ReplaceCase& c : cases)
         EXPECT_EQ(fb::SetSqlWhereClause(QString::fromUtf8(c.sql), QString::fromUtf8(c.value)),
@@ -158,6 +166,10 @@ TEST(SqlText, ReplacesOrAddsTheOrderByKeepingTheRest)
         {"select * from T where A = 'order by' ", "C", "select * from T where A = 'order by' order by C"},
         {"select * from T where A in (select A from U order by A)", "B",
          "select * from T where A in (select A from U order by A) order by B"},
+        {"select * from T where A > 1 -- Notiz", "C", "select * from T where A > 1 -- Notiz\norder by C"},
+        {"select * from T where A > 1 -- Notiz\r\norder by B desc", "C",
+         "select * from T where A > 1 -- Notiz\norder by C"},
+        {"-- Kopf\nselect * from T order by B -- Ende", "C", "-- Kopf\nselect * from T order by C -- Ende"},
     };
     for (const ReplaceCase& c : cases)
         EXPECT_EQ(fb::SetSqlOrderClause(QString::fromUtf8(c.sql), QString::fromUtf8(c.value)),
@@ -191,6 +203,28 @@ TEST(SqlText, EnabledConditionsJoinTheWhereClauseInBrackets)
     EXPECT_EQ(conditions.Find(QStringLiteral("NEXTRECORD")), nullptr);
     EXPECT_THROW(conditions.SetEnabled(QStringLiteral("NEXTRECORD"), true), EDatabaseError);
     EXPECT_THROW(conditions.ByName(QStringLiteral("PRIORRECORD")), EDatabaseError);
+
+    // A condition that ends in a line comment closes its bracket on the next line.
+    fb::SqlConditions commented;
+    commented.Add(QStringLiteral("FILTER"), QStringLiteral("ORT = 'Wien' -- nur Wien"));
+    EXPECT_EQ(commented.ApplyTo(QStringLiteral("select * from T where A = 1 -- alt\norder by A")),
+              QStringLiteral("select * from T where (A = 1) and (ORT = 'Wien' -- nur Wien\n) -- alt\norder by A"));
+}
+
+TEST(SqlText, SkipGoesBehindTheMainSelect)
+{
+    const ReplaceCase cases[] = {
+        {"select * from T", "", "select skip 1 * from T"},
+        {"/* Kopf */ Select A from T", "", "/* Kopf */ Select skip 1 A from T"},
+        {"with X as (select A from T) select A from X", "", "with X as (select A from T) select skip 1 A from X"},
+        {"update T set A = 1", "", "update T set A = 1"},
+    };
+    for (const ReplaceCase& c : cases)
+        EXPECT_EQ(fb::SqlWithSkip(QString::fromUtf8(c.sql), 1), QString::fromUtf8(c.expected)) << c.sql;
+    EXPECT_TRUE(fb::EndsInLineComment(QStringLiteral("select 1 -- x")));
+    EXPECT_FALSE(fb::EndsInLineComment(QStringLiteral("select 1 -- x\n")));
+    EXPECT_FALSE(fb::EndsInLineComment(QStringLiteral("select 1 /* x */")));
+    EXPECT_FALSE(fb::EndsInLineComment(QStringLiteral("select '-- x'")));
 }
 
 } // namespace

@@ -1,0 +1,225 @@
+// Live counts and the health check on the million-row KUNDEN table.
+//
+//   BM_RawCount         COUNT(*) with the WHERE of an indexed column, on an attachment
+//   BM_LiveCount        the same through the counting worker, request to result;
+//                       counters: the caller's longest Request call
+//   BM_LiveCountUiGap   ten counts in a row from an event loop; counter: the loop's
+//                       longest gap between two 1 ms timer ticks
+//   BM_LiveCountCancel  a whole-table count stopped by a newer request: the time until
+//                       its statement is gone
+//   BM_HealthCheck/N    the health check of a file of N stored selections
+
+#include "selection/HealthCheck.h"
+#include "selection/LiveCount.h"
+#include "selection/NodeTable.h"
+#include "selection/SelectionModel.h"
+
+#include "bench/fbclient/BigKundenDatabase.h"
+#include "bench/support/BenchMain.h"
+
+#include "platform/fbclient/Database.h"
+#include "platform/fbclient/Statement.h"
+#include "platform/fbclient/Transaction.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// An indexed column (the primary key): about a tenth of the table.
+const char* const IndexedWhere = "KDNR < 100000";
+
+fb::Database& Db() { return BigKundenConnection(); }
+
+// Hands results from the worker to the waiting benchmark.
+class Waiter {
+public:
+    TLiveCounter::ResultHandler Handler()
+    {
+        return [this](const LiveCountResult& r) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            last_ = r;
+            cv_.notify_all();
+        };
+    }
+    LiveCountResult WaitFor(quint64 request)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [&] { return last_.request == request; });
+        return last_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    LiveCountResult last_;
+};
+
+void BM_RawCount(benchmark::State& state)
+{
+    fb::Database& db = Db();
+    qint64 count = 0;
+    for (auto _ : state) {
+        fb::Transaction transaction(&db, {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                                          QStringLiteral("nowait")});
+        transaction.StartTransaction();
+        fb::Statement statement(&db, &transaction);
+        statement.SetSQL(QStringLiteral("SELECT COUNT(*) FROM KUNDEN WHERE ") + QLatin1String(IndexedWhere));
+        statement.ExecQuery();
+        statement.Next();
+        count = statement.AsInteger(0);
+        transaction.Rollback();
+    }
+    state.counters["rows"] = double(count);
+}
+BENCHMARK(BM_RawCount)->Unit(benchmark::kMillisecond);
+
+void BM_LiveCount(benchmark::State& state)
+{
+    Waiter waiter;
+    TLiveCounter counter(Db(), {}, waiter.Handler());
+    waiter.WaitFor(counter.Request(SqlText::TableName(u"KUNDEN"), SqlText::Keyword("KDNR < 2"))); // attached
+    double longestRequestUs = 0;
+    qint64 count = 0;
+    for (auto _ : state) {
+        QElapsedTimer call;
+        call.start();
+        const quint64 request = counter.Request(SqlText::TableName(u"KUNDEN"), SqlText::Keyword("KDNR < 100000"));
+        longestRequestUs = std::max(longestRequestUs, call.nsecsElapsed() / 1000.0);
+        count = waiter.WaitFor(request).count;
+    }
+    state.counters["rows"] = double(count);
+    state.counters["request_call_us_max"] = longestRequestUs;
+}
+BENCHMARK(BM_LiveCount)->Unit(benchmark::kMillisecond);
+
+void BM_LiveCountUiGap(benchmark::State& state)
+{
+    double longestGapMs = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QElapsedTimer sinceTick;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longestGapMs = std::max(longestGapMs, sinceTick.nsecsElapsed() / 1e6);
+            sinceTick.restart();
+        });
+        int done = 0;
+        std::unique_ptr<TLiveCounter> counter;
+        const auto next = [&] {
+            if (++done > 10)
+                loop.quit();
+            else
+                counter->Request(SqlText::TableName(u"KUNDEN"),
+                                 SqlText::Keyword("KDNR < ") + SqlText::Number(50000 + done * 1000));
+        };
+        counter = std::make_unique<TLiveCounter>(Db(), TLiveCounter::Options{}, [&](const LiveCountResult&) {
+            QMetaObject::invokeMethod(&loop, next, Qt::QueuedConnection);
+        });
+        QTimer::singleShot(0, &loop, [&] {
+            sinceTick.start();
+            tick.start();
+            done = 0;
+            next();
+        });
+        loop.exec();
+        counter.reset();
+    }
+    state.counters["ui_gap_ms_max"] = longestGapMs;
+}
+BENCHMARK(BM_LiveCountUiGap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LiveCountCancel(benchmark::State& state)
+{
+    Waiter waiter;
+    TLiveCounter::Options options;
+    options.boundAfter = 600s;
+    TLiveCounter counter(Db(), options, waiter.Handler());
+    waiter.WaitFor(counter.Request(SqlText::TableName(u"KUNDEN"), SqlText::Keyword("KDNR < 2")));
+    double longestMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const quint64 stoppedBefore = counter.StoppedCount();
+        counter.Request(SqlText::TableName(u"KUNDEN"), SqlText::Keyword("NAME || '' containing 'zz'"));
+        std::this_thread::sleep_for(100ms); // well into its scan
+        state.ResumeTiming();
+        QElapsedTimer sinceCancel;
+        sinceCancel.start();
+        const quint64 request = counter.Request(SqlText::TableName(u"KUNDEN"), SqlText::Keyword("KDNR < 2"));
+        while (counter.StoppedCount() == stoppedBefore)
+            std::this_thread::yield();
+        longestMs = std::max(longestMs, sinceCancel.nsecsElapsed() / 1e6);
+        state.PauseTiming();
+        waiter.WaitFor(request);
+        state.ResumeTiming();
+    }
+    state.counters["freed_ms_max"] = longestMs;
+}
+BENCHMARK(BM_LiveCountCancel)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A file of n selections over KUNDEN: an indexed condition, an OR on a text, a date
+// below it, and a sort entry.
+QString healthFile(const QString& path, int n)
+{
+    const QStringList fields{QStringLiteral("Nr=KUNDEN.KDNR Integer"), QStringLiteral("Ort=KUNDEN.ORT Char"),
+                             QStringLiteral("Name=KUNDEN.NAME Char"), QStringLiteral("Seit=KUNDEN.KUNDESEIT Date")};
+    TSelectionModel writer;
+    writer.FieldList.SetLines(fields);
+    for (int i = 0; i < n; ++i) {
+        TSelectionModel tree;
+        tree.FieldList.SetLines(fields);
+        tree.NewTree();
+        tree.AddNode(tree.NextConditionKey++, tree.ConditionGroupId, QStringLiteral("Nr >"), QString(),
+                     QString::number(i * 100), QStringLiteral("NEIN"));
+        tree.AddNode(tree.NextConditionKey++, tree.ConditionGroupId, QStringLiteral("ODER Ort ="), QString(),
+                     QStringLiteral("Berlin"), QStringLiteral("NEIN"));
+        const int ort = int(tree.NodeTable().FieldByName(NodeFields::ID)->AsInteger());
+        tree.AddNode(tree.NextConditionKey++, ort, QStringLiteral("UND Seit >"), QString(),
+                     QStringLiteral("1.%1.2001").arg(i % 12 + 1), QStringLiteral("NEIN"));
+        tree.AddNode(tree.NextSortKey++, tree.SortGroupId, QStringLiteral("Name"), QString(), QStringLiteral("steigend"),
+                     QStringLiteral("NEIN"));
+        tree.SavingQuietly = true;
+        tree.SelectionList().Append();
+        tree.SaveCurrentSelection();
+        const QString definition = tree.SelectionList().FieldByName(SelectionFields::Definition)->AsString();
+        writer.SelectionList().Append();
+        writer.SelectionList().FieldByName(SelectionFields::Bezeichnung)->SetAsString(QStringLiteral("Sel %1").arg(i));
+        writer.SelectionList().FieldByName(SelectionFields::Definition)->SetAsString(definition);
+        writer.SelectionList().Post();
+    }
+    writer.SaveSelectionsXml(path, QStringLiteral("Selektion"), writer.SelectionList());
+    return path;
+}
+
+void BM_HealthCheck(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const int n = int(state.range(0));
+    const QString file = healthFile(dir.filePath(QStringLiteral("health.sel")), n);
+    size_t problems = 0;
+    for (auto _ : state)
+        problems = CheckSelectionHealth(Db(), file).problems.size();
+    state.counters["problems"] = double(problems);
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_HealthCheck)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarks(argc, argv, PrepareBigKundenDatabase, [] { BigKundenConnection().Disconnect(); });
+}

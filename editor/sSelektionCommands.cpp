@@ -1,0 +1,488 @@
+// TForm1: the editing commands of the tree and their undo. Each command runs through
+// RunTreeCommand, which leaves one step in the current selection's history when the
+// tree or its change mark changed (sUndo.h).
+
+#include "editor/sSelektion.h"
+
+#include "editor/sDataGrid.h"
+#include "editor/sUndo.h"
+
+#include "controls/SelOperator.h"
+#include "selection/ConditionLabels.h"
+#include "selection/NodeTable.h"
+
+#include "forms/sGridUi.h"
+
+#include "basis/MsgBox.h"
+#include "basis/TextHelpers.h"
+
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QShortcut>
+#include <QToolButton>
+
+namespace {
+
+constexpr int IndexEmpty = 6;
+constexpr int IndexNotEmpty = 13;
+
+// Keys of GR_1 that belong to the commands: they come before the grid's own handling.
+class TreeKeys : public QObject {
+public:
+    TreeKeys(QObject* parent, std::function<bool(QKeyEvent*)> handler) : QObject(parent), handler_(std::move(handler)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        return event->type() == QEvent::KeyPress && handler_(static_cast<QKeyEvent*>(event));
+    }
+
+private:
+    std::function<bool(QKeyEvent*)> handler_;
+};
+
+void SetNodeFields(ds::MemTable& table, const std::vector<std::pair<QString, QString>>& values)
+{
+    table.Edit();
+    for (const auto& [field, value] : values)
+        SetFieldText(*table.FieldByName(field), value);
+    table.Post();
+}
+
+} // namespace
+
+// Fields dragged from LB_Fields onto GR_1: accepted on the rows an add works on, and
+// dropped as UND on the row under the mouse.
+class FieldDrops : public QObject {
+public:
+    FieldDrops(QObject* parent, std::function<bool(QDropEvent*, bool drop)> handler)
+        : QObject(parent), handler_(std::move(handler))
+    {
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            return handler_(static_cast<QDropEvent*>(event), false);
+        case QEvent::Drop:
+            return handler_(static_cast<QDropEvent*>(event), true);
+        case QEvent::DragLeave:
+            return handler_(nullptr, false);
+        default:
+            return false;
+        }
+    }
+
+private:
+    std::function<bool(QDropEvent*, bool)> handler_;
+};
+
+// ------------------------------------------------------------------ wiring
+
+void TForm1::InstallCommands()
+{
+    histories_ = std::make_unique<TSelectionHistories>();
+    GR_1->OnMoveRecords = [this](TsDatagrid*, const std::vector<ds::Bookmark>& nodes, int targetRow, int level,
+                                 bool checkOnly) {
+        if (checkOnly)
+            return MoveNodes(nodes, targetRow, level, true);
+        bool moved = false;
+        RunTreeCommand([&] { return moved = MoveNodes(nodes, targetRow, level, false); });
+        return moved;
+    };
+    GR_1->OnsStartMove = [this](TsDatagrid*, ds::Bookmark node) { return MayStartMove(node); };
+    connect(GR_1, &QAbstractItemView::doubleClicked, this, [this] {
+        DoubleClicked = true;
+        GR_1->CancelRecordMove();
+        RunUserCommand([this] { ChangeNodeClick(); });
+        DoubleClicked = false;
+    });
+    GR_1->installEventFilter(new TreeKeys(this, [this](QKeyEvent* key) { return TreeCommandKey(key); }));
+    LB_Fields->installEventFilter(new TreeKeys(this, [this](QKeyEvent* key) { return UndoKey(key); }));
+    GR_1->viewport()->setAcceptDrops(true);
+    GR_1->viewport()->installEventFilter(
+        new FieldDrops(this, [this](QDropEvent* event, bool drop) { return FieldDragged(event, drop); }));
+
+    auto shortcut = [this](const QKeySequence& keys, void (TForm1::*command)()) {
+        auto* action = new QShortcut(keys, this);
+        action->setContext(Qt::WindowShortcut);
+        connect(action, &QShortcut::activated, this, [this, command] { RunUserCommand([this, command] { (this->*command)(); }); });
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), &TForm1::Undo);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &TForm1::Redo);
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &TForm1::Redo);
+}
+
+// The window's shortcuts do the same; in the tree and the field list the keys also
+// work while the window is not the active one.
+bool TForm1::UndoKey(QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const bool undo = key->key() == Qt::Key_Z && modifiers == Qt::ControlModifier;
+    const bool redo = (key->key() == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        || (key->key() == Qt::Key_Y && modifiers == Qt::ControlModifier);
+    if (!undo && !redo)
+        return false;
+    RunUserCommand([this, undo] { undo ? Undo() : Redo(); });
+    return true;
+}
+
+bool TForm1::TreeCommandKey(QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const bool valueDialog = (key->key() == Qt::Key_F2 && modifiers == Qt::NoModifier)
+        || (key->key() == Qt::Key_F4 && (modifiers == Qt::ShiftModifier || modifiers == Qt::ControlModifier));
+    // Until a value dialog is installed, F2 keeps the grid's meaning (edit the cell).
+    if (valueDialog && OnValueDialog) {
+        RunUserCommand([this] { RunTreeCommand([this] { return OnValueDialog(CurrentNode()); }); });
+        return true;
+    }
+    if (UndoKey(key))
+        return true;
+    if (key->key() == Qt::Key_Delete && modifiers == Qt::ControlModifier) {
+        RunUserCommand([this] { SB_DeleteClick(); });
+        return true;
+    }
+    return false;
+}
+
+bool TForm1::DropAllowedAt(int row) const
+{
+    return model_->IsInGroup(row, model_->ConditionGroupId, true) || model_->IsInGroup(row, model_->SortGroupId, false);
+}
+
+bool TForm1::FieldDragged(QDropEvent* event, bool drop)
+{
+    if (!event) { // the drag left the tree
+        UpdateTreeButtons();
+        return true;
+    }
+    if (event->source() != LB_Fields)
+        return false;
+    const ds::Bookmark node = GR_1->NodeAt(GR_1->indexAt(event->position().toPoint()));
+    const int row = node ? model_->NodeTable().Tree().ShownRowOf(node) : 0;
+    const bool allowed = DropAllowedAt(row);
+    SB_Add->setEnabled(allowed);
+    SB_Delete->setEnabled(allowed);
+    SB_OR->setEnabled(allowed && model_->IsInGroup(row, model_->ConditionGroupId, true));
+    if (!allowed) {
+        event->ignore();
+        return true;
+    }
+    event->acceptProposedAction();
+    if (drop && GR_1->GotoNode(node))
+        SB_Add->click();
+    return true;
+}
+
+bool TForm1::PopupAllowedAt(int row) const
+{
+    const ds::Bookmark node = model_->NodeTable().Tree().ShownRowNode(row);
+    return node != 0 && model_->NodeId(node) != model_->ConditionGroupId
+        && model_->IsInGroup(row, model_->ConditionGroupId, true);
+}
+
+// ------------------------------------------------------------------ undo
+
+unsigned long long TForm1::CurrentSelectionKey() const
+{
+    ds::MemTable& list = model_->SelectionList();
+    const int row = list.CurrentStoredRow();
+    return row < 0 ? 0 : list.StoredBookmark(row);
+}
+
+TUndoHistory& TForm1::History()
+{
+    return histories_->For(CurrentSelectionKey(), TakeTreeSnapshot(*model_, model_->NodeId(CurrentNode())));
+}
+
+void TForm1::SelectionShown()
+{
+    if (histories_)
+        History();
+}
+
+void TForm1::RunTreeCommand(const std::function<bool()>& command)
+{
+    TUndoHistory& history = History();
+    if (command())
+        TreeValueChanged();
+    history.Record(TakeTreeSnapshot(*model_, model_->NodeId(CurrentNode())));
+}
+
+void TForm1::RecordTypedValue()
+{
+    if (TUndoHistory* history = histories_->Find(CurrentSelectionKey()))
+        history->Record(TakeTreeSnapshot(*model_, model_->NodeId(CurrentNode())));
+}
+
+bool TForm1::CanUndo() const
+{
+    const TUndoHistory* history = histories_->Find(CurrentSelectionKey());
+    return history && history->CanUndo();
+}
+
+bool TForm1::CanRedo() const
+{
+    const TUndoHistory* history = histories_->Find(CurrentSelectionKey());
+    return history && history->CanRedo();
+}
+
+void TForm1::Undo()
+{
+    TUndoHistory& history = History();
+    if (history.CanUndo()) {
+        const TTreeSnapshot& state = history.Undo();
+        ShowRestoredTree(state, !history.IsStored(state));
+    }
+}
+
+void TForm1::Redo()
+{
+    TUndoHistory& history = History();
+    if (history.CanRedo()) {
+        const TTreeSnapshot& state = history.Redo();
+        ShowRestoredTree(state, !history.IsStored(state));
+    }
+}
+
+void TForm1::ShowRestoredTree(const TTreeSnapshot& state, bool changed)
+{
+    GR_1->CloseCellEditor();
+    RestoreTree(*model_, state);
+    ds::MemTable& list = model_->SelectionList();
+    if (changed && !model_->CurrentSelectionChanged()) {
+        TreeValueChanged();
+    } else if (!changed && list.State() == ds::DataSetState::Edit) {
+        // Back to the tree as it was saved: the selection counts as unchanged again.
+        model_->DetachListHandlers();
+        list.Cancel();
+        model_->AttachListHandlers();
+    }
+    if (const ds::Bookmark node = model_->FindNodeById(state.currentId))
+        model_->GotoNode(node);
+    RefreshGrid();
+}
+
+// ------------------------------------------------------------------ add
+
+void TForm1::SB_AddClick() { RunTreeCommand([this] { return AddFromFieldList(false); }); }
+void TForm1::SB_ORClick() { RunTreeCommand([this] { return AddFromFieldList(true); }); }
+
+bool TForm1::AddFromFieldList(bool orLink)
+{
+    QListWidgetItem* entry = LB_Fields->currentItem();
+    const ds::Bookmark start = CurrentNode();
+    if (!entry || !start || !model_->GotoNode(start))
+        return false;
+    TSelectionModel& model = *model_;
+    ds::MemTableTree& tree = model.NodeTable().Tree();
+    if (model.IsInGroup(tree.ShownRowOf(start), model.SettingsGroupId, false))
+        return false;
+    const QString text = QuoteAlias(entry->text());
+    QString lastKey;
+    ds::Bookmark current = start;
+    if (model.IsInGroup(tree.ShownRowOf(current), model.ConditionGroupId, true)) {
+        int parent = model.NodeId(current);
+        const int ownParent = TextToInt(model.NodeText(current, NodeFields::Parent));
+        if (orLink && ownParent != 0)
+            parent = ownParent;
+        QString label, value;
+        if (!EditCondition(text, QString(), label, value))
+            return false;
+        lastKey = QString::number(model.NextConditionKey);
+        model.AddNode(model.NextConditionKey, parent, label, lastKey, value, QStringLiteral("NEIN"));
+        ++model.NextConditionKey;
+        current = tree.CurrentNode();
+    }
+    const bool onSortGroup = model.NodeId(current) == model.SortGroupId;
+    if ((onSortGroup && TextToInt(model.NodeText(current, NodeFields::Button)) == 0)
+        || (!onSortGroup && model.IsInGroup(tree.ShownRowOf(current), model.SortGroupId, false))) {
+        lastKey = QString::number(model.NextSortKey);
+        model.AddNode(model.NextSortKey, model.SortGroupId, text, lastKey, model.Words.ascending, QStringLiteral("NEIN"));
+        SetNodeFields(model.NodeTable(), {{NodeFields::Button, QStringLiteral("2")},
+                                          {NodeFields::Liste, model.Words.ascending + QStringLiteral("\r\n")
+                                                                  + model.Words.descending}});
+        ++model.NextSortKey;
+    }
+    if (lastKey.isEmpty())
+        return false;
+    model.ApplyPrefixes();
+    if (model.NodeTable().Locate(NodeFields::Feldname, lastKey))
+        model.GotoNode(tree.CurrentNode());
+    RefreshGrid();
+    return true;
+}
+
+bool TForm1::EditCondition(const QString& label, const QString& value, QString& newLabel, QString& newValue)
+{
+    const TSelectionModel& model = *model_;
+    const QString rest = StripPrefix(label, model.Words.andWord, model.Words.orWord);
+    const QString prefix = label.left(label.size() - rest.size());
+    const QString alias = LabelToken(rest, 0);
+    int index = 0;
+    bool upper = false;
+    model.Words.DialogChoiceOf(LabelToken(rest, 1), index, upper);
+
+    TFOperation dialog(this);
+    dialog.SetItemIndex(index);
+    dialog.CB_GROSS->setChecked(upper);
+    const QString reference = model.FieldList.FieldReference(alias);
+    const qsizetype dot = reference.indexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        dialog.TableName = reference.left(dot);
+        dialog.FieldName = reference.mid(dot + 1);
+    }
+    dialog.FieldType = model.FieldList.TypeWord(alias);
+    dialog.ED_Fieldname->setText(alias);
+    dialog.ED_Value->setText(value);
+    dialog.Database = FIB_Main.get();
+    dialog.ApplyVisibility();
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+
+    const int chosen = dialog.ItemIndex();
+    QString word = model.Words.WordForDialogChoice(chosen, dialog.CB_GROSS->isChecked());
+    newValue = chosen == IndexEmpty || chosen == IndexNotEmpty ? QString() : dialog.ED_Value->text();
+    const QString emptyWord = model.Words.WordForDialogChoice(IndexEmpty, false);
+    const QString notEmptyWord = model.Words.WordForDialogChoice(IndexNotEmpty, false);
+    if (newValue.isEmpty() && word != emptyWord && word != notEmptyWord)
+        word = emptyWord;
+    newLabel = prefix + QuoteAlias(alias) + QLatin1Char(' ') + word;
+    return true;
+}
+
+// ------------------------------------------------------------------ change, delete, re-link
+
+void TForm1::ChangeNodeClick() { RunTreeCommand([this] { return ChangeCurrentNode(); }); }
+
+bool TForm1::ChangeCurrentNode()
+{
+    TSelectionModel& model = *model_;
+    const ds::Bookmark node = CurrentNode();
+    if (!node || TextToInt(model.NodeText(node, NodeFields::Parent)) == 0 || !model.GotoNode(node))
+        return false;
+    const int row = model.NodeTable().Tree().ShownRowOf(node);
+    if (model.IsInGroup(row, model.ConditionGroupId, true)) {
+        QString label, value;
+        if (!EditCondition(model.NodeText(node, NodeFields::Bezeichnung), model.NodeText(node, NodeFields::Wert), label,
+                           value))
+            return false;
+        SetNodeFields(model.NodeTable(), {{NodeFields::Bezeichnung, label}, {NodeFields::Wert, value}});
+    } else if (model.IsInGroup(row, model.SortGroupId, true)) {
+        const bool ascending =
+            model.NodeText(node, NodeFields::Wert).compare(model.Words.ascending, Qt::CaseInsensitive) == 0;
+        SetNodeFields(model.NodeTable(),
+                      {{NodeFields::Wert, ascending ? model.Words.descending : model.Words.ascending}});
+    } else {
+        return false;
+    }
+    RefreshGrid();
+    return true;
+}
+
+void TForm1::SB_DeleteClick() { RunTreeCommand([this] { return DeleteCurrentNode(); }); }
+
+bool TForm1::DeleteCurrentNode()
+{
+    TSelectionModel& model = *model_;
+    const ds::Bookmark node = CurrentNode();
+    if (!node || TextToInt(model.NodeText(node, NodeFields::Parent)) == 0)
+        return false;
+    ds::MemTableTree& tree = model.NodeTable().Tree();
+    if (model.IsInGroup(tree.ShownRowOf(node), model.SettingsGroupId, true))
+        return false;
+    if (MsgBox(QStringLiteral("?J_N"), windowTitle(), QStringLiteral("Wollen Sie den Selektionsknoten wirklich löschen?"),
+               QStringLiteral("selektion_455"))
+        != mrYes)
+        return false;
+    if (!model.GotoNode(node))
+        return false;
+    tree.DeleteDescendants(node);
+    model.NodeTable().Delete();
+    RefreshGrid();
+    model.ApplyPrefixes();
+    RefreshGrid();
+    return true;
+}
+
+void TForm1::RelinkClick(bool und) { RunTreeCommand([this, und] { return RelinkCurrentNode(und); }); }
+
+bool TForm1::RelinkCurrentNode(bool und)
+{
+    TSelectionModel& model = *model_;
+    const ds::Bookmark node = CurrentNode();
+    if (!node)
+        return false;
+    ds::MemTableTree& tree = model.NodeTable().Tree();
+    const int row = tree.ShownRowOf(node);
+    const int id = model.NodeId(node);
+    if (!model.IsInGroup(row, model.ConditionGroupId, true) || id == model.SettingsGroupId
+        || id == model.ConditionGroupId || id == model.SortGroupId)
+        return false;
+    if (!und && model.IsInGroup(row, model.ConditionGroupId, false))
+        return false;
+    int newParent = 0;
+    if (und) {
+        const std::vector<ds::Bookmark> order = tree.TreeOrder();
+        const auto at = std::find(order.begin(), order.end(), node);
+        if (at == order.begin() || at == order.end())
+            return false;
+        newParent = model.NodeId(*(at - 1));
+    } else {
+        newParent = TextToInt(model.NodeText(tree.ParentOf(node), NodeFields::Parent));
+    }
+    if (!model.GotoNode(node))
+        return false;
+    SetNodeFields(model.NodeTable(), {{NodeFields::Parent, QString::number(newParent)}});
+    model.ApplyPrefixes();
+    if (const ds::Bookmark moved = model.FindNodeById(id))
+        model.GotoNode(moved);
+    RefreshGrid();
+    return true;
+}
+
+// ------------------------------------------------------------------ moving
+
+bool TForm1::MayStartMove(ds::Bookmark node) const
+{
+    if (DoubleClicked || !node)
+        return false;
+    const int row = model_->NodeTable().Tree().ShownRowOf(node);
+    return model_->IsInGroup(row, model_->ConditionGroupId, true) || model_->IsInGroup(row, model_->SortGroupId, false);
+}
+
+bool TForm1::MoveAllowed(const std::vector<ds::Bookmark>& nodes, int targetRow, int level) const
+{
+    const TSelectionModel& model = *model_;
+    const ds::MemTableTree& tree = model.NodeTable().Tree();
+    if (nodes.empty() || level < 2 || IsGroupNode(nodes.front()))
+        return false;
+    const ds::Bookmark moved = nodes.front();
+    const int movedRow = tree.ShownRowOf(moved);
+    const ds::Bookmark target = tree.ShownRowNode(targetRow);
+    const bool intoOwnSubtree = target != 0 && tree.IsInSubtree(target, moved);
+    if (model.IsInGroup(movedRow, model.ConditionGroupId, true)) {
+        return model.IsInGroup(targetRow - 1, model.ConditionGroupId, true)
+            && (model.IsInGroup(targetRow, model.ConditionGroupId, true) || level != 2) && !intoOwnSubtree;
+    }
+    return model.IsInGroup(movedRow, model.SortGroupId, false) && model.NodeId(moved) != model.SortGroupId
+        && model.IsInGroup(targetRow - 1, model.SortGroupId, false) && level == 2 && !intoOwnSubtree;
+}
+
+bool TForm1::MoveNodes(const std::vector<ds::Bookmark>& nodes, int targetRow, int level, bool checkOnly)
+{
+    if (!MoveAllowed(nodes, targetRow, level))
+        return false;
+    ds::MemTableTree& tree = model_->NodeTable().Tree();
+    if (!tree.MoveRecords(nodes, targetRow, level, checkOnly))
+        return false;
+    if (!checkOnly) {
+        model_->ApplyPrefixes();
+        RefreshGrid();
+    }
+    return true;
+}

@@ -1,0 +1,244 @@
+#include "editor/sSelektionLive.h"
+
+#include "editor/sSelektion.h"
+#include "selection/HealthCheck.h"
+#include "selection/NodeTable.h"
+#include "selection/ServerCheck.h"
+
+#include "platform/fbclient/Database.h"
+
+#include "basis/BasisDefs.h"
+#include "basis/MsgBox.h"
+#include "basis/Names.h"
+#include "basis/TextHelpers.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+
+namespace {
+
+// How often the tree is looked at for a changed condition: an edit shows its count
+// soon, typing a value does not start a count per key.
+constexpr int PollMilliseconds = 250;
+
+QString text(const char16_t* defaultText, const char* id, const QStringList& args = {})
+{
+    return TextByIdArgs(QString::fromUtf16(defaultText), QString::fromLatin1(id), args);
+}
+
+} // namespace
+
+TSelektionLive::TSelektionLive(TForm1& form) : QObject(&form), form_(form)
+{
+    LA_Treffer = new QLabel(form.Panel1);
+    LA_Treffer->setObjectName(QStringLiteral("LA_Treffer"));
+    LA_Treffer->setFont(form.LA_Aenderung->font());
+    LA_Treffer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LA_Treffer->setMinimumWidth(240);
+    if (auto* row = qobject_cast<QHBoxLayout*>(form.Panel1->layout()))
+        row->insertWidget(row->indexOf(form.BT_OK), LA_Treffer);
+    poll_ = new QTimer(this);
+    poll_->setInterval(PollMilliseconds);
+    connect(poll_, &QTimer::timeout, this, &TSelektionLive::Poll);
+    QMetaObject::invokeMethod(this, &TSelektionLive::Start, Qt::QueuedConnection);
+}
+
+TSelektionLive::~TSelektionLive() = default;
+
+QString TSelektionLive::Setting(const QString& name, const QString& fallback) const
+{
+    QString value = GetParamValue(form_.HostParams, name).trimmed();
+    if (value.isEmpty() && BasisDefs)
+        value = BasisDefs->GetValue(name).trimmed();
+    return value.isEmpty() ? fallback : value;
+}
+
+void TSelektionLive::Start()
+{
+    if (stopped_ || !form_.Database().Connected() || SameName(Setting(QStringLiteral("Trefferzahl"), QString()), QLatin1String("NEIN")))
+        return;
+    TLiveCounter::Options options;
+    options.boundAfter = std::chrono::milliseconds(TextToInt(Setting(QStringLiteral("TrefferzahlZeit"), QStringLiteral("2000"))));
+    options.bound = TextToInt(Setting(QStringLiteral("TrefferzahlGrenze"), QStringLiteral("10000")));
+    if (options.bound <= 0)
+        options.bound = 10000;
+    const QPointer<TSelektionLive> self(this);
+    counter_ = std::make_unique<TLiveCounter>(form_.Database(), options, [self](const LiveCountResult& result) {
+        // From the worker thread to the dialog's; a closed dialog takes no result.
+        QMetaObject::invokeMethod(
+            qApp, [self, result] {
+                if (self)
+                    self->Show(result);
+            },
+            Qt::QueuedConnection);
+    });
+    poll_->start();
+    Poll();
+}
+
+void TSelektionLive::Stop()
+{
+    stopped_ = true;
+    poll_->stop();
+    counter_.reset();
+}
+
+void TSelektionLive::Poll()
+{
+    if (!counter_)
+        return;
+    TSelectionModel& model = form_.Model();
+    const QString table = model.FieldList.SingleTable();
+    if (table.isEmpty() || !SqlText::IsFieldReference(table)) {
+        // Several tables and no join known: no count, and no error either.
+        table_ = SqlText();
+        wholeWhere_.clear();
+        wholeText_.clear();
+        groupText_.clear();
+        ShowLabel();
+        return;
+    }
+    SqlText whole, group;
+    try {
+        whole = model.ReturnedWhereSql();
+        const ds::Field* id = model.NodeTable().FindField(NodeFields::ID);
+        if (id && !model.UsesHostFilter())
+            group = model.BuildGroupWhereSql(int(id->AsInteger()));
+    } catch (const Exception&) {
+        wholeText_ = QStringLiteral("?");
+        ShowLabel();
+        return; // OK says why
+    }
+    const SqlText tableName = SqlText::TableName(table);
+    const bool tableChanged = tableName.str() != table_.str();
+    table_ = tableName;
+    const bool groupIsWhole = group.isEmpty() || group.str() == whole.str();
+    if (tableChanged || whole.str() != wholeWhere_ || wholeRequest_ == 0) {
+        wholeWhere_ = whole.str();
+        groupWhere_ = groupIsWhole ? QString() : group.str();
+        wholeText_ = QStringLiteral("…");
+        groupText_ = groupIsWhole ? QString() : QStringLiteral("…");
+        pendingGroup_ = group;
+        groupPending_ = !groupIsWhole;
+        wholeRequest_ = counter_->Request(table_, whole);
+        ShowLabel();
+    } else if ((groupIsWhole ? QString() : group.str()) != groupWhere_) {
+        groupWhere_ = groupIsWhole ? QString() : group.str();
+        groupText_ = groupIsWhole ? QString() : QStringLiteral("…");
+        groupPending_ = false;
+        if (!groupIsWhole)
+            groupRequest_ = counter_->Request(table_, group);
+        ShowLabel();
+    }
+}
+
+void TSelektionLive::Show(const LiveCountResult& result)
+{
+    if (!counter_)
+        return; // stopped: the dialog is closing
+    if (result.request == wholeRequest_) {
+        wholeText_ = result.Text();
+        LA_Treffer->setToolTip(result.message);
+        if (groupPending_) {
+            groupPending_ = false;
+            groupRequest_ = counter_->Request(table_, pendingGroup_);
+        }
+    } else if (result.request == groupRequest_) {
+        groupText_ = result.Text();
+    } else {
+        return;
+    }
+    ShowLabel();
+    emit countShown();
+}
+
+void TSelektionLive::ShowLabel()
+{
+    QString line;
+    if (!wholeText_.isEmpty())
+        line = text(u"Treffer: %1", "selektion_1901", {wholeText_});
+    if (!groupText_.isEmpty())
+        line += QStringLiteral("   ") + text(u"Gruppe: %1", "selektion_1902", {groupText_});
+    if (!note_.isEmpty())
+        line += (line.isEmpty() ? QString() : QStringLiteral("\n")) + note_;
+    LA_Treffer->setText(line);
+}
+
+QString TSelektionLive::CountText() const
+{
+    return LA_Treffer->text();
+}
+
+bool TSelektionLive::ConfirmOk()
+{
+    fb::Database& db = form_.Database();
+    if (!db.Connected())
+        return true;
+    OkCheck check;
+    try {
+        check = CheckBeforeOk(db, form_.Model(),
+                              TextToInt(Setting(QStringLiteral("GrosseTabelle"), QStringLiteral("100000"))));
+    } catch (const Exception& e) {
+        check.refused = true;
+        check.message = e.message();
+    }
+    if (check.refused) {
+        const QString question =
+            text(u"Der Datenbankserver lehnt die Selektion ab:\n%1\n\nSoll sie trotzdem übernommen werden?",
+                 "selektion_1903", {check.message});
+        return MsgBox(QStringLiteral("?J_N"), QStringLiteral("Selektion"), question) == mrYes;
+    }
+    if (check.fullScanNote.isEmpty())
+        return true;
+    // Said once for this condition; the next OK returns it.
+    QString where;
+    try {
+        where = form_.Model().ReturnedWhereSql().str() + QChar(0) + form_.Model().ReturnedOrderSql().str();
+    } catch (const Exception&) {
+    }
+    if (where == noteShownFor_)
+        return true;
+    noteShownFor_ = where;
+    note_ = check.fullScanNote;
+    ShowLabel();
+    return false;
+}
+
+void TSelektionLive::CheckStoredSelections()
+{
+    fb::Database& db = form_.Database();
+    if (!db.Connected())
+        return;
+    const QString previous = note_;
+    HealthReport report;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        report = CheckSelectionHealth(db, form_.SelectionFile(), [this](int done, int total) {
+            note_ = text(u"Prüfe Selektion %1 von %2 …", "selektion_1904", {QString::number(done), QString::number(total)});
+            ShowLabel();
+            // Keeps painting; the commands wait until the check is done.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return true;
+        });
+    }
+    note_ = previous;
+    ShowLabel();
+    if (report.Healthy()) {
+        MsgBox(QStringLiteral("*O"), QStringLiteral("Selektionen prüfen"),
+               text(u"Alle %1 Selektionen passen zur Datenbank.", "selektion_1905", {QString::number(report.selections)}));
+        return;
+    }
+    QStringList lines;
+    for (const HealthProblem& problem : report.problems)
+        lines << problem.Line();
+    MsgBox(QStringLiteral("!O"), QStringLiteral("Selektionen prüfen"),
+           text(u"%1 Probleme in %2 Selektionen:\n\n%3", "selektion_1906",
+                {QString::number(report.problems.size()), QString::number(report.selections), lines.join(QLatin1Char('\n'))}));
+}

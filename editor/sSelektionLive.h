@@ -1,0 +1,71 @@
+#pragma once
+// What the selection dialog learns from the server while the user edits: the live
+// match counts of the whole selection and of the current node's group, the check of
+// the returned texts before OK, and the health check of the stored selections.
+//
+// Settings (the host's parameter text first, then the settings registry):
+//   Trefferzahl=NEIN          no live counts
+//   TrefferzahlZeit=2000      milliseconds before a count turns bounded
+//   TrefferzahlGrenze=10000   the bound: more matches show as "> 10000"
+//   GrosseTabelle=100000      rows from which reading a whole table is noted
+
+#include "selection/LiveCount.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLabel;
+class QTimer;
+class TForm1;
+
+class TSelektionLive : public QObject {
+    Q_OBJECT
+
+public:
+    // Adds the count label LA_Treffer to the form's bottom panel; counts start when
+    // the form's database is connected and the counts are not switched off.
+    explicit TSelektionLive(TForm1& form);
+    ~TSelektionLive() override;
+
+    // The check before OK: true when the dialog may return its texts. A refusal of
+    // the server asks whether to go back (the default) or to return them anyway; a
+    // whole-table read of a large table is said once in the status line, and the
+    // dialog stays open for that once.
+    bool ConfirmOk();
+    // "Selektionen prüfen": every stored selection of the file against the database.
+    void CheckStoredSelections();
+    // Stops the counts (the dialog closes).
+    void Stop();
+
+    // What the label shows now (for tests).
+    QString CountText() const;
+    // The setting's value as text, from the host's parameters or the registry.
+    QString Setting(const QString& name, const QString& fallback) const;
+
+signals:
+    // A result was shown (for tests).
+    void countShown();
+
+private:
+    void Start();
+    void Poll();
+    void RequestNext();
+    void Show(const LiveCountResult& result);
+    void ShowLabel();
+
+    TForm1& form_;
+    QLabel* LA_Treffer = nullptr;
+    QTimer* poll_ = nullptr;
+    std::unique_ptr<TLiveCounter> counter_;
+    SqlText table_;
+    // The condition last asked for, whole and for the current node's group.
+    QString wholeWhere_, groupWhere_;
+    SqlText pendingGroup_;
+    bool groupPending_ = false;
+    quint64 wholeRequest_ = 0, groupRequest_ = 0;
+    QString wholeText_, groupText_, note_;
+    QString noteShownFor_;
+    bool stopped_ = false; // the returned condition whose whole-table note OK showed
+};

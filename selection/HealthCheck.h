@@ -1,0 +1,37 @@
+#pragma once
+// The health check of stored selections: whether each selection of a file still works
+// with today's database. Every alias of the field list must name a column of its
+// table with a type its type word can compare with, every condition's value must
+// convert to its field's type, and each selection's condition and sort list must
+// prepare on the server. Nothing is changed or written, neither in the database nor
+// in the file.
+
+#include "platform/fbclient/Database.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+struct HealthProblem {
+    QString selection; // BEZEICHNUNG; empty for a field of the field list no selection uses
+    int nodeId = 0;    // the node that causes it; 0 for the selection as a whole
+    QString node;      // the node's label, or the field's alias
+    QString message;   // German
+    // One line: where and what.
+    QString Line() const;
+};
+
+struct HealthReport {
+    int selections = 0;
+    std::vector<HealthProblem> problems;
+    bool Healthy() const { return problems.empty(); }
+};
+
+// Reads the selection file and checks every stored selection. Throws Exception when
+// the file cannot be read or holds no selections, EDatabaseError when the database
+// is lost while checking.
+// `progress`, when given, hears after each selection how many of how many are done
+// and may return false to stop early (the report then holds what was checked).
+HealthReport CheckSelectionHealth(fb::Database& db, const QString& selectionFile,
+                                  const std::function<bool(int done, int total)>& progress = {});

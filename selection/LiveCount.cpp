@@ -1,0 +1,261 @@
+#include "selection/LiveCount.h"
+
+#include "platform/fbclient/ServerMessages.h"
+#include "platform/fbclient/Statement.h"
+#include "platform/fbclient/Transaction.h"
+
+#include "basis/Exceptions.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+QString LiveCountResult::Text() const
+{
+    switch (kind) {
+    case Kind::Exact: return QString::number(count);
+    case Kind::AtLeast: return QStringLiteral("> ") + QString::number(count);
+    case Kind::Failed: break;
+    }
+    return QStringLiteral("?");
+}
+
+namespace {
+
+struct CountRequest {
+    quint64 id = 0;
+    SqlText table;
+    SqlText where;
+};
+
+// Why the running statement was stopped.
+enum class StopReason { None, Newer, Slow, Ending };
+
+} // namespace
+
+struct TLiveCounter::Worker {
+    Options options;
+    ResultHandler onResult;
+    fb::Database db;
+
+    mutable std::mutex mutex;
+    std::condition_variable wake;          // a request, or the end
+    std::condition_variable watchdogWake;  // a count started or ended
+    std::optional<CountRequest> pending;
+    quint64 lastId = 0;
+    quint64 stopped = 0;
+    bool ending = false;
+    // The statement in flight: its request, whether it may still turn slow, and when.
+    quint64 runningId = 0;
+    bool running = false;
+    bool exactPhase = false;
+    std::chrono::steady_clock::time_point deadline;
+    StopReason stopReason = StopReason::None;
+
+    std::thread thread;
+    std::thread watchdog;
+
+    void Run();
+    void Watch();
+    std::optional<LiveCountResult> Count(const CountRequest& request);
+    // Runs the count statement; false when it was stopped.
+    bool RunCount(const SqlText& sql, quint64 id, bool exact, qint64& count);
+    // Under the lock: stop what runs, for that reason.
+    void StopRunning(StopReason reason);
+};
+
+TLiveCounter::TLiveCounter(const fb::Database& like, Options options, ResultHandler onResult)
+    : w_(std::make_unique<Worker>())
+{
+    w_->options = options;
+    w_->onResult = std::move(onResult);
+    w_->db.CopyConnectionValues(like);
+    w_->thread = std::thread([this] { w_->Run(); });
+    w_->watchdog = std::thread([this] { w_->Watch(); });
+}
+
+TLiveCounter::~TLiveCounter()
+{
+    {
+        const std::lock_guard<std::mutex> lock(w_->mutex);
+        w_->ending = true;
+        w_->pending.reset();
+        w_->StopRunning(StopReason::Ending);
+    }
+    w_->wake.notify_all();
+    w_->watchdogWake.notify_all();
+    w_->thread.join();
+    w_->watchdog.join();
+}
+
+quint64 TLiveCounter::Request(const SqlText& table, const SqlText& where)
+{
+    quint64 id = 0;
+    {
+        const std::lock_guard<std::mutex> lock(w_->mutex);
+        id = ++w_->lastId;
+        w_->pending = CountRequest{id, table, where};
+        w_->StopRunning(StopReason::Newer);
+    }
+    w_->wake.notify_all();
+    return id;
+}
+
+void TLiveCounter::Cancel()
+{
+    const std::lock_guard<std::mutex> lock(w_->mutex);
+    ++w_->lastId; // whatever still finishes is out of date
+    w_->pending.reset();
+    w_->StopRunning(StopReason::Newer);
+}
+
+quint64 TLiveCounter::StoppedCount() const
+{
+    const std::lock_guard<std::mutex> lock(w_->mutex);
+    return w_->stopped;
+}
+
+void TLiveCounter::Worker::StopRunning(StopReason reason)
+{
+    if (!running || stopReason != StopReason::None)
+        return;
+    stopReason = reason;
+    // The attachment's own lock keeps this safe while the worker connects or detaches.
+    db.CancelOperation();
+}
+
+void TLiveCounter::Worker::Run()
+{
+    for (;;) {
+        CountRequest request;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            wake.wait(lock, [this] { return ending || pending.has_value(); });
+            if (ending)
+                break;
+            request = std::move(*pending);
+            pending.reset();
+        }
+        std::optional<LiveCountResult> result = Count(request);
+        if (!result)
+            continue;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (ending || request.id != lastId)
+                continue; // an edit came after it: its count is of no use
+        }
+        onResult(*result);
+    }
+    try {
+        db.Disconnect();
+    } catch (const Exception&) {
+        // The attachment is released whatever the server answered.
+    }
+}
+
+void TLiveCounter::Worker::Watch()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!ending) {
+        if (running && exactPhase && stopReason == StopReason::None) {
+            if (watchdogWake.wait_until(lock, deadline) == std::cv_status::timeout && running && exactPhase
+                && std::chrono::steady_clock::now() >= deadline)
+                StopRunning(StopReason::Slow);
+        } else {
+            watchdogWake.wait(lock);
+        }
+    }
+}
+
+std::optional<LiveCountResult> TLiveCounter::Worker::Count(const CountRequest& request)
+{
+    LiveCountResult result;
+    result.request = request.id;
+    const SqlText from = SqlText::Keyword(" FROM ") + request.table
+                         + (request.where.isEmpty() ? SqlText() : SqlText::Keyword(" WHERE ") + request.where);
+    try {
+        db.Connect();
+        qint64 count = 0;
+        if (RunCount(SqlText::Keyword("SELECT COUNT(*)") + from, request.id, true, count)) {
+            result.count = count;
+            return result;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (stopReason != StopReason::Slow) {
+                ++stopped;
+                return std::nullopt;
+            }
+        }
+        const SqlText bounded = SqlText::Keyword("SELECT COUNT(*) FROM (SELECT FIRST ") + SqlText::Number(options.bound + 1)
+                                + SqlText::Keyword(" 1 AS N") + from + SqlText::Keyword(")");
+        if (!RunCount(bounded, request.id, false, count)) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ++stopped;
+            return std::nullopt;
+        }
+        result.kind = count > options.bound ? LiveCountResult::Kind::AtLeast : LiveCountResult::Kind::Exact;
+        result.count = count > options.bound ? options.bound : count;
+    } catch (const Exception& e) {
+        result.kind = LiveCountResult::Kind::Failed;
+        const auto* database = dynamic_cast<const EDatabaseError*>(&e);
+        result.message = database && !database->serverMessage().isEmpty()
+                             ? GermanServerMessage(database->serverMessage())
+                             : e.message();
+    }
+    return result;
+}
+
+bool TLiveCounter::Worker::RunCount(const SqlText& sql, quint64 id, bool exact, qint64& count)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (ending || id != lastId)
+            return false; // out of date before it began
+        running = true;
+        runningId = id;
+        exactPhase = exact;
+        stopReason = StopReason::None;
+        deadline = std::chrono::steady_clock::now() + options.boundAfter;
+    }
+    watchdogWake.notify_all();
+
+    bool finished = false;
+    std::optional<Exception> failure;
+    {
+        fb::Transaction transaction(&db, {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                                          QStringLiteral("nowait")});
+        fb::Statement statement(&db, &transaction);
+        // A stop that reached the attachment after its statement had ended stays
+        // pending and hits the next one: that one runs again, once.
+        for (int attempt = 0; attempt < 2 && !finished; ++attempt) {
+            try {
+                if (!transaction.Active())
+                    transaction.StartTransaction();
+                statement.SetSQL(sql.str());
+                statement.ExecQuery();
+                if (statement.Next())
+                    count = statement.AsInteger(0);
+                finished = true;
+            } catch (const EDatabaseError& e) {
+                failure = e;
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (stopReason != StopReason::None || !e.serverMessage().contains(QLatin1String("cancelled")))
+                    break;
+            }
+        }
+        // The statement and the transaction end here, before the next count begins.
+    }
+
+    const std::lock_guard<std::mutex> lock(mutex);
+    const bool wasStopped = stopReason != StopReason::None;
+    running = false;
+    exactPhase = false;
+    watchdogWake.notify_all();
+    if (wasStopped)
+        return false;
+    if (!finished && failure)
+        throw EDatabaseError(failure->message(), failure->id(), failure->detail());
+    return true;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// TLiveCounter: counts the rows a condition matches while the user edits it, on an
+// attachment of its own in a worker thread, so the caller never waits for the server.
+//
+// One count at a time, newest request first: a request replaces the one still
+// waiting and stops the one that runs (IAttachment::cancelOperation); neither gives a
+// result. A count that runs longer than `boundAfter` is stopped and asked again as a
+// bounded count (SELECT COUNT(*) FROM (SELECT FIRST bound+1 1 FROM ...)), which gives
+// "> bound" when there are more. Counts run in read-only transactions.
+//
+// Results reach the handler on the worker thread; a form posts them to its own thread.
+
+#include "platform/fbclient/Database.h"
+#include "platform/fbclient/SqlText.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+struct LiveCountResult {
+    enum class Kind { Exact, AtLeast, Failed };
+    quint64 request = 0;
+    Kind kind = Kind::Exact;
+    qint64 count = 0;  // Exact: the rows; AtLeast: the bound that was passed
+    QString message;   // Failed: why, in German words
+    // "1234", "> 10000", or "?" for a failure.
+    QString Text() const;
+};
+
+class TLiveCounter {
+public:
+    struct Options {
+        std::chrono::milliseconds boundAfter{2000};
+        qint64 bound = 10000;
+    };
+    using ResultHandler = std::function<void(const LiveCountResult&)>;
+
+    // The worker attaches with the connection values of `like` (the host's
+    // credentials) at its first request.
+    TLiveCounter(const fb::Database& like, Options options, ResultHandler onResult);
+    // Stops the running count and waits for the worker to end.
+    ~TLiveCounter();
+    TLiveCounter(const TLiveCounter&) = delete;
+    TLiveCounter& operator=(const TLiveCounter&) = delete;
+
+    // Counts the rows of `table` that match `where` (all rows when empty); returns the
+    // request's number, which its result carries.
+    quint64 Request(const SqlText& table, const SqlText& where);
+    // Drops the waiting request and stops the running one.
+    void Cancel();
+    // Requests whose count was stopped by a newer request or Cancel (for tests and
+    // benchmarks: a stop is visible without timing).
+    quint64 StoppedCount() const;
+
+private:
+    struct Worker;
+    std::unique_ptr<Worker> w_;
+};

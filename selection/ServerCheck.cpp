@@ -1,0 +1,206 @@
+#include "selection/ServerCheck.h"
+
+#include "selection/ConditionLabels.h"
+#include "selection/NodeTable.h"
+#include "selection/SelectionModel.h"
+
+#include "platform/fbclient/ServerMessages.h"
+#include "platform/fbclient/Statement.h"
+#include "platform/fbclient/Transaction.h"
+
+#include "basis/MsgBox.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+const QStringList readOnly{QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
+
+// Tables the plan reads whole: in stored order (NATURAL), or in the order of a sort
+// index with no index to pick the rows (ORDER without INDEX).
+QStringList wholeTableReads(const QString& plan)
+{
+    static const QRegularExpression read(
+        QStringLiteral(R"(([A-Za-z][A-Za-z0-9_$]*) (NATURAL|ORDER [A-Za-z0-9_$]+(\s+INDEX)?))"));
+    QStringList tables;
+    for (auto it = read.globalMatch(plan); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (!match.captured(3).isEmpty())
+            continue;
+        const QString table = match.captured(1);
+        if (!tables.contains(table, Qt::CaseInsensitive))
+            tables << table;
+    }
+    return tables;
+}
+
+QString refusal(const EDatabaseError& e)
+{
+    return e.serverMessage().isEmpty() ? e.message() : GermanServerMessage(e.serverMessage());
+}
+
+} // namespace
+
+SqlText FromList(const TFieldList& fields)
+{
+    SqlText from;
+    for (const QString& table : fields.Tables()) {
+        if (!from.isEmpty())
+            from += SqlText::Keyword(", ");
+        from += SqlText::TableName(table);
+    }
+    return from;
+}
+
+ServerVerdict PrepareSelect(fb::Database& db, const SqlText& from, const SqlText& where, const SqlText& order)
+{
+    SqlText sql = SqlText::Keyword("SELECT 1 FROM ") + from;
+    if (!where.isEmpty())
+        sql += SqlText::Keyword(" WHERE ") + where;
+    if (!order.isEmpty())
+        sql += SqlText::Keyword(" ORDER BY ") + order;
+
+    fb::Transaction transaction(&db, readOnly);
+    transaction.StartTransaction();
+    fb::Statement statement(&db, &transaction);
+    statement.SetSQL(sql.str());
+    ServerVerdict verdict;
+    try {
+        verdict.plan = statement.Plan();
+        verdict.scannedTables = wholeTableReads(verdict.plan);
+    } catch (const EDatabaseError& e) {
+        if (e.sqlCode() == 0 && !db.Connected())
+            throw;
+        verdict.accepted = false;
+        verdict.message = refusal(e);
+    }
+    transaction.Rollback();
+    return verdict;
+}
+
+bool TableHasAtLeast(fb::Database& db, const SqlText& table, qint64 rows)
+{
+    fb::Transaction transaction(&db, readOnly);
+    transaction.StartTransaction();
+    fb::Statement statement(&db, &transaction);
+    statement.SetSQL((SqlText::Keyword("SELECT COUNT(*) FROM (SELECT FIRST ") + SqlText::Number(rows)
+                      + SqlText::Keyword(" 1 AS N FROM ") + table + SqlText::Keyword(")"))
+                         .str());
+    statement.ExecQuery();
+    const bool large = statement.Next() && statement.AsInteger(0) >= rows;
+    transaction.Rollback();
+    return large;
+}
+
+bool ServerConverts(fb::Database& db, const QString& value, const QString& typeLetter, QString* message)
+{
+    SqlText cast;
+    QString sent = value;
+    if (typeLetter == QLatin1String("D")) {
+        cast = SqlText::Keyword("SELECT CAST(CAST(:V AS VARCHAR(100)) AS TIMESTAMP) FROM RDB$DATABASE");
+    } else if (typeLetter == QLatin1String("F") || typeLetter == QLatin1String("I")) {
+        // The condition is written with the first comma as decimal point.
+        const qsizetype comma = sent.indexOf(QLatin1Char(','));
+        if (comma >= 0)
+            sent[comma] = QLatin1Char('.');
+        if (!SqlText::IsNumber(sent)) {
+            if (message)
+                *message = GermanServerMessage(QStringLiteral("conversion error from string \"%1\"").arg(value));
+            return false;
+        }
+        return true;
+    } else {
+        return true;
+    }
+    fb::Transaction transaction(&db, readOnly);
+    transaction.StartTransaction();
+    fb::Statement statement(&db, &transaction);
+    statement.SetSQL(cast.str());
+    statement.SetParamString(QStringLiteral("V"), sent);
+    try {
+        statement.ExecQuery();
+        statement.Next();
+    } catch (const EDatabaseError& e) {
+        if (message)
+            *message = refusal(e);
+        return false;
+    }
+    transaction.Rollback();
+    return true;
+}
+
+std::vector<ds::Bookmark> ConditionNodes(TSelectionModel& model)
+{
+    std::vector<ds::Bookmark> nodes;
+    const ds::Bookmark group = model.FindNodeById(model.ConditionGroupId);
+    if (group == 0)
+        return nodes;
+    const ds::MemTableTree& tree = model.NodeTable().Tree();
+    std::vector<ds::Bookmark> stack = tree.ChildrenOf(group);
+    std::reverse(stack.begin(), stack.end());
+    while (!stack.empty()) {
+        const ds::Bookmark node = stack.back();
+        stack.pop_back();
+        nodes.push_back(node);
+        const std::vector<ds::Bookmark> children = tree.ChildrenOf(node);
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+    return nodes;
+}
+
+bool ValueConverts(fb::Database& db, TSelectionModel& model, ds::Bookmark node, QString* message)
+{
+    const ParsedCondition parsed = ParseCondition(model.NodeText(node, NodeFields::Bezeichnung));
+    if (parsed.emptyTest())
+        return true;
+    const QString value = model.NodeText(node, NodeFields::Wert);
+    QString why;
+    if (ServerConverts(db, value, model.FieldList.TypeLetter(parsed.alias), &why))
+        return true;
+    if (message)
+        *message = TextByIdArgs(QStringLiteral("Der Wert \"%1\" passt nicht zum Feld %2: %3"),
+                                QStringLiteral("selektion_1913"), {value, parsed.alias, why});
+    return false;
+}
+
+bool ValuesConvert(fb::Database& db, TSelectionModel& model, QString* message)
+{
+    for (const ds::Bookmark node : ConditionNodes(model))
+        if (!ValueConverts(db, model, node, message))
+            return false;
+    return true;
+}
+
+OkCheck CheckBeforeOk(fb::Database& db, TSelectionModel& model, qint64 largeTable)
+{
+    OkCheck check;
+    const SqlText from = FromList(model.FieldList);
+    if (from.isEmpty())
+        return check;
+    const SqlText where = model.ReturnedWhereSql();
+    const SqlText order = model.ReturnedOrderSql();
+    if (where.isEmpty() && order.isEmpty())
+        return check;
+    const ServerVerdict verdict = PrepareSelect(db, from, where, order);
+    if (!verdict.accepted) {
+        check.refused = true;
+        check.message = verdict.message;
+        return check;
+    }
+    // The server converts literals only when it runs the statement.
+    if (!model.UsesHostFilter() && !ValuesConvert(db, model, &check.message)) {
+        check.refused = true;
+        return check;
+    }
+    for (const QString& table : verdict.scannedTables) {
+        if (TableHasAtLeast(db, SqlText::TableName(table), largeTable)) {
+            check.fullScanNote = TextByIdArgs(QStringLiteral("Hinweis: Die Selektion liest die ganze Tabelle %1 "
+                                                             "(kein passender Index)"),
+                                              QStringLiteral("selektion_1900"), {table});
+            break;
+        }
+    }
+    return check;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Questions to the server about a selection's texts. Statements are only prepared
+// (values converted by the server are read from RDB$DATABASE), always in a read-only
+// transaction: nothing is ever written.
+
+#include "selection/FieldList.h"
+
+#include "platform/fbclient/Database.h"
+#include "platform/fbclient/SqlText.h"
+
+#include <QString>
+#include <QStringList>
+
+#include "platform/dataset/DataSet.h"
+
+#include <vector>
+
+class TSelectionModel;
+
+struct ServerVerdict {
+    bool accepted = true;
+    QString message;           // why the server refused, in German words
+    QString plan;              // the server's plan when accepted
+    QStringList scannedTables; // tables the plan reads whole (NATURAL, or a sort index alone)
+};
+
+// The field list's tables as a FROM list ("KUNDEN", "KUNDEN, KONTAKTE"); empty when
+// the fields name no table. Throws Exception for a name that is no plain table name.
+SqlText FromList(const TFieldList& fields);
+
+// Prepares SELECT 1 FROM from [WHERE where] [ORDER BY order]. A refusal is the
+// verdict, not an exception; a lost connection throws EDatabaseError.
+ServerVerdict PrepareSelect(fb::Database& db, const SqlText& from, const SqlText& where, const SqlText& order);
+
+// Whether the table holds at least `rows` rows; reads no more than that many.
+bool TableHasAtLeast(fb::Database& db, const SqlText& table, qint64 rows);
+
+// Whether the server reads the value as the type of the letter (D a date, F and I a
+// number); other letters take any value. `message` gets the refusal in German.
+bool ServerConverts(fb::Database& db, const QString& value, const QString& typeLetter, QString* message = nullptr);
+
+// Every node below the condition group, in tree order.
+std::vector<ds::Bookmark> ConditionNodes(TSelectionModel& model);
+// Whether the value of a condition node converts to its field's type (an empty test
+// has none); `message` gets why not.
+bool ValueConverts(fb::Database& db, TSelectionModel& model, ds::Bookmark node, QString* message = nullptr);
+// The same for every condition node; `message` for the first that does not.
+bool ValuesConvert(fb::Database& db, TSelectionModel& model, QString* message = nullptr);
+
+// The check before OK: the statement the host will run with the returned texts.
+struct OkCheck {
+    bool refused = false;
+    QString message;      // the server's refusal, in German words
+    QString fullScanNote; // for the status line when a large table is read whole
+};
+// Nothing to check (no table in the field list, no condition and no sort): nothing
+// refused. `largeTable` is the row count from which a whole-table read is noted.
+OkCheck CheckBeforeOk(fb::Database& db, TSelectionModel& model, qint64 largeTable);

@@ -1,0 +1,353 @@
+// The editing commands of the dialog on a real database, driven by keyboard and mouse:
+// adding with UND and ODER through the operator dialog, changing, re-linking, moving
+// (with every refused move), deleting with its question, and undo and redo, which put
+// the node table back exactly.
+
+#include "tests/editor/EditorFixture.h"
+
+#include "controls/SelOperator.h"
+#include "editor/sDataGrid.h"
+#include "editor/sUndo.h"
+#include "selection/NodeTable.h"
+#include "tests/support/WhenModalShown.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace edtest {
+namespace {
+
+class EditingCommandsTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        WriteTwoSelections(FilePath());
+        Open();
+        ASSERT_EQ(CurrentName(), u("Kunden"));
+    }
+
+    void ChooseField(const QString& alias)
+    {
+        const QList<QListWidgetItem*> items = form->LB_Fields->findItems(alias, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << alias.toStdString();
+        form->LB_Fields->setCurrentItem(items.first());
+    }
+    void GoTo(const QString& label) { ASSERT_TRUE(form->GR_1->GotoNode(Node(label))); }
+
+    // The operator dialog, answered with a comparison, the check box and a value.
+    static void AnswerOperator(int index, bool upper, const QString& value, bool ok = true,
+                               QString* seenValue = nullptr, int* seenIndex = nullptr)
+    {
+        WhenModalShown<TFOperation>([=](TFOperation& dialog) {
+            if (seenValue)
+                *seenValue = dialog.ED_Value->text();
+            if (seenIndex)
+                *seenIndex = dialog.ItemIndex();
+            dialog.SetItemIndex(index);
+            dialog.CB_GROSS->setChecked(upper);
+            dialog.ED_Value->setText(value);
+            (ok ? dialog.BT_OK : dialog.BT_Cancel)->click();
+        });
+    }
+
+    void Add(const QString& at, const QString& field, int index, const QString& value, bool orLink = false)
+    {
+        GoTo(at);
+        ChooseField(field);
+        AnswerOperator(index, false, value);
+        (orLink ? form->SB_OR : form->SB_Add)->click();
+    }
+
+    // A sort entry: no operator dialog.
+    void AddSort(const QString& at, const QString& field)
+    {
+        GoTo(at);
+        ChooseField(field);
+        form->SB_Add->click();
+    }
+
+    TTreeSnapshot Snapshot() const { return TakeTreeSnapshot(form->Model(), 0); }
+    QStringList Parents() const
+    {
+        QStringList parents;
+        for (const ds::Bookmark node : form->Model().NodeTable().Tree().TreeOrder())
+            parents << form->Model().NodeText(node, NodeFields::Parent);
+        return parents;
+    }
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(form->GR_1, Qt::Key(key), modifiers);
+    }
+};
+
+TEST_F(EditingCommandsTest, ASelectionBuiltByKeyboardAndMouseGivesTheHandWorkedCondition)
+{
+    // AND on the group: a second child of the group, an alternative to Ort.
+    Add(u("Selektion"), u("Name"), 4, u("Mü"));
+    // AND on it: its first child; ODER on that child: a second child of the same node.
+    Add(u("ODER Name beginnt"), u("Nr"), 1, u("10"));
+    Add(u("UND Nr >"), u("Betrag"), 9, u("1,5"), true);
+    EXPECT_EQ(TreeLabels(), (QStringList{u("Einstellungen"), u("Etiketten je Adresse"), u("Selektion"), u("Ort ="),
+                                         u("ODER Name beginnt"), u("UND Nr >"), u("ODER Betrag <="), u("Sortierung"),
+                                         u("Name")}));
+    EXPECT_TRUE(Changed());
+
+    // Change by double click: the dialog opens on the current comparison and value.
+    GoTo(u("Ort ="));
+    QString seenValue;
+    int seenIndex = -1;
+    AnswerOperator(7, false, u("Bonn"), true, &seenValue, &seenIndex);
+    {
+        TsDatagrid* grid = form->GR_1;
+        const QRect cell = grid->visualRect(grid->currentIndex().siblingAtColumn(TsDatagrid::LabelColumn));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    EXPECT_EQ(seenValue, u("Köln"));
+    EXPECT_EQ(seenIndex, 0);
+    EXPECT_EQ(Value(u("Ort <>")), u("Bonn"));
+
+    // ODER moves Betrag one level up: an alternative to Name beginnt.
+    GoTo(u("ODER Betrag <="));
+    form->RelinkClick(false);
+    EXPECT_EQ(TreeLabels().mid(3, 4),
+              (QStringList{u("Ort <>"), u("ODER Name beginnt"), u("UND Nr >"), u("ODER Betrag <=")}));
+    EXPECT_EQ(Parents()[6], u("2"));
+
+    // A sort entry from the field list, toggled to descending by Change.
+    AddSort(u("Sortierung"), u("Ort"));
+    GoTo(u("Ort"));
+    form->ChangeNodeClick();
+    EXPECT_EQ(Value(u("Ort")), u("fallend"));
+
+    // Ctrl+Delete on Nr, answered Ja.
+    GoTo(u("UND Nr >"));
+    boxes.answer(mrYes);
+    Key(Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().id, u("SELEKTION_455"));
+
+    // Undo brings Nr back, redo deletes it again.
+    const TTreeSnapshot deleted = Snapshot();
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(TreeLabels().contains(u("UND Nr >")));
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(Snapshot().SameTree(deleted));
+
+    // The test database's KUNDEN has no BETRAG: the check before OK asks, and Ja
+    // returns the texts anyway.
+    boxes.answer(mrYes);
+    form->BT_OK->click();
+    EXPECT_EQ(form->ReturnValue.toStdString(),
+              u("ModalResult=True\r\nSelektion_Bezeichnung=Kunden\r\nEtiketten=1\r\n"
+                "SQLWhere=(KUNDEN.ORT <> \"Bonn\" or KUNDEN.NAME starting with \"Mü\" or KUNDEN.BETRAG <= 1.5) \r\n"
+                "TextWhere=(Ort <> \"Bonn\" ODER Name beginnt mit \"Mü\" ODER Betrag <= 1,5) \r\n"
+                "SQLOrder=KUNDEN.NAME, KUNDEN.ORT DESC \r\nTextOrder=Name steigend, Ort fallend\r\n")
+                  .toStdString());
+}
+
+TEST_F(EditingCommandsTest, AddingFollowsTheCurrentRow)
+{
+    const TTreeSnapshot start = Snapshot();
+    // On a settings node nothing is added and no dialog opens.
+    GoTo(u("Etiketten je Adresse"));
+    ChooseField(u("Ort"));
+    form->SB_Add->click();
+    EXPECT_TRUE(Snapshot().SameTree(start));
+    EXPECT_FALSE(Changed());
+    // Cancel in the operator dialog leaves the tree as it was.
+    GoTo(u("Ort ="));
+    AnswerOperator(0, false, u("x"), false);
+    form->SB_Add->click();
+    EXPECT_TRUE(Snapshot().SameTree(start));
+    EXPECT_FALSE(form->CanUndo());
+    // OK with an empty value gives "leer" whatever was chosen, but "nicht_leer" stays.
+    Add(u("Ort ="), u("Datum"), 2, QString());
+    Add(u("UND Datum leer"), u("Status"), 13, QString(), true);
+    EXPECT_EQ(TreeLabels().mid(3, 3), (QStringList{u("Ort ="), u("UND Datum leer"), u("ODER Status nicht_leer")}));
+    // An alias with a blank is quoted; new keys count from 2000.
+    Add(u("Selektion"), u("Mein Ort"), 0, u("x"));
+    EXPECT_EQ(form->Model().NodeText(Node(u("UND Datum leer")), NodeFields::Feldname), u("2000"));
+    EXPECT_EQ(form->Model().NodeText(Node(u("ODER Status nicht_leer")), NodeFields::Feldname), u("2001"));
+    EXPECT_TRUE(TreeLabels().contains(u("ODER \"Mein Ort\" =")));
+}
+
+TEST_F(EditingCommandsTest, DeleteAsksFirstAndLeavesGroupsAlone)
+{
+    const TTreeSnapshot start = Snapshot();
+    GoTo(u("Ort ="));
+    form->SB_Delete->click(); // the default answer is Nein
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().text, u("Wollen Sie den Selektionsknoten wirklich löschen?"));
+    EXPECT_TRUE(Snapshot().SameTree(start));
+    for (const char* group : {"Selektion", "Sortierung", "Einstellungen", "Etiketten je Adresse"}) {
+        GoTo(u(group));
+        form->SB_DeleteClick();
+    }
+    EXPECT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(Snapshot().SameTree(start));
+    // A condition with children goes with them; the next one loses its prefix.
+    Add(u("Ort ="), u("Nr"), 1, u("5"));
+    Add(u("Selektion"), u("Name"), 0, u("Meier"));
+    GoTo(u("Ort ="));
+    boxes.answer(mrYes);
+    form->SB_Delete->click();
+    EXPECT_EQ(TreeLabels().mid(2, 3), (QStringList{u("Selektion"), u("Name ="), u("Sortierung")}));
+}
+
+TEST_F(EditingCommandsTest, ReLinkingAndThePopupMenuRule)
+{
+    Add(u("Selektion"), u("Name"), 0, u("A"));
+    Add(u("Selektion"), u("Nr"), 0, u("1"));
+    // ODER on a direct child of the group does nothing.
+    GoTo(u("ODER Nr ="));
+    const TTreeSnapshot flat = Snapshot();
+    form->RelinkClick(false);
+    EXPECT_TRUE(Snapshot().SameTree(flat));
+    // UND makes it a child of the row shown above it.
+    form->RelinkClick(true);
+    EXPECT_EQ(TreeLabels().mid(3, 3), (QStringList{u("Ort ="), u("ODER Name ="), u("UND Nr =")}));
+    // The popup opens only within the condition group, the group node aside.
+    const ds::MemTableTree& tree = form->Model().NodeTable().Tree();
+    QStringList allowed;
+    for (int row = 1; row <= int(tree.ShownRows().size()); ++row)
+        if (form->PopupAllowedAt(row))
+            allowed << form->Model().NodeText(tree.ShownRowNode(row), NodeFields::Bezeichnung);
+    EXPECT_EQ(allowed, (QStringList{u("Ort ="), u("ODER Name ="), u("UND Nr =")}));
+    // A field may be dropped on the condition rows and on the sort group and its entries.
+    QStringList droppable;
+    for (int row = 1; row <= int(tree.ShownRows().size()); ++row)
+        if (form->DropAllowedAt(row))
+            droppable << form->Model().NodeText(tree.ShownRowNode(row), NodeFields::Bezeichnung);
+    EXPECT_EQ(droppable, (QStringList{u("Selektion"), u("Ort ="), u("ODER Name ="), u("UND Nr ="), u("Sortierung"),
+                                      u("Name")}));
+}
+
+TEST_F(EditingCommandsTest, TheMoveHandlerRefusesEveryMoveItsRulesForbid)
+{
+    Add(u("Ort ="), u("Nr"), 1, u("5"));      // child B of A
+    Add(u("Selektion"), u("Name"), 0, u("x")); // C
+    AddSort(u("Sortierung"), u("Ort"));
+    // Shown rows: 1 Einstellungen, 2 Etiketten, 3 Selektion, 4 A "Ort =", 5 B "UND Nr >",
+    // 6 C "ODER Name =", 7 Sortierung, 8 Name, 9 Ort.
+    ASSERT_EQ(TreeLabels(), (QStringList{u("Einstellungen"), u("Etiketten je Adresse"), u("Selektion"), u("Ort ="),
+                                         u("UND Nr >"), u("ODER Name ="), u("Sortierung"), u("Name"), u("Ort")}));
+    struct Case {
+        const char* node;
+        int targetRow, level;
+        bool allowed;
+    } const cases[] = {
+        {"Ort =", 4, 1, false},        // the top level
+        {"Selektion", 8, 2, false},    // a group node
+        {"ODER Name =", 2, 2, false},  // the row before is outside the condition group
+        {"ODER Name =", 8, 2, false},  // onto the sort rows
+        {"Ort =", 7, 2, false},        // level 2 on a row outside the condition group
+        {"Ort =", 5, 3, false},        // into its own subtree
+        {"Name", 5, 2, false},         // a sort entry into the condition group
+        {"Ort", 9, 3, false},          // a sort entry below another one
+        {"Etiketten je Adresse", 8, 2, false}, // a settings node
+        {"Name", 3, 2, false},         // a sort entry above the sort group
+        {"Ort =", 7, 3, true},         // level 3 after C: A becomes a child of C
+        {"ODER Name =", 5, 3, true},   // C before B, below A
+        {"Ort", 8, 2, true},           // sort entries change places
+        {"Name", 10, 2, true},         // to the end of the sort list
+    };
+    const TTreeSnapshot start = Snapshot();
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.node) + " to " + std::to_string(c.targetRow) + "/" + std::to_string(c.level);
+        EXPECT_EQ(form->MoveNodes({Node(u(c.node))}, c.targetRow, c.level, true), c.allowed) << what;
+        EXPECT_TRUE(Snapshot().SameTree(start)) << what;
+    }
+    // A real move, undone exactly.
+    form->GR_1->OnMoveRecords(form->GR_1, {Node(u("ODER Name ="))}, 5, 3, false);
+    EXPECT_EQ(TreeLabels().mid(3, 3), (QStringList{u("Ort ="), u("UND Name ="), u("ODER Nr >")}));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(Snapshot().SameTree(start));
+}
+
+TEST_F(EditingCommandsTest, UndoRestoresTheNodeTableExactlyAndTheChangeMark)
+{
+    const TTreeSnapshot start = Snapshot();
+    std::vector<TTreeSnapshot> states{start};
+    Add(u("Selektion"), u("Name"), 0, u("Meier"));
+    states.push_back(Snapshot());
+    TypeValue(u("ODER Name ="), u("Schulz"));
+    states.push_back(Snapshot());
+    GoTo(u("ODER Name ="));
+    form->RelinkClick(true);
+    states.push_back(Snapshot());
+    ASSERT_EQ(Value(u("UND Name =")), u("Schulz"));
+
+    for (int i = int(states.size()) - 2; i >= 0; --i) {
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(Snapshot().SameTree(states[std::size_t(i)])) << i;
+    }
+    EXPECT_FALSE(Changed());
+    EXPECT_FALSE(form->CanUndo());
+    EXPECT_EQ(Snapshot().rows, start.rows);
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(Snapshot().SameTree(states[i])) << i;
+        EXPECT_TRUE(Changed());
+    }
+    EXPECT_FALSE(form->CanRedo());
+    // A new command after an undo drops what was undone.
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    GoTo(u("Sortierung"));
+    ChooseField(u("Ort"));
+    form->SB_Add->click();
+    EXPECT_FALSE(form->CanRedo());
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(Snapshot().SameTree(states[2]));
+}
+
+TEST_F(EditingCommandsTest, LeavingTheTreeStoresTheCellEditorsTextAsAStep)
+{
+    QLineEdit* editor = OpenCellEditor(u("Ort ="));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, u("Bonn"));
+    // The focus goes to the field list without Enter.
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(editor, &leave);
+    form->LB_Fields->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(Value(u("Ort =")), u("Bonn"));
+    EXPECT_TRUE(Changed());
+    QTest::keyClick(form->LB_Fields, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Value(u("Ort =")), u("Köln"));
+    EXPECT_FALSE(Changed());
+}
+
+TEST_F(EditingCommandsTest, EachSelectionKeepsItsOwnHistory)
+{
+    Add(u("Selektion"), u("Name"), 0, u("Meier"));
+    form->SaveSelectionQuietly();
+    EXPECT_FALSE(Changed());
+    const QStringList kundenSaved = TreeLabels();
+    ClickListRow(1);
+    ASSERT_EQ(CurrentName(), u("Große Nummern"));
+    const TTreeSnapshot nummern = Snapshot();
+    Add(u("Selektion"), u("Ort"), 0, u("Bonn"));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(Snapshot().SameTree(nummern));
+    EXPECT_FALSE(Changed());
+    ClickListRow(0);
+    ASSERT_EQ(CurrentName(), u("Kunden"));
+    // Shown again from its stored text, in tree order.
+    EXPECT_EQ(TreeLabels(), kundenSaved);
+    // Kunden's own step: the added Name condition goes; the selection counts as changed.
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(TreeLabels().contains(u("ODER Name =")));
+    EXPECT_TRUE(Changed());
+}
+
+} // namespace
+} // namespace edtest

@@ -1,0 +1,142 @@
+// The dialog's live counts and its check before OK, on the shared embedded database.
+
+#include "editor/sSelektionLive.h"
+#include "tests/dbsupport/TestDatabase.h"
+#include "tests/editor/EditorFixture.h"
+
+#include "platform/fbclient/Statement.h"
+#include "platform/fbclient/Transaction.h"
+
+#include "basis/TextHelpers.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace edtest;
+
+namespace {
+
+qint64 rowsOfKunden(const QString& where)
+{
+    fb::Database& db = TestDatabase::Shared().Db();
+    fb::Transaction transaction(&db, {u("read_committed"), u("rec_version")});
+    transaction.StartTransaction();
+    fb::Statement statement(&db, &transaction);
+    statement.SetSQL(u("select count(*) from KUNDEN where ") + where);
+    statement.ExecQuery();
+    statement.Next();
+    return statement.AsInteger(0);
+}
+
+QString countLabel(TForm1& form)
+{
+    return form.findChild<QLabel*>(u("LA_Treffer"))->text();
+}
+
+// Waits until the label shows a count for the whole selection (the guard only ends a
+// hung test).
+void waitForCount(TForm1& form, const QString& expected)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(countLabel(form).section(u("   "), 0, 0), expected, 60000);
+}
+
+class EditorLiveTest : public EditorTest {
+protected:
+    void SetUp() override { WriteTwoSelections(FilePath()); }
+    // The file's field list over columns the demo database has.
+    void UseDemoColumns()
+    {
+        form->Model().FieldList.SetLines({u("Ort=KUNDEN.ORT Char"), u("Name=KUNDEN.NAME Char"),
+                                          u("Nr=KUNDEN.KDNR Integer")});
+    }
+};
+
+TEST_F(EditorLiveTest, TheSelectionsCountFollowsEditsAndMatchesTheHostsRows)
+{
+    Open();
+    ASSERT_NE(form->Live(), nullptr);
+    waitForCount(*form, u("Treffer: %1").arg(rowsOfKunden(u("ORT = 'Köln'"))));
+    TypeValue(u("Ort ="), u("Berlin"));
+    waitForCount(*form, u("Treffer: %1").arg(rowsOfKunden(u("ORT = 'Berlin'"))));
+    EXPECT_EQ(boxes.count(), 0);
+}
+
+TEST_F(EditorLiveTest, SeveralTablesOrTheSwitchGiveNoCount)
+{
+    Open(Params(u("Trefferzahl=NEIN\r\n")));
+    QTest::qWait(600);
+    EXPECT_TRUE(countLabel(*form).isEmpty());
+    form.reset();
+
+    Open();
+    form->Model().FieldList.SetLines({u("Ort=KUNDEN.ORT Char"), u("Art=KONTAKTE.ART Char")});
+    QTest::qWait(600);
+    EXPECT_TRUE(countLabel(*form).isEmpty()) << countLabel(*form).toStdString();
+    EXPECT_EQ(boxes.count(), 0);
+}
+
+TEST_F(EditorLiveTest, OkOnAConditionTheServerRefusesAsksAndReturnsTheSameTextsWhenTold)
+{
+    Open();
+    form->Model().FieldList.SetLines({u("Ort=KUNDEN.ORTALT Char"), u("Name=KUNDEN.NAME Char")});
+    const QString expected = form->Model().ConfirmedResult();
+    ASSERT_TRUE(expected.contains(u("SQLWhere=KUNDEN.ORTALT = \"Köln\"")));
+
+    boxes.answer(mrNo);
+    form->BT_OK->click();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().code, u("?J_N"));
+    EXPECT_EQ(boxes.last().defaultButton, int(mrNo)) << "going back is the default";
+    EXPECT_TRUE(boxes.last().text.contains(u("Unbekannte Spalte"))) << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.contains(u("KUNDEN.ORTALT")));
+    EXPECT_TRUE(form->isVisible()) << "Nein goes back to the dialog";
+    EXPECT_EQ(form->ReturnValue, u("False"));
+
+    boxes.answer(mrYes);
+    form->BT_OK->click();
+    EXPECT_EQ(boxes.count(), 2);
+    EXPECT_EQ(form->ReturnValue, expected);
+}
+
+TEST_F(EditorLiveTest, OkOnAGoodConditionAsksNothing)
+{
+    Open();
+    UseDemoColumns();
+    const QString expected = form->Model().ConfirmedResult();
+    form->BT_OK->click();
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(form->ReturnValue, expected);
+}
+
+TEST_F(EditorLiveTest, AWholeTableReadIsNotedOnceWithoutAQuestion)
+{
+    Open(Params(u("GrosseTabelle=100\r\n")));
+    UseDemoColumns(); // Ort = Köln, sorted by Name: the name index walks every row
+    const QString expected = form->Model().ConfirmedResult();
+    form->BT_OK->click();
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_TRUE(countLabel(*form).contains(u("ganze Tabelle KUNDEN"))) << countLabel(*form).toStdString();
+    EXPECT_EQ(form->ReturnValue, u("False")) << "the note is read before the dialog closes";
+    form->BT_OK->click();
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(form->ReturnValue, expected);
+}
+
+TEST_F(EditorLiveTest, TheHealthCheckListsTheFilesProblemsAndWritesNothing)
+{
+    Open();
+    const QByteArray before = ReadBytes(FilePath());
+    form->CheckSelectionsCommand();
+    ASSERT_EQ(boxes.count(), 1);
+    // The file's field list names columns the demo table does not have (NR, DATUM ...).
+    EXPECT_EQ(boxes.last().code, u("!O"));
+    EXPECT_TRUE(boxes.last().text.contains(u("Selektion \"Große Nummern\", Knoten "))) << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.contains(u("Die Spalte NR gibt es in der Tabelle KUNDEN nicht")));
+    EXPECT_FALSE(boxes.last().text.contains(u("Selektion \"Kunden\""))) << "Ort = Köln is healthy";
+    EXPECT_EQ(ReadBytes(FilePath()), before);
+    EXPECT_FALSE(Changed());
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+// The health check of stored selections against a database whose schema moved on:
+// a renamed column, a changed type, a value that is no date; and a healthy file.
+// The check writes neither the file nor the database.
+
+#include "selection/HealthCheck.h"
+#include "tests/dbsupport/TestDatabase.h"
+#include "tests/selection/SelectionDbTestUtil.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace seltest;
+
+namespace {
+
+// Today's schema: ORT was renamed, TELEFON became a number (the fill procedure that
+// names them goes first).
+const char* const kMovedOn = R"(
+drop procedure DEMO_FILL_KUNDEN;
+alter table KUNDEN alter column ORT to WOHNORT;
+alter table KUNDEN drop TELEFON;
+alter table KUNDEN add TELEFON integer;
+)";
+
+using Builder = std::function<void(TSelectionModel&)>;
+
+// A selection file with one stored selection per builder, over the demo field list
+// and a telephone field.
+QString writeFile(const QString& path, const QList<QPair<QString, Builder>>& selections)
+{
+    QStringList fields = demoKundenFields();
+    fields << u("Telefon=KUNDEN.TELEFON Char");
+    TSelectionModel writer;
+    writer.FieldList.SetLines(fields);
+    for (const auto& [name, build] : selections) {
+        TSelectionModel tree;
+        tree.FieldList.SetLines(fields);
+        tree.NewTree();
+        build(tree);
+        appendSelection(writer, name, definitionOf(tree));
+    }
+    writer.SaveSelectionsXml(path, u("Selektion"), writer.SelectionList());
+    return path;
+}
+
+QByteArray digest(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+TEST(HealthCheck, ProblemsAreListedPerSelectionWithTheirNode)
+{
+    TestDatabase movedOn(QString::fromLatin1(kMovedOn));
+    QTemporaryDir dir;
+    int ortNode = 0, telefonNode = 0, dateNode = 0;
+    const QString file = writeFile(
+        dir.filePath(u("kunden.sel")),
+        {{u("Nach Ort"), [&](TSelectionModel& m) { ortNode = addCondition(m, m.ConditionGroupId, u("Ort ="), u("Berlin")); }},
+         {u("Telefon"), [&](TSelectionModel& m) {
+              telefonNode = addCondition(m, m.ConditionGroupId, u("Telefon BEGINNT"), u("030"));
+          }},
+         {u("Geburtstag"), [&](TSelectionModel& m) {
+              const int nr = addCondition(m, m.ConditionGroupId, u("Nr >"), u("10"));
+              dateNode = addCondition(m, nr, u("UND Geburtstag ="), u("31.02.1970"));
+          }},
+         {u("Gesund"), [](TSelectionModel& m) {
+              addCondition(m, m.ConditionGroupId, u("Name BEGINNT"), u("m"));
+              addSort(m, u("Nr"), u("fallend"));
+          }}});
+    const QByteArray before = digest(file);
+
+    const HealthReport report = CheckSelectionHealth(movedOn.Db(), file);
+    EXPECT_EQ(report.selections, 4);
+    QStringList lines;
+    for (const HealthProblem& p : report.problems)
+        lines << p.Line();
+    ASSERT_EQ(report.problems.size(), 3u) << lines.join(u("\n")).toStdString();
+
+    struct Expected {
+        const char* selection;
+        int node;
+        const char* part;
+    };
+    const Expected expected[] = {{"Nach Ort", ortNode, "Die Spalte ORT gibt es in der Tabelle KUNDEN nicht"},
+                                 {"Telefon", telefonNode, "ist vom Typ Zahl"},
+                                 {"Geburtstag", dateNode, "31.02.1970"}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(report.problems[i].selection, u(expected[i].selection));
+        EXPECT_EQ(report.problems[i].nodeId, expected[i].node);
+        EXPECT_TRUE(report.problems[i].message.contains(u(expected[i].part))) << lines[int(i)].toStdString();
+    }
+    EXPECT_TRUE(lines[0].startsWith(u("Selektion \"Nach Ort\", Knoten %1 (Ort =): ").arg(ortNode)))
+        << lines[0].toStdString();
+    EXPECT_EQ(digest(file), before);
+}
+
+TEST(HealthCheck, HealthyFileAndUnusedBrokenField)
+{
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.filePath(u("gut.sel")),
+                                   {{u("Alle"), [](TSelectionModel&) {}},
+                                    {u("Berlin"), [](TSelectionModel& m) {
+                                         const int a = addCondition(m, m.ConditionGroupId, u("Ort ="), u("Berlin"));
+                                         addCondition(m, a, u("UND Geburtstag >"), u("1.1.1960"));
+                                         addCondition(m, m.ConditionGroupId, u("ODER Umsatz >="), u("100,5"));
+                                     }}});
+    const HealthReport healthy = CheckSelectionHealth(TestDatabase::Shared().Db(), file);
+    EXPECT_TRUE(healthy.Healthy()) << (healthy.problems.empty() ? "" : healthy.problems[0].Line().toStdString());
+    EXPECT_EQ(healthy.selections, 2);
+
+    // Against today's schema the file's telephone field is broken although no
+    // selection uses it: it is listed once, under the field list.
+    TestDatabase movedOn(QString::fromLatin1(kMovedOn));
+    const HealthReport report = CheckSelectionHealth(movedOn.Db(), file);
+    QStringList lines;
+    for (const HealthProblem& p : report.problems)
+        lines << p.Line();
+    EXPECT_EQ(lines.size(), 2) << lines.join(u("\n")).toStdString();
+    EXPECT_TRUE(lines.contains(u("Feldliste, Feld \"Telefon\": Die Spalte KUNDEN.TELEFON ist vom Typ Zahl, die "
+                                 "Feldliste nennt CHAR")))
+        << lines.join(u("\n")).toStdString();
+}
+
+TEST(HealthCheck, MissingFileIsAnError)
+{
+    EXPECT_THROW(CheckSelectionHealth(TestDatabase::Shared().Db(), u("/nonexistent/x.sel")), Exception);
+}
+
+} // namespace

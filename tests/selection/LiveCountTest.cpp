@@ -1,0 +1,209 @@
+// Live counts on their own attachment: they match what the host gets for the returned
+// condition, a newer request stops the running one, a slow count turns bounded.
+
+#include "selection/LiveCount.h"
+#include "tests/dbsupport/TestDatabase.h"
+#include "tests/selection/SelectionDbTestUtil.h"
+#include "tests/support/FirebirdServer.h"
+
+#include "db/DbScripts.h"
+#include "basis/NameValueList.h"
+#include "basis/TextHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+using namespace seltest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Collects the results the worker hands over.
+class Results {
+public:
+    TLiveCounter::ResultHandler Handler()
+    {
+        return [this](const LiveCountResult& r) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            results_.push_back(r);
+            arrived_.notify_all();
+        };
+    }
+    // The result of that request; waits for it (the guard only stops a hung test).
+    LiveCountResult WaitFor(quint64 request)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const bool arrived = arrived_.wait_for(lock, 120s, [&] {
+            for (const LiveCountResult& r : results_)
+                if (r.request == request)
+                    return true;
+            return false;
+        });
+        EXPECT_TRUE(arrived) << "no result for request " << request;
+        for (const LiveCountResult& r : results_)
+            if (r.request == request)
+                return r;
+        return {};
+    }
+    std::vector<LiveCountResult> All()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return results_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<LiveCountResult> results_;
+};
+
+// Per customer a scan of the whole table: quadratic, slow for every machine, and
+// true for every row, so that a bound is reached at once.
+SqlText slowCondition()
+{
+    return SqlText::Keyword("(select count(*) from KUNDEN b where b.NAME || '' containing 'zz' || "
+                            "KUNDEN.NAME) = 0");
+}
+
+QString returnedWhere(TSelectionModel& model)
+{
+    return GetParamValue(model.ConfirmedResult(), QStringLiteral("SQLWhere"));
+}
+
+using TreeBuilder = void (*)(TSelectionModel&);
+
+struct TreeCase {
+    const char* name;
+    TreeBuilder build;
+};
+
+const TreeCase treeCases[] = {
+    {"empty tree", [](TSelectionModel&) {}},
+    {"one condition", [](TSelectionModel& m) { addCondition(m, m.ConditionGroupId, u("Ort ="), u("Berlin")); }},
+    {"AND", [](TSelectionModel& m) {
+         const int a = addCondition(m, m.ConditionGroupId, u("Ort ="), u("Berlin"));
+         addCondition(m, a, u("UND Nr <"), u("1500"));
+     }},
+    {"OR", [](TSelectionModel& m) {
+         addCondition(m, m.ConditionGroupId, u("Ort ="), u("Berlin"));
+         addCondition(m, m.ConditionGroupId, u("ODER Name BEGINNT"), u("sch"));
+     }},
+    {"nested groups", [](TSelectionModel& m) {
+         const int a = addCondition(m, m.ConditionGroupId, u("Ort ="), u("Berlin"));
+         addCondition(m, a, u("UND Nr <"), u("1000"));
+         addCondition(m, a, u("ODER Name enthält"), u("er"));
+         const int c = addCondition(m, m.ConditionGroupId, u("ODER Umsatz >"), u("5000,5"));
+         addCondition(m, c, u("UND Geburtstag nicht_leer"), QString());
+     }},
+    {"default filter", [](TSelectionModel& m) {
+         m.HostParams = u("Filter=Kunden bis 42\r\nFilterSQL=KDNR <= 42");
+         m.ApplyHostValues();
+     }},
+};
+
+TEST(LiveCount, CountsMatchTheRowsTheHostGetsForTheReturnedCondition)
+{
+    fb::Database& db = TestDatabase::Shared().Db();
+    Results results;
+    TLiveCounter counter(db, {}, results.Handler());
+    for (const TreeCase& c : treeCases) {
+        SCOPED_TRACE(c.name);
+        TSelectionModel model;
+        startDemoTree(model);
+        c.build(model);
+        const quint64 request =
+            counter.Request(SqlText::TableName(model.FieldList.SingleTable()), model.ReturnedWhereSql());
+        const LiveCountResult result = results.WaitFor(request);
+        EXPECT_EQ(result.kind, LiveCountResult::Kind::Exact) << result.message.toStdString();
+        EXPECT_EQ(result.count, hostCount(db, returnedWhere(model)));
+        EXPECT_GT(result.count, 0);
+    }
+}
+
+TEST(LiveCount, GroupOfANodeCountsItsAncestorsAndItsAlternatives)
+{
+    fb::Database& db = TestDatabase::Shared().Db();
+    TSelectionModel model;
+    startDemoTree(model);
+    const int a = addCondition(model, model.ConditionGroupId, u("Ort ="), u("Berlin"));
+    const int b1 = addCondition(model, a, u("UND Nr <"), u("1000"));
+    addCondition(model, a, u("ODER Name enthält"), u("er"));
+    addCondition(model, model.ConditionGroupId, u("ODER Nr ="), u("7"));
+
+    Results results;
+    TLiveCounter counter(db, {}, results.Handler());
+    const quint64 request = counter.Request(SqlText::TableName(u("KUNDEN")), model.BuildGroupWhereSql(b1));
+    EXPECT_EQ(results.WaitFor(request).count,
+              hostCount(db, u("ORT = 'Berlin' and (KDNR < 1000 or NAME containing 'er')")));
+    EXPECT_EQ(model.BuildGroupWhereSql(a).str(), model.BuildWhere());
+    EXPECT_TRUE(model.BuildGroupWhereSql(model.SortGroupId).isEmpty());
+}
+
+TEST(LiveCount, ANewRequestStopsTheRunningCountWhichGivesNoResult)
+{
+    fb::Database& db = TestDatabase::Shared().Db();
+    Results results;
+    TLiveCounter::Options options;
+    options.boundAfter = 600s; // the slow count would run for good
+    TLiveCounter counter(db, options, results.Handler());
+    const quint64 slow = counter.Request(SqlText::TableName(u("KUNDEN")), slowCondition());
+    std::this_thread::sleep_for(200ms); // let it reach the server
+    const quint64 quick = counter.Request(SqlText::TableName(u("KUNDEN")), SqlText::Keyword("KDNR <= 10"));
+    EXPECT_EQ(results.WaitFor(quick).count, 10);
+    for (const LiveCountResult& r : results.All())
+        EXPECT_NE(r.request, slow);
+    EXPECT_EQ(counter.StoppedCount(), 1u);
+}
+
+TEST(LiveCount, SlowCountTurnsIntoABoundedCount)
+{
+    Results results;
+    TLiveCounter::Options options;
+    options.boundAfter = 300ms;
+    options.bound = 25;
+    TLiveCounter counter(TestDatabase::Shared().Db(), options, results.Handler());
+    const LiveCountResult result = results.WaitFor(counter.Request(SqlText::TableName(u("KUNDEN")), slowCondition()));
+    EXPECT_EQ(result.kind, LiveCountResult::Kind::AtLeast) << result.message.toStdString();
+    EXPECT_EQ(result.Text(), u("> 25"));
+    // A bound above the matches is an exact count.
+    const LiveCountResult few = results.WaitFor(
+        counter.Request(SqlText::TableName(u("KUNDEN")), SqlText::Keyword("KDNR <= 3 and ") + slowCondition()));
+    EXPECT_EQ(few.Text(), u("3"));
+}
+
+TEST(LiveCount, RefusedConditionGivesAFailureInGermanWords)
+{
+    Results results;
+    TLiveCounter counter(TestDatabase::Shared().Db(), {}, results.Handler());
+    const LiveCountResult result =
+        results.WaitFor(counter.Request(SqlText::TableName(u("KUNDEN")), SqlText::Keyword("ORTALT = 1")));
+    EXPECT_EQ(result.kind, LiveCountResult::Kind::Failed);
+    EXPECT_EQ(result.Text(), u("?"));
+    EXPECT_TRUE(result.message.contains(u("Unbekannte Spalte"))) << result.message.toStdString();
+}
+
+TEST(LiveCount, ThroughThePrivateServerCountAndStop)
+{
+    FirebirdServer server;
+    const QString name = server.BuildDatabase(QStringLiteral("live.fdb"), DemoDatabaseScripts(), {}, false);
+    const std::unique_ptr<fb::Database> host = server.Connect(name);
+    TSelectionModel model;
+    startDemoTree(model);
+    addCondition(model, model.ConditionGroupId, u("Name BEGINNT"), u("m"));
+    addCondition(model, model.ConditionGroupId, u("ODER Nr >"), u("2990"));
+
+    Results results;
+    TLiveCounter::Options options;
+    options.boundAfter = 600s;
+    TLiveCounter counter(*host, options, results.Handler());
+    counter.Request(SqlText::TableName(u("KUNDEN")), slowCondition());
+    std::this_thread::sleep_for(200ms);
+    const quint64 request = counter.Request(SqlText::TableName(u("KUNDEN")), model.ReturnedWhereSql());
+    EXPECT_EQ(results.WaitFor(request).count, hostCount(*host, returnedWhere(model)));
+    EXPECT_EQ(counter.StoppedCount(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+// The check before OK and the server's answers about a selection's texts, on the
+// embedded demo database.
+
+#include "selection/ServerCheck.h"
+#include "tests/dbsupport/TestDatabase.h"
+#include "tests/selection/SelectionDbTestUtil.h"
+#include "tests/support/ScriptedMsgBox.h"
+
+#include "platform/fbclient/ServerMessages.h"
+
+#include <gtest/gtest.h>
+
+using namespace seltest;
+
+namespace {
+
+struct RefusedCase {
+    const char* label;
+    const char* value;
+    const char* fieldLine; // replaces the field list's line of the alias
+    const char* germanPart;
+};
+
+class ServerCheckTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(ServerCheckTest, RefusedConditionIsSaidInGermanWords)
+{
+    const RefusedCase c = GetParam();
+    TSelectionModel model;
+    startDemoTree(model);
+    QStringList fields = demoKundenFields();
+    fields << u(c.fieldLine);
+    model.FieldList.SetLines(fields);
+    addCondition(model, model.ConditionGroupId, u(c.label), u(c.value));
+
+    const OkCheck check = CheckBeforeOk(TestDatabase::Shared().Db(), model, 1000000);
+    EXPECT_TRUE(check.refused);
+    EXPECT_TRUE(check.message.contains(u(c.germanPart))) << check.message.toStdString();
+    EXPECT_FALSE(check.message.contains(QLatin1String("Dynamic SQL"))) << check.message.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, ServerCheckTest,
+                         ::testing::Values(RefusedCase{"Alt =", "x", "Alt=KUNDEN.ORTALT Char", "Unbekannte Spalte"},
+                                           RefusedCase{"Tab =", "x", "Tab=KUNDENALT.ORT Char", "Unbekannte Tabelle"},
+                                           RefusedCase{"Tag =", "kein Datum", "Tag=KUNDEN.GEBURTSTAG Date",
+                                                       "lässt sich nicht"}));
+
+TEST(ServerCheck, GoodConditionAndSortAreAcceptedAndPlanIsRead)
+{
+    TSelectionModel model;
+    startDemoTree(model);
+    addCondition(model, model.ConditionGroupId, u("Nr >"), u("100"));
+    addSort(model, u("Name"), u("steigend"));
+    const OkCheck check = CheckBeforeOk(TestDatabase::Shared().Db(), model, 1000000);
+    EXPECT_FALSE(check.refused) << check.message.toStdString();
+    EXPECT_TRUE(check.fullScanNote.isEmpty());
+
+    const ServerVerdict verdict = PrepareSelect(TestDatabase::Shared().Db(), FromList(model.FieldList),
+                                                model.BuildWhereSql(), SqlText());
+    EXPECT_TRUE(verdict.plan.contains(QLatin1String("PK_KUNDEN"))) << verdict.plan.toStdString();
+    EXPECT_TRUE(verdict.scannedTables.isEmpty());
+}
+
+TEST(ServerCheck, WholeTableReadOfLargeTableIsNotedOnce)
+{
+    TSelectionModel model;
+    startDemoTree(model);
+    addCondition(model, model.ConditionGroupId, u("Ort enthält"), u("erl"));
+    // The demo table counts as large from 1000 rows, not from a million.
+    EXPECT_TRUE(CheckBeforeOk(TestDatabase::Shared().Db(), model, 1000000).fullScanNote.isEmpty());
+    const OkCheck check = CheckBeforeOk(TestDatabase::Shared().Db(), model, 1000);
+    EXPECT_FALSE(check.refused);
+    EXPECT_TRUE(check.fullScanNote.contains(QLatin1String("KUNDEN"))) << check.fullScanNote.toStdString();
+}
+
+TEST(ServerCheck, NothingToAskWithoutTableOrCondition)
+{
+    TSelectionModel model;
+    model.NewTree();
+    addCondition(model, model.ConditionGroupId, u("Ort ="), u("x")); // no field list: no table
+    EXPECT_FALSE(CheckBeforeOk(TestDatabase::Shared().Db(), model, 10).refused);
+    TSelectionModel empty;
+    startDemoTree(empty);
+    EXPECT_FALSE(CheckBeforeOk(TestDatabase::Shared().Db(), empty, 10).refused);
+}
+
+TEST(ServerCheck, HostFilterIsCheckedAsTheHostRunsIt)
+{
+    TSelectionModel model;
+    startDemoTree(model);
+    model.HostParams = u("Filter=alt\r\nFilterSQL=KUNDEN.ORTALT = 1\r\nOrderSQL=NAME");
+    model.ApplyHostValues();
+    ASSERT_TRUE(model.UsesHostFilter());
+    const OkCheck check = CheckBeforeOk(TestDatabase::Shared().Db(), model, 1000000);
+    EXPECT_TRUE(check.refused);
+    EXPECT_TRUE(check.message.contains(u("Unbekannte Spalte")));
+}
+
+TEST(ServerCheck, ValuesConvertAsTheServerReadsThem)
+{
+    fb::Database& db = TestDatabase::Shared().Db();
+    struct Case {
+        const char* value;
+        const char* letter;
+        bool converts;
+    };
+    const Case cases[] = {{"1.2.2004", "D", true}, {"31.02.2004", "D", false}, {"gestern", "D", false},
+                          {"12,5", "F", true},     {"12,5,7", "I", false},     {"abc", "C", true},
+                          {"abc", "", true}};
+    for (const Case& c : cases) {
+        QString message;
+        EXPECT_EQ(ServerConverts(db, u(c.value), u(c.letter), &message), c.converts) << c.value << " " << c.letter;
+        EXPECT_EQ(message.isEmpty(), c.converts) << message.toStdString();
+    }
+}
+
+TEST(ServerMessages, KnownLinesInGermanNamesKept)
+{
+    EXPECT_EQ(GermanServerMessage(u("Dynamic SQL Error\n-SQL error code = -206\n-Column unknown\n-KUNDEN.ORTX\n"
+                                     "-At line 1, column 40")),
+              u("Unbekannte Spalte: KUNDEN.ORTX"));
+    EXPECT_EQ(GermanServerMessage(u("conversion error from string \"abc\"")),
+              u("Der Wert \"abc\" lässt sich nicht in den Typ des Feldes umwandeln"));
+    EXPECT_EQ(GermanServerMessage(u("something new")), u("something new"));
+}
+
+} // namespace
