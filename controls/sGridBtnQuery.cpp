@@ -24,7 +24,7 @@ TsLookupQuery::TsLookupQuery(const fb::Database& settingsOf, QObject* parent)
 {
     qRegisterMetaType<std::vector<fb::ColumnInfo>>();
     qRegisterMetaType<TsLookupRows>();
-    database_->CopyConnectionSettings(settingsOf);
+    database_->CopyConnectionValues(settingsOf);
     connect(this, &TsLookupQuery::Finished, this, [this](int run, const QString&, bool) {
         if (run == run_.load())
             busy_ = false;

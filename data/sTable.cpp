@@ -36,15 +36,6 @@ const QStringList& WriteParams()
     return params;
 }
 
-
-// A text literal in double quotes, as the host's dialect reads it; inner quotes doubled.
-QString QuotedLiteral(const QString& text)
-{
-    QString doubled = text;
-    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + doubled + QLatin1Char('"');
-}
-
 } // namespace
 
 ds::FieldDef FieldDefOf(const fb::ColumnInfo& column)

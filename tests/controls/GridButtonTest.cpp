@@ -17,6 +17,7 @@
 #include "platform/fbclient/Transaction.h"
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/support/ScriptedMsgBox.h"
+#include "tests/support/TestFiles.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -277,6 +278,26 @@ TEST_F(GridButtonDialogTest, EscapeAndNewerFiltersCancelTheRunningStatement)
         WaitFor(*form);
         EXPECT_FALSE(form->RunningSql().contains(QStringLiteral("ZZZZQQQ")));
         EXPECT_FALSE(ShownKdnrs(*form).isEmpty());
+    }
+}
+
+TEST(GridDefinitionRegressionTest, FilesThatOnceBrokeTheDialogStillOpenAndClose)
+{
+    const QStringList files = RegressionInputs("grid_button");
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& file : files) {
+        ScriptedMsgBox boxes;
+        for (int i = 0; i < 200; ++i)
+            boxes.answer(mrNo); // step over what cannot be read
+        auto form = TsForm::CreateFromMask<TFGridButton>(nullptr, file);
+        form->SetDatabase(&TestDatabase::Shared().Db());
+        QSignalSpy finished(form.get(), &TFGridButton::RunFinished);
+        form->show();
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0 || boxes.count() > 0, 10000);
+        form->ApplyMask();
+        form->PickRow();
+        form->reject();
+        EXPECT_FALSE(form->isVisible()) << file.toStdString();
     }
 }
 
