@@ -54,6 +54,11 @@ class Transaction;
 } // namespace fb
 
 class TsCustomTable;
+namespace fb { struct ColumnInfo; }
+namespace ds { struct FieldDef; }
+
+// The field a result column becomes; Unknown for a column the table cannot hold.
+ds::FieldDef FieldDefOf(const fb::ColumnInfo& column);
 
 // Called with the write statement just before it runs; may change or empty it.
 using TsPostSQL = std::function<void(TsCustomTable& dataSet, QString& sql)>;
