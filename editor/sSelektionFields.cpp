@@ -125,6 +125,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         else if (type == QEvent::KeyPress && LB_FieldsKey(static_cast<QKeyEvent*>(event)))
             return true;
     }
+    if (watched == GR_1 && type == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool f2 = key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier;
+        const bool shiftedF4 = key->key() == Qt::Key_F4
+            && (key->modifiers() == Qt::ShiftModifier || key->modifiers() == Qt::ControlModifier);
+        if ((f2 || shiftedF4) && HasValueDialog()) {
+            RunUserCommand([this] { PickNodeValue(); });
+            return true;
+        }
+    }
     if (watched == pan4 && type == QEvent::Resize)
         FitValueColumn();
     if (watched == ME_1) {
