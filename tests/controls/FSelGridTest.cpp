@@ -8,7 +8,7 @@
 #include "platform/fbclient/Database.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
-#include "tests/controls/ModalDriver.h"
+#include "tests/support/WhenModalShown.h"
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/support/ScriptedMsgBox.h"
 

@@ -6,7 +6,7 @@
 #include "basis/Exceptions.h"
 #include "controls/FSelGrid.h"
 #include "platform/fbclient/Database.h"
-#include "tests/controls/ModalDriver.h"
+#include "tests/support/WhenModalShown.h"
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/support/ScriptedMsgBox.h"
 

@@ -127,7 +127,7 @@ TEST_F(ValueDialogEditorTest, F2OnAConditionPicksFromTheColumnsDistinctValues)
     QString startRow;
     WhenModalShown<TfrmSelect>([&](TfrmSelect& pick) {
         caption = pick.windowTitle();
-        QTRY_VERIFY_WITH_TIMEOUT(!pick.Loading(), 20000);
+        ASSERT_TRUE(WaitUntil([&] { return !pick.Loading(); }));
         startRow = pick.CurrentValue();
         auto* view = pick.findChild<QTableView*>();
         QTest::keyClick(view, Qt::Key_Down);
@@ -202,7 +202,7 @@ TEST_F(ValueDialogEditorTest, ASettingOpensTheLookupDialogOfItsDefinitionFile)
     QString designer, startKdnr;
     WhenModalShown<TFGridButton>([&](TFGridButton& lookup) {
         designer = BasisDefs->GetValue(QStringLiteral("Designer"));
-        QTRY_VERIFY_WITH_TIMEOUT(!lookup.Busy() && lookup.TA_Rows->Active(), 20000);
+        ASSERT_TRUE(WaitUntil([&] { return !lookup.Busy() && lookup.TA_Rows->Active(); }));
         startKdnr = lookup.TA_Rows->FieldByName(QStringLiteral("KDNR"))->AsString();
         lookup.TA_Rows->Next();
         QTest::keyClick(lookup.GR_1, Qt::Key_Return);

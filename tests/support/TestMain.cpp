@@ -3,6 +3,7 @@
 
 #include "basis/BasisDefs.h"
 #include "basis/MsgBox.h"
+#include "tests/support/WhenModalShown.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -23,6 +24,12 @@ public:
     }
 };
 
+// Ends the modal-dialog watches of a finished test.
+class ModalWatchEnder : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo&) override { ++ModalWatchGeneration(); }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -31,6 +38,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ModalWatchEnder); // gtest owns it
     BasisInitialize();
     // Logged in as a host logs its operator in, so that edits take their locks.
     BasisDefs->SetValue(QStringLiteral("BED_PROG"), QStringLiteral("TEST"));
