@@ -29,6 +29,8 @@ struct CountRequest {
     SqlText where;
 };
 
+constexpr std::chrono::milliseconds CancelAgain{50};
+
 // Why the running statement was stopped.
 enum class StopReason { None, Newer, Slow, Ending };
 
@@ -157,8 +159,16 @@ void TLiveCounter::Worker::Run()
 void TLiveCounter::Worker::Watch()
 {
     std::unique_lock<std::mutex> lock(mutex);
-    while (!ending) {
-        if (running && exactPhase && stopReason == StopReason::None) {
+    while (!ending || running) {
+        if (running && stopReason != StopReason::None) {
+            // The server drops a cancel that comes between two calls of the worker:
+            // it is sent again until the stopped statement has ended.
+            if (watchdogWake.wait_for(lock, CancelAgain) == std::cv_status::timeout && running
+                && stopReason != StopReason::None)
+                db.CancelOperation();
+        } else if (ending) {
+            break;
+        } else if (running && exactPhase && stopReason == StopReason::None) {
             if (watchdogWake.wait_until(lock, deadline) == std::cv_status::timeout && running && exactPhase
                 && std::chrono::steady_clock::now() >= deadline)
                 StopRunning(StopReason::Slow);
@@ -227,23 +237,15 @@ bool TLiveCounter::Worker::RunCount(const SqlText& sql, quint64 id, bool exact, 
         fb::Transaction transaction(&db, {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
                                           QStringLiteral("nowait")});
         fb::Statement statement(&db, &transaction);
-        // A stop that reached the attachment after its statement had ended stays
-        // pending and hits the next one: that one runs again, once.
-        for (int attempt = 0; attempt < 2 && !finished; ++attempt) {
-            try {
-                if (!transaction.Active())
-                    transaction.StartTransaction();
-                statement.SetSQL(sql.str());
-                statement.ExecQuery();
-                if (statement.Next())
-                    count = statement.AsInteger(0);
-                finished = true;
-            } catch (const EDatabaseError& e) {
-                failure = e;
-                const std::lock_guard<std::mutex> lock(mutex);
-                if (stopReason != StopReason::None || !e.serverMessage().contains(QLatin1String("cancelled")))
-                    break;
-            }
+        try {
+            transaction.StartTransaction();
+            statement.SetSQL(sql.str());
+            statement.ExecQuery();
+            if (statement.Next())
+                count = statement.AsInteger(0);
+            finished = true;
+        } catch (const EDatabaseError& e) {
+            failure = e;
         }
         // The statement and the transaction end here, before the next count begins.
     }
@@ -253,8 +255,11 @@ bool TLiveCounter::Worker::RunCount(const SqlText& sql, quint64 id, bool exact, 
     running = false;
     exactPhase = false;
     watchdogWake.notify_all();
-    if (wasStopped)
+    if (wasStopped) {
+        // The stop may have come after the statement's last call: it would stop the next.
+        db.DiscardPendingCancel();
         return false;
+    }
     if (!finished && failure)
         throw EDatabaseError(failure->message(), failure->id(), failure->detail());
     return true;

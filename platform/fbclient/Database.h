@@ -59,8 +59,13 @@ public:
     void CopyConnectionValues(const Database& other);
     // Stops the statement that another thread runs on this attachment: that thread's
     // call fails with EDatabaseError. Callable from any thread; nothing happens when
-    // not connected or when nothing runs.
+    // not connected. The server drops a cancel that comes while no call runs (also
+    // between two calls of one statement): who stops a statement sends it again until
+    // the statement has ended.
     void CancelOperation();
+    // Drops a cancel still held for a call that did not look for it (one that came
+    // as the statement ended), so that it cannot stop the next statement.
+    void DiscardPendingCancel();
 
     // The user tables (no views, no system tables), names as stored (upper case for
     // unquoted names), trailing blanks removed, ordered by name.

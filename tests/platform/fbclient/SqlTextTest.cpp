@@ -69,3 +69,33 @@ TEST(FbClient, PlanOfAPreparedStatementAndCancelWithNothingRunning)
 }
 
 } // namespace
+
+namespace {
+
+// Why a worker sends its cancel again until the statement ends: one that comes
+// between two calls is gone by the next call, which runs to its end.
+TEST(FbClient, ACancelBetweenTwoCallsIsDroppedAndDiscardingLeavesTheAttachmentUsable)
+{
+    fb::Database worker;
+    worker.CopyConnectionValues(TestDatabase::Shared().Db());
+    worker.Connect();
+    for (const bool discard : {false, true}) {
+        fb::Transaction transaction(&worker, {u("read_committed"), u("rec_version"), u("nowait"), u("read")});
+        transaction.StartTransaction();
+        fb::Statement statement(&worker, &transaction);
+        // Enough rows for the server to look for a cancel while it works.
+        statement.SetSQL(u("select count(*) from KUNDEN K, KUNDEN L where L.KDNR <= 100"));
+        statement.Prepare();
+        worker.CancelOperation();
+        if (discard)
+            worker.DiscardPendingCancel();
+        statement.ExecQuery();
+        ASSERT_TRUE(statement.Next()) << discard;
+        EXPECT_EQ(statement.AsInteger(0), 300000) << discard;
+        statement.Close();
+        transaction.Rollback();
+    }
+    worker.Disconnect();
+}
+
+} // namespace
