@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -92,6 +95,54 @@ TEST(FbClient, ACancelBetweenTwoCallsIsDroppedAndDiscardingLeavesTheAttachmentUs
         statement.ExecQuery();
         ASSERT_TRUE(statement.Next()) << discard;
         EXPECT_EQ(statement.AsInteger(0), 300000) << discard;
+        statement.Close();
+        transaction.Rollback();
+    }
+    worker.Disconnect();
+}
+
+} // namespace
+
+namespace {
+
+// A cancel that lands in a call which does not look for it stays on the attachment
+// and would stop the next statement: a worker discards it after its statement ended.
+TEST(FbClient, CancelsThatLandedDuringShortCallsAreDiscardedBeforeTheNextStatement)
+{
+    fb::Database worker;
+    worker.CopyConnectionValues(TestDatabase::Shared().Db());
+    worker.Connect();
+    const QStringList readOnly{u("read_committed"), u("rec_version"), u("nowait"), u("read")};
+    for (int round = 0; round < 5; ++round) {
+        std::atomic<bool> stop{false};
+        std::thread canceller([&] {
+            while (!stop)
+                worker.CancelOperation();
+        });
+        for (int i = 0; i < 20; ++i) {
+            try {
+                fb::Transaction transaction(&worker, readOnly);
+                transaction.StartTransaction();
+                fb::Statement statement(&worker, &transaction);
+                statement.SetSQL(u("select KDNR from KUNDEN where KDNR = 5"));
+                statement.ExecQuery();
+                statement.Next();
+                statement.Close();
+                transaction.Rollback();
+            } catch (const Exception&) {
+                // Cancelled: that is what the canceller is for.
+            }
+        }
+        stop = true;
+        canceller.join();
+        worker.DiscardPendingCancel();
+        fb::Transaction transaction(&worker, readOnly);
+        transaction.StartTransaction();
+        fb::Statement statement(&worker, &transaction);
+        statement.SetSQL(u("select count(*) from KUNDEN K, KUNDEN L where L.KDNR <= 100"));
+        statement.ExecQuery();
+        ASSERT_TRUE(statement.Next()) << round;
+        EXPECT_EQ(statement.AsInteger(0), 300000) << round;
         statement.Close();
         transaction.Rollback();
     }
