@@ -199,7 +199,9 @@ void PlaceBelowControl(QWidget& form, const QWidget& control)
 
 // ---- the dialog ------------------------------------------------------------------------------
 
-TFGridButton::TFGridButton(QWidget* owner) : TsForm(owner) {}
+// A definition file is read before any built-in layout is made: its classes must be
+// known by then.
+TFGridButton::TFGridButton(QWidget* owner) : TsForm(owner) { RegisterGridButtonClasses(); }
 
 TFGridButton::~TFGridButton()
 {
@@ -219,7 +221,6 @@ TFGridButton::~TFGridButton()
 
 void TFGridButton::BuildLayout()
 {
-    RegisterGridButtonClasses();
     setObjectName(QStringLiteral("FGridButton"));
     setWindowTitle(QString());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
