@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLayout>
 
 #include <cstdio>
 
@@ -144,7 +145,9 @@ void WriteCustomerLookup(const QString& path)
         added->SetFieldName(u(column.field));
         added->Title()->SetCaption(u(column.title));
     }
-    form->resize(520, 400);
+    form->resize(600, 420);
+    // The controls' places as they show (the form itself is never shown).
+    form->layout()->activate();
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!form->SaveMask(path))
         throw Exception(u("Die Datei %1 kann nicht geschrieben werden.").arg(path));
