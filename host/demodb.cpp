@@ -147,7 +147,8 @@ void WriteCustomerLookup(const QString& path)
     }
     form->resize(600, 420);
     // The controls' places as they show (the form itself is never shown).
-    form->layout()->activate();
+    if (QLayout* arrangement = form->layout())
+        arrangement->activate();
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!form->SaveMask(path))
         throw Exception(u("Die Datei %1 kann nicht geschrieben werden.").arg(path));

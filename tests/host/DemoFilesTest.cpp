@@ -8,12 +8,14 @@
 #include "editor/sSelektionValues.h"
 #include "forms/sGrid.h"
 #include "forms/sGridColumns.h"
+#include "forms/sNavBar.h"
 #include "platform/dataset/MemTable.h"
 #include "platform/fbclient/Database.h"
 #include "tests/support/ScriptedMsgBox.h"
 #include "tests/support/SettingsGuard.h"
 #include "tests/support/WhenModalShown.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -89,6 +91,15 @@ TEST_F(DemoFilesTest, TheDefinitionFileLoadsIntoTheLookupDialog)
     EXPECT_EQ(form->GR_1->Column(0)->FieldName(), u("KDNR"));
     EXPECT_EQ(form->GR_1->Column(0)->Title()->Caption(), u("Kundennr"));
     EXPECT_EQ(form->TA_1->SQLText().trimmed(), u("select KDNR, NAME, VORNAME, PLZ, ORT from KUNDEN"));
+    // Bar and mask edit on top, the grid below them fills the form as it grows.
+    form->resize(900, 700);
+    form->show();
+    QApplication::processEvents();
+    EXPECT_LE(form->NavBar->geometry().bottom(), form->ED_Mask->geometry().top());
+    EXPECT_LE(form->ED_Mask->geometry().bottom(), form->GR_1->geometry().top());
+    EXPECT_EQ(form->GR_1->width(), form->width());
+    EXPECT_GT(form->GR_1->height(), form->height() * 3 / 4);
+    form->hide();
 }
 
 TEST_F(DemoFilesTest, TheSettingsDialogFindsTheCustomerByAMaskWord)
