@@ -4,6 +4,7 @@
 #include "basis/widgets/BasisWidgets.h"
 #include "editor/sSelektion.h"
 #include "forms/sFormLocale.h"
+#include "host/EndRequestWatch.h"
 #include "host/WindowSystem.h"
 
 #include "basis/SignalDispositions.h"
@@ -95,6 +96,7 @@ QString RunDialog(const QString& params, std::uint32_t parent)
     const std::unique_ptr<QWindow> hostWindow = AttachToHostWindow(*form, parent);
     form->setWindowState(Qt::WindowNoState);
     form->hide();
+    const EndRequestWatch endRequests(*form);
     form->exec();
     if (QWindow* own = form->windowHandle())
         own->setTransientParent(nullptr);
