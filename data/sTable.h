@@ -311,18 +311,23 @@ private:
     void ReadAfterWrite();
     QString ReadBackCondition() const;
     SqlText RowCondition(bool inserted) const;
-    // Key parameters (P$W$) from the values before the edit, or from the row as it
-    // is now (reading a written row back).
-    enum class KeyValues { Old, Current };
-    void BindWriteParams(KeyValues keys);
-    void BindWriteParam(const QString& name, KeyValues keys);
-    void BindOldValue(const QString& name, const ds::Field& field);
+    // Key parameters (P$W$) from the values before the edit, from the row as it is
+    // now (reading a written row back), or from a stored row of the window.
+    enum class KeyValues { Old, Current, Stored };
+    void BindWriteParams(KeyValues keys, int storedRow = -1);
+    void BindWriteParam(const QString& name, KeyValues keys, int storedRow);
+    void BindKeyValue(const QString& name, ds::FieldType type, const QVariant& value);
     void BindCurrentValue(const QString& name, const ds::Field& field);
     // The table's SELECT in WorkQuery for the row the condition finds, the key
     // parameters bound as told; false when there is none. FetchedValues(WorkQuery())
     // holds the row until CloseRowQuery.
-    bool OpenRowBy(const QString& condition, KeyValues keys);
+    bool OpenRowBy(const QString& condition, KeyValues keys, int storedRow = -1);
     void CloseRowQuery();
+    // A blob of a window row that leads nowhere: another user changed the row and its
+    // old version is gone. The row as committed now, found by its key, gives every
+    // value the row has not shown yet (what was shown stays); the field's value.
+    QVariant ValueOfChangedRow(const unsigned char* row, int fieldIndex);
+    std::vector<QVariant> CommittedRowAt(int position);
 
     // sTableLocking.cpp
     struct LockAnswer {

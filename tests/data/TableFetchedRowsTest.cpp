@@ -86,3 +86,56 @@ TEST(TableFetchedRows, AShownMemoStaysAsShownWhenOthersChangeIt)
 }
 
 } // namespace
+
+// Another user changes the memos of rows in the window before they were shown, and
+// the old record versions are collected; the ids the window holds lead nowhere now.
+class TableFetchedRowsOfOthers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        table_ = MakeTable(own_.Db(), QStringLiteral("KUNDEN"));
+        table_->SetBufferchunks(30);
+        table_->SetLocking(false);
+        table_->Open();
+        table_->MoveBy(25);
+        table_->MoveBy(-25);
+        ASSERT_GE(table_->StoredRowCount(), 25);
+        ASSERT_EQ(Kdnr(*table_), 1);
+        memo_ = table_->FieldIndex(QStringLiteral("BEMERKUNG"));
+        name_ = table_->FieldIndex(QStringLiteral("NAME"));
+        for (const QString& kdnr : QueryTexts(own_.Db(), QStringLiteral("select KDNR from KUNDEN where KDNR <= 25"
+                                                                         " and BEMERKUNG is not null order by KDNR")))
+            rowsWithMemo_.push_back(kdnr.toInt() - 1);
+        ASSERT_GE(rowsWithMemo_.size(), 2u);
+    }
+    // User B rewrites the memo and the name of the first rows; a full read in a new
+    // transaction sweeps the old versions away.
+    void OtherUserRewritesFirstRows(const QString& where = QStringLiteral("KDNR <= 25"))
+    {
+        auto other = own_.NewConnection();
+        RunStatement(*other, QStringLiteral("update KUNDEN set BEMERKUNG = 'neu ' || KDNR, NAME = 'B ' || KDNR"
+                                            " where ") + where);
+        QueryValue(*other, QStringLiteral("select count(*) from KUNDEN where BEMERKUNG is not null"));
+        QueryValue(own_.Db(), QStringLiteral("select count(*) from KUNDEN where BEMERKUNG is not null"));
+    }
+    static QString New(int row) { return QStringLiteral("neu %1").arg(row + 1); }
+
+    TestDatabase own_;
+    std::unique_ptr<TsTable> table_;
+    int memo_ = -1;
+    int name_ = -1;
+    std::vector<int> rowsWithMemo_; // window positions of rows that had a memo
+};
+
+TEST_F(TableFetchedRowsOfOthers, AMemoNeverShownIsReadFreshOnceItsVersionIsGone)
+{
+    const int shownName = rowsWithMemo_[1];
+    const QString name = table_->StoredValue(shownName, name_).toString();
+    OtherUserRewritesFirstRows();
+    // The name once shown stays; what was never shown comes as the row is now.
+    EXPECT_EQ(table_->StoredValue(shownName, memo_).toString(), New(shownName));
+    EXPECT_EQ(table_->StoredValue(shownName, name_).toString(), name);
+    const int other = rowsWithMemo_[0];
+    EXPECT_EQ(table_->StoredValue(other, memo_).toString(), New(other));
+    EXPECT_EQ(table_->StoredValue(other, name_).toString(), QStringLiteral("B %1").arg(other + 1));
+}
