@@ -52,9 +52,9 @@ SqlText keyEquals(const QString& name)
 // A value of a row another user changed cannot be read, nor the row anew.
 [[noreturn]] void ThrowRowChangedElsewhere()
 {
-    throw Exception(TextById(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer geändert; "
-                                            "bitte die Daten neu lesen"),
-                             QStringLiteral("sTable_2560")));
+    throw ErrorById(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer geändert; "
+                                   "bitte die Daten neu lesen"),
+                    QStringLiteral("sTable_2560"));
 }
 
 template <std::size_t N>
@@ -336,7 +336,7 @@ QVariant TsCustomTable::ValueOfChangedRow(const unsigned char* row, int fieldInd
         ThrowRowChangedElsewhere();
     std::vector<QVariant> values = CommittedRowAt(position);
     if (values.empty() || !HoldsLockedKey(position, values))
-        throw Exception(TextById(QStringLiteral("Datensatz wurde inzwischen gelöscht"), QStringLiteral("stable_2790")));
+        throw ErrorById(QStringLiteral("Datensatz wurde inzwischen gelöscht"), QStringLiteral("stable_2790"));
     std::vector<std::optional<QVariant>> unread(values.size());
     for (size_t i = 0; i < values.size(); ++i) {
         if (columnOfField_[i] < 0)

@@ -139,3 +139,33 @@ TEST_F(TableFetchedRowsOfOthers, AMemoNeverShownIsReadFreshOnceItsVersionIsGone)
     EXPECT_EQ(table_->StoredValue(other, memo_).toString(), New(other));
     EXPECT_EQ(table_->StoredValue(other, name_).toString(), QStringLiteral("B %1").arg(other + 1));
 }
+
+TEST_F(TableFetchedRowsOfOthers, AnEditWithoutLockStartsFromTheMemoAsCommittedNow)
+{
+    const int row = rowsWithMemo_[0];
+    table_->MoveBy(row);
+    OtherUserRewritesFirstRows();
+    table_->Edit();
+    EXPECT_EQ(Memo(*table_), New(row));
+    table_->FieldByName(QStringLiteral("BEMERKUNG"))->SetValue(QStringLiteral("von A"));
+    table_->Post();
+    EXPECT_EQ(MemoInDatabase(own_.Db(), row + 1), QStringLiteral("von A"));
+}
+
+TEST_F(TableFetchedRowsOfOthers, ARowGoneMeanwhileGivesAMessageNotAServerError)
+{
+    const int row = rowsWithMemo_[0];
+    OtherUserRewritesFirstRows();
+    RunStatement(*own_.NewConnection(), QStringLiteral("delete from KUNDEN where KDNR = %1").arg(row + 1));
+    QueryValue(own_.Db(), QStringLiteral("select count(*) from KUNDEN"));
+    try {
+        table_->StoredValue(row, memo_);
+        FAIL() << "read a memo of a deleted row";
+    } catch (const EDatabaseError& e) {
+        FAIL() << e.what();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.id(), QStringLiteral("stable_2790"));
+    }
+    // The next row still reads as it is now.
+    EXPECT_EQ(table_->StoredValue(rowsWithMemo_[1], memo_).toString(), New(rowsWithMemo_[1]));
+}
