@@ -51,11 +51,12 @@ bool TForm1::FieldListUnsaved() const
 void TForm1::SB_FeldlisteToggled(bool pressed)
 {
     pan5->setVisible(pressed);
-    if (pressed && spli->sizes().value(1) < 60) {
+    const int panelWidth = ZoomedPixels(190);
+    if (pressed && spli->sizes().value(1) < ZoomedPixels(60)) {
         QList<int> sizes = spli->sizes();
-        const int taken = 190 - sizes[1];
-        sizes[1] = 190;
-        sizes[2] = std::max(100, sizes[2] - taken);
+        const int taken = panelWidth - sizes[1];
+        sizes[1] = panelWidth;
+        sizes[2] = std::max(ZoomedPixels(100), sizes[2] - taken);
         spli->setSizes(sizes);
     }
 }
