@@ -16,7 +16,10 @@
 // blob keeps its blob id until it is first read, in the transaction that fetched its
 // row; when that transaction is about to end while the row is still in the window,
 // the row's unread blobs are read first. A trimmed row goes with its blobs unread;
-// a value once read stays as read until the row is fetched again.
+// a value once read stays as read until the row is fetched again. The transactions
+// read committed, so another user's change can take a blob's old version away
+// before it is read: the row is then read anew by its key, and the values it has
+// not shown yet come as committed now.
 //
 // Changes are written back with generated INSERT, UPDATE and DELETE statements that
 // find the row by RDB$DB_KEY or by its key fields; values always travel as
@@ -328,6 +331,7 @@ private:
     // value the row has not shown yet (what was shown stays); the field's value.
     QVariant ValueOfChangedRow(const unsigned char* row, int fieldIndex);
     std::vector<QVariant> CommittedRowAt(int position);
+    void ForgetUnreadBlobs(int position) const;
 
     // sTableLocking.cpp
     struct LockAnswer {

@@ -330,13 +330,20 @@ QVariant TsCustomTable::ValueOfChangedRow(const unsigned char* row, int fieldInd
     int position = 0;
     while (position < StoredRowCount() && StoredRawRow(position) != row)
         ++position;
-    // Without key fields the row is known by its values alone: a row changed
-    // meanwhile could not be told from one deleted.
-    if (position == StoredRowCount() || effectiveKeys_.isEmpty())
+    if (position == StoredRowCount())
         ThrowRowChangedElsewhere();
+    // Without key fields the row is known by its values alone: a row changed
+    // meanwhile could not be told from one deleted. Either way its blobs stay
+    // empty, so that the message comes once and not at every repaint.
+    if (effectiveKeys_.isEmpty()) {
+        ForgetUnreadBlobs(position);
+        ThrowRowChangedElsewhere();
+    }
     std::vector<QVariant> values = CommittedRowAt(position);
-    if (values.empty() || !HoldsLockedKey(position, values))
+    if (values.empty() || !HoldsLockedKey(position, values)) {
+        ForgetUnreadBlobs(position);
         throw ErrorById(QStringLiteral("Datensatz wurde inzwischen gelöscht"), QStringLiteral("stable_2790"));
+    }
     std::vector<std::optional<QVariant>> unread(values.size());
     for (size_t i = 0; i < values.size(); ++i) {
         if (columnOfField_[i] < 0)
@@ -346,6 +353,14 @@ QVariant TsCustomTable::ValueOfChangedRow(const unsigned char* row, int fieldInd
     }
     FillUnreadValues(position, unread);
     return unread[static_cast<size_t>(fieldIndex)].value_or(QVariant());
+}
+
+void TsCustomTable::ForgetUnreadBlobs(int position) const
+{
+    std::vector<std::optional<QVariant>> empty(rawBlobField_.size());
+    for (int field : blobFields_)
+        empty[static_cast<size_t>(field)] = QVariant();
+    FillUnreadValues(position, empty);
 }
 
 // The row at the window position as committed now, read by its key in

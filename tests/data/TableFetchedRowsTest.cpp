@@ -24,6 +24,22 @@ QString MemoInDatabase(fb::Database& db, int kdnr)
     return QueryValue(db, QStringLiteral("select BEMERKUNG from KUNDEN where KDNR = %1").arg(kdnr)).toString();
 }
 
+// Checks that every row of the window shows its memo as the database holds it; the
+// number of memos that begin with `mark` and are not empty.
+int WindowMemosAsInDatabase(TsTable& table, fb::Database& db, const QString& mark)
+{
+    const int kdnr = table.FieldIndex(QStringLiteral("KDNR"));
+    const int memo = table.FieldIndex(QStringLiteral("BEMERKUNG"));
+    int memos = 0;
+    for (int row = 0; row < table.StoredRowCount(); ++row) {
+        const int number = table.StoredValue(row, kdnr).toInt();
+        const QString text = table.StoredValue(row, memo).toString();
+        EXPECT_EQ(text, MemoInDatabase(db, number)) << number;
+        memos += !text.isEmpty() && text.startsWith(mark) ? 1 : 0;
+    }
+    return memos;
+}
+
 // Steps that end the transaction of rows that stay in the window before their memo
 // was shown (every tenth row has one): reading back just past the window's start
 // ends the forward read, reading on after a search ends the search's read, reading
@@ -46,16 +62,7 @@ TEST(TableFetchedRows, MemosShowTheirRowsTextWhateverEndedTheirTransaction)
         table->SetBufferchunks(6);
         table->Open();
         c.steps(*table);
-        const int kdnr = table->FieldIndex(QStringLiteral("KDNR"));
-        const int memo = table->FieldIndex(QStringLiteral("BEMERKUNG"));
-        int memos = 0;
-        for (int row = 0; row < table->StoredRowCount(); ++row) {
-            const int number = table->StoredValue(row, kdnr).toInt();
-            const QString text = table->StoredValue(row, memo).toString();
-            EXPECT_EQ(text, MemoInDatabase(db, number)) << number;
-            memos += text.isEmpty() ? 0 : 1;
-        }
-        EXPECT_GE(memos, 1);
+        EXPECT_GE(WindowMemosAsInDatabase(*table, db, QString()), 1);
     }
 }
 
@@ -166,6 +173,50 @@ TEST_F(TableFetchedRowsOfOthers, ARowGoneMeanwhileGivesAMessageNotAServerError)
     } catch (const Exception& e) {
         EXPECT_EQ(e.id(), QStringLiteral("stable_2790"));
     }
+    // Once told, the row's memo stays empty: a repainting grid does not ask again.
+    EXPECT_EQ(table_->StoredValue(row, memo_), QVariant());
     // The next row still reads as it is now.
     EXPECT_EQ(table_->StoredValue(rowsWithMemo_[1], memo_).toString(), New(rowsWithMemo_[1]));
+}
+
+// The forward read ends (reading back past the window's start) after another user
+// changed the memos: the memos read before the end are the rows' texts as now.
+TEST(TableFetchedRows, MemosReadAtTheEndOfTheirTransactionComeAsCommittedNow)
+{
+    TestDatabase own;
+    auto table = MakeTable(own.Db(), QStringLiteral("KUNDEN"));
+    table->SetBufferchunks(6);
+    table->Open();
+    table->MoveBy(42);
+    auto other = own.NewConnection();
+    RunStatement(*other, QStringLiteral("update KUNDEN set BEMERKUNG = 'neu ' || KDNR where BEMERKUNG is not null"));
+    QueryValue(*other, QStringLiteral("select count(*) from KUNDEN where BEMERKUNG is not null"));
+    table->MoveBy(-7);
+    EXPECT_GE(WindowMemosAsInDatabase(*table, own.Db(), QStringLiteral("neu ")), 1);
+}
+
+// Without key fields a changed row cannot be found again: the memo gives a message
+// once and then stays empty.
+TEST(TableFetchedRows, AGoneMemoOfATableWithoutKeysGivesAMessageOnce)
+{
+    TestDatabase own(QStringLiteral("create table T_MEMO (A integer, M blob sub_type 1);"
+                                    "insert into T_MEMO values (1, 'eins');"
+                                    "insert into T_MEMO values (2, 'zwei');"));
+    auto table = MakeTable(own.Db(), QStringLiteral("T_MEMO"));
+    table->Open();
+    table->Next();
+    ASSERT_EQ(table->StoredRowCount(), 2);
+    auto other = own.NewConnection();
+    RunStatement(*other, QStringLiteral("update T_MEMO set M = 'neu'"));
+    QueryValue(*other, QStringLiteral("select count(*) from T_MEMO where M is not null"));
+    const int memo = table->FieldIndex(QStringLiteral("M"));
+    try {
+        table->StoredValue(1, memo);
+        FAIL() << "read a memo of a changed row without key";
+    } catch (const EDatabaseError& e) {
+        FAIL() << e.what();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.id(), QStringLiteral("sTable_2560"));
+    }
+    EXPECT_EQ(table->StoredValue(1, memo), QVariant());
 }
