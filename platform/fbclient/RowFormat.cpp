@@ -114,7 +114,7 @@ bool BlobIdGone(const EDatabaseError& error)
 {
     // The engine reports a collected blob as a plain text of its own.
     return error.serverCode() == isc_bad_segstr_id
-        || (error.serverCode() == isc_random && error.serverMessage() == QLatin1String("BLOB not found"));
+        || (error.serverCode() == isc_random && error.serverMessage().startsWith(QLatin1String("BLOB not found")));
 }
 
 } // namespace fb
