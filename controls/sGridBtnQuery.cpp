@@ -113,8 +113,8 @@ bool TsLookupQuery::beginStatement(int run)
     return true;
 }
 
-// After the statement's last call on the server: a cancel sent meanwhile has found
-// nothing to stop and would stop the next statement instead.
+// After the statement's last call on the server: a cancel that landed in a call which
+// did not look for it is still held and would stop the next statement instead.
 void TsLookupQuery::endStatement()
 {
     const std::lock_guard<std::mutex> lock(attachMutex_);

@@ -71,8 +71,8 @@ private:
     // A cancel goes to the server only while the worker is inside the statement of an
     // older run (statementRun_, 0 between statements). The server drops a cancel that
     // comes between two calls, so it is sent again until that statement has ended; one
-    // that lands after the statement's last call is dropped before the next statement
-    // begins. Both under attachMutex_.
+    // still held after it is dropped before the next statement begins. Both under
+    // attachMutex_.
     std::mutex attachMutex_;
     int statementRun_ = 0;
     bool cancelSent_ = false;
