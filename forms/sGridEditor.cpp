@@ -2,6 +2,7 @@
 
 #include "forms/sGrid.h"
 #include "forms/sGridColumns.h"
+#include "forms/sGridUi.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -144,8 +145,10 @@ QWidget* TsGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
         // Reported after the click has ended, so that a dialog opened by the
         // handler does not run inside the button's mouse handling.
         QMetaObject::invokeMethod(grid, [grid] {
-            if (grid->OnEditButtonClick)
-                grid->OnEditButtonClick(grid, grid->SelectedColumn());
+            RunUserCommand([grid] {
+                if (grid->OnEditButtonClick)
+                    grid->OnEditButtonClick(grid, grid->SelectedColumn());
+            });
         }, Qt::QueuedConnection);
     });
     // The first change of the text puts the record into edit state, as in any data grid.
