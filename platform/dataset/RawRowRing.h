@@ -61,6 +61,12 @@ public:
         return head_;
     }
 
+    // The full sequence number of a live slot from its low 32 bits.
+    qint64 Sequence(quint32 low) const
+    {
+        return head_ + static_cast<qint64>(static_cast<quint32>(low - static_cast<quint32>(head_)));
+    }
+
     unsigned char* Bytes(qint64 seq) { return bytes_.data() + Index(seq) * rowBytes_; }
     const unsigned char* Bytes(qint64 seq) const { return bytes_.data() + Index(seq) * rowBytes_; }
     quint32 Tag(qint64 seq) const { return tags_[Index(seq)]; }
