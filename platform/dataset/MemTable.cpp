@@ -465,6 +465,11 @@ void MemTable::MakeAllRowsOwned()
 // The ring keeps the slots from the first to the last raw row still stored.
 void MemTable::ReleaseRawSlots()
 {
+    // A window moving on has raw rows at both ends.
+    if (!rows_.empty() && rows_.front()->isRaw && rows_.back()->isRaw) {
+        ring_.Keep(RawSequence(*rows_.front()), RawSequence(*rows_.back()) + 1);
+        return;
+    }
     auto first = std::find_if(rows_.begin(), rows_.end(), [](const auto& row) { return row->isRaw; });
     if (first == rows_.end()) {
         ring_.Keep(ring_.Tail(), ring_.Tail());
