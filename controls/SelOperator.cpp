@@ -49,9 +49,28 @@ QString FormatForFieldType(QStringView fieldType)
     return {};
 }
 
+namespace {
+
+// "A" + length + allowed characters: a character passes as it is or as its upper case.
+bool CheckAllowedCharacter(QChar& key, QStringView allowed)
+{
+    if (allowed.contains(key))
+        return true;
+    const char16_t c = key.unicode();
+    if (c >= u'a' && c <= u'z' && allowed.contains(QChar(char16_t(c - u'a' + u'A')))) {
+        key = QChar(char16_t(c - u'a' + u'A'));
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool CheckKey(QChar& key, QStringView format)
 {
-    if (!format.startsWith(QLatin1Char('N'), Qt::CaseInsensitive))
+    if (format.startsWith(QLatin1Char('A')))
+        return CheckAllowedCharacter(key, format.mid(qMin<qsizetype>(2, format.size())));
+    if (!format.startsWith(QLatin1Char('N'), Qt::CaseInsensitive) && !format.startsWith(QLatin1Char('D')))
         return true;
     const QString decimal = QLocale().decimalPoint();
     if (key == QLatin1Char('.')) {

@@ -28,9 +28,11 @@ class Database;
 QString FormatForFieldType(QStringView fieldType);
 
 // Whether a typed character may go into an edit of the given format. A format
-// beginning with "N" takes digits, "+", "-", ".", the locale's decimal separator and
-// Backspace, Ctrl+C, Ctrl+V and Ctrl+X; a "." becomes the decimal separator (key is
-// changed). Any other format takes every character.
+// beginning with "N", "n" or "D" takes digits, "+", "-", ".", the locale's decimal
+// separator and Backspace, Ctrl+C, Ctrl+V and Ctrl+X; a "." becomes the decimal
+// separator (key is changed). "A" + length + characters takes those characters, or a
+// letter whose upper case is one of them (key becomes it). Any other format takes
+// every character.
 bool CheckKey(QChar& key, QStringView format);
 
 // "SELECT f FROM t GROUP BY f" over checked names: the distinct values of a column in

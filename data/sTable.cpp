@@ -36,7 +36,8 @@ const QStringList& WriteParams()
     return params;
 }
 
-// The field a result column becomes; Unknown for a column the table cannot hold.
+} // namespace
+
 ds::FieldDef FieldDefOf(const fb::ColumnInfo& column)
 {
     using fb::ColumnType;
@@ -90,6 +91,8 @@ ds::FieldDef FieldDefOf(const fb::ColumnInfo& column)
         def.size = 0;
     return def;
 }
+
+namespace {
 
 // Names separated by ";" as an SQL list "A,B"; each must be a plain name.
 SqlText nameList(const QString& names)
@@ -542,6 +545,7 @@ void TsCustomTable::DoBeforeEdit()
         if (!LockRecord(resolvedTable_.toUpper(), lockReference_))
             Abort();
         editLockHeld_ = true;
+        ReadLockedRow();
     }
 }
 

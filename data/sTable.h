@@ -54,6 +54,11 @@ class Transaction;
 } // namespace fb
 
 class TsCustomTable;
+namespace fb { struct ColumnInfo; }
+namespace ds { struct FieldDef; }
+
+// The field a result column becomes; Unknown for a column the table cannot hold.
+ds::FieldDef FieldDefOf(const fb::ColumnInfo& column);
 
 // Called with the write statement just before it runs; may change or empty it.
 using TsPostSQL = std::function<void(TsCustomTable& dataSet, QString& sql)>;
@@ -313,6 +318,11 @@ private:
     void BindWriteParam(const QString& name, KeyValues keys);
     void BindOldValue(const QString& name, const ds::Field& field);
     void BindCurrentValue(const QString& name, const ds::Field& field);
+    // The table's SELECT in WorkQuery for the row the condition finds, the key
+    // parameters bound as told; false when there is none. FetchedValues(WorkQuery())
+    // holds the row until CloseRowQuery.
+    bool OpenRowBy(const QString& condition, KeyValues keys);
+    void CloseRowQuery();
 
     // sTableLocking.cpp
     struct LockAnswer {
@@ -324,6 +334,9 @@ private:
     LockAnswer CallLockRegister(bool take, const QString& file, const QString& reference);
     fb::Statement& LockStatement(bool take);
     void DeleteOperatorLocks();
+    // Once the lock is granted, the row of the edit as the database holds it now.
+    void ReadLockedRow();
+    bool HoldsLockedKey(int row, const std::vector<QVariant>& values) const;
     // Releases the lock of the last edit once: an insert or a cancel after a
     // finished edit has none left to release.
     void ReleaseEditLock();

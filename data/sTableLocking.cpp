@@ -180,6 +180,61 @@ void TsCustomTable::ReleaseEditLock()
     UnlockRecord(resolvedTable_.toUpper(), lockReference_);
 }
 
+// The row may have been changed and posted by another user after this table read
+// it; an edit from the old values would write them back over that change. So the
+// edit starts from the row as it is committed now, read in the table's own
+// transaction once the lock keeps others out.
+void TsCustomTable::ReadLockedRow()
+{
+    // Without key fields the row is known by its values alone: a row changed
+    // meanwhile could not be told from one deleted.
+    const int row = CurrentStoredRow();
+    if (keyCondition_.isEmpty() || effectiveKeys_.isEmpty() || row < 0)
+        return;
+    fb::Transaction& transaction = WriteTransaction();
+    std::vector<QVariant> values;
+    try {
+        if (!transaction.Active())
+            transaction.StartTransaction();
+        if (OpenRowBy(keyCondition_, KeyValues::Old))
+            values = FetchedValues(WorkQuery());
+        CloseRowQuery();
+        transaction.Commit();
+    } catch (...) {
+        table_detail::RollbackQuietly(transaction);
+        ReleaseEditLock();
+        throw;
+    }
+    if (values.empty() || !HoldsLockedKey(row, values)) {
+        ReleaseEditLock();
+        MsgBox(QStringLiteral("!O"), QString(), QStringLiteral("Datensatz wurde inzwischen gelöscht"),
+               QStringLiteral("stable_2790"));
+        Abort();
+    }
+    // Replaced whole: a memo the row held may be gone with its old version.
+    for (size_t i = 0; i < values.size(); ++i)
+        if (columnOfField_[i] < 0)
+            values[i] = StoredValue(row, static_cast<int>(i));
+    SetStoredValues(row, values);
+}
+
+// The lock is on the key values: a row found by its row key that holds other key
+// values now (its key changed, or a deleted row's place was taken by a new one) is
+// not the row that was locked.
+bool TsCustomTable::HoldsLockedKey(int row, const std::vector<QVariant>& values) const
+{
+    for (const QString& key : SplitNames(effectiveKeys_)) {
+        const ds::Field* field = FindField(key);
+        if (!field || static_cast<size_t>(field->Index()) >= values.size())
+            continue;
+        const QVariant fetched = ds::NormalizeValue(field->DataType(), field->Size(),
+                                                    values[static_cast<size_t>(field->Index())]);
+        if (fetched != StoredValue(row, field->Index()))
+            return false;
+    }
+    return true;
+}
+
 // Closing (or destroying) a table in the middle of an edit drops the edit without a
 // cancel; its lock must not stay behind for the other users.
 void TsCustomTable::DoBeforeClose()

@@ -56,17 +56,6 @@ SqlText joined(const std::vector<SqlText>& parts, const char (&separator)[N])
     return joined;
 }
 
-// Rolls a transaction back on the way out of a failed step; never throws itself.
-void RollbackQuietly(fb::Transaction& transaction)
-{
-    try {
-        if (transaction.Active())
-            transaction.Rollback();
-    } catch (...) {
-        // The original failure is the one worth reporting.
-    }
-}
-
 } // namespace
 
 // ---- generated statements --------------------------------------------------------------------
@@ -284,24 +273,10 @@ void TsCustomTable::RunWriteStatement(const QString& sql)
 // is stored.
 void TsCustomTable::ReadAfterWrite()
 {
-    fb::Statement& work = WorkQuery();
-    if (work.Open())
-        work.Close();
-    work.CancelConditions();
-    work.Conditions().Clear();
-    work.SetSQL(selectText_);
-    work.Conditions().Add(QStringLiteral("WHERE"), ReadBackCondition(), true);
-    work.ApplyConditions();
-    work.ClearParams();
     // The row is found by what it holds now: a new row has no old values, an edit
     // may have changed its key.
-    BindWriteParams(KeyValues::Current);
-    for (const TsParam& param : sqlParams_)
-        if (work.HasParam(param.Name) && !work.ParamIsSet(param.Name))
-            BindParamValue(work, param.Name, param.Value, param.DataType);
-    ExecuteQuery(work);
-    if (work.Next()) {
-        const std::vector<QVariant>& values = FetchedValues(work);
+    if (OpenRowBy(ReadBackCondition(), KeyValues::Current)) {
+        const std::vector<QVariant>& values = FetchedValues(WorkQuery());
         std::vector<QVariant>& buffer = EditBuffer();
         for (size_t i = 0; i < values.size() && i < buffer.size(); ++i) {
             if (columnOfField_[i] < 0)
@@ -310,6 +285,31 @@ void TsCustomTable::ReadAfterWrite()
             buffer[i] = ds::NormalizeValue(field->DataType(), field->Size(), values[i]);
         }
     }
+    CloseRowQuery();
+}
+
+bool TsCustomTable::OpenRowBy(const QString& condition, KeyValues keys)
+{
+    fb::Statement& work = WorkQuery();
+    if (work.Open())
+        work.Close();
+    work.CancelConditions();
+    work.Conditions().Clear();
+    work.SetSQL(selectText_);
+    work.Conditions().Add(QStringLiteral("WHERE"), condition, true);
+    work.ApplyConditions();
+    work.ClearParams();
+    BindWriteParams(keys);
+    for (const TsParam& param : sqlParams_)
+        if (work.HasParam(param.Name) && !work.ParamIsSet(param.Name))
+            BindParamValue(work, param.Name, param.Value, param.DataType);
+    ExecuteQuery(work);
+    return work.Next();
+}
+
+void TsCustomTable::CloseRowQuery()
+{
+    fb::Statement& work = WorkQuery();
     work.Close();
     work.CancelConditions();
     work.Conditions().Clear();

@@ -244,6 +244,10 @@ void TForm1::buildTreePanel()
         button = QString::number(style);
         liste = list.join(QStringLiteral("\r\n"));
     };
+    GR_1->OnsButtonClick = [this](QObject* editor, ds::DataSet*, QString&) {
+        RunUserCommand([this, editor] { PickNodeValue(editor); });
+    };
+    GR_1->installEventFilter(this);
     connect(GR_1, &TsDatagrid::currentNodeChanged, this, [this] { UpdateTreeButtons(); });
     connect(GR_1, &TsDatagrid::valueCommitted, this, [this] {
         RunUserCommand([this] {

@@ -136,6 +136,17 @@ public:
     // "Selektionen prüfen".
     void CheckSelectionsCommand();
 
+    // --- value dialogs (sSelektionValues.cpp) -----------------------------------------------------
+    // A value for the current condition from its column's distinct values; empty when
+    // none was picked, the alias is not in the field list, or the pick list failed.
+    QString PickConditionValue();
+    // Whether the current node has a value dialog: a condition, or a setting whose
+    // Button is 5 with a definition in its Liste.
+    bool HasValueDialog() const;
+    // F2 or the value cell's button: the condition's pick list, or the dialog of a
+    // setting whose Button is 5; a picked value becomes the node's Wert.
+    void PickNodeValue(QObject* cellEditor = nullptr);
+
     // --- components -------------------------------------------------------------------------------
     TsNavBar* sNavBar1 = nullptr;
     QToolButton* SB_Feldliste = nullptr;
@@ -199,6 +210,8 @@ private:
     bool KeepPendingChanges();
     bool FieldListUnsaved() const;
     void ShowStamp(const QString& caption);
+    QString PickSettingValue();
+    void TakePickedValue(const QString& value, QObject* cellEditor);
     ds::Bookmark CurrentNode() const;
 
     // sSelektionCommands.cpp

@@ -51,11 +51,12 @@ bool TForm1::FieldListUnsaved() const
 void TForm1::SB_FeldlisteToggled(bool pressed)
 {
     pan5->setVisible(pressed);
-    if (pressed && spli->sizes().value(1) < 60) {
+    const int panelWidth = ZoomedPixels(190);
+    if (pressed && spli->sizes().value(1) < ZoomedPixels(60)) {
         QList<int> sizes = spli->sizes();
-        const int taken = 190 - sizes[1];
-        sizes[1] = 190;
-        sizes[2] = std::max(100, sizes[2] - taken);
+        const int taken = panelWidth - sizes[1];
+        sizes[1] = panelWidth;
+        sizes[2] = std::max(ZoomedPixels(100), sizes[2] - taken);
         spli->setSizes(sizes);
     }
 }
@@ -123,6 +124,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
             LB_FieldsEnter();
         else if (type == QEvent::KeyPress && LB_FieldsKey(static_cast<QKeyEvent*>(event)))
             return true;
+    }
+    if (watched == GR_1 && type == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool f2 = key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier;
+        const bool shiftedF4 = key->key() == Qt::Key_F4
+            && (key->modifiers() == Qt::ShiftModifier || key->modifiers() == Qt::ControlModifier);
+        if ((f2 || shiftedF4) && HasValueDialog()) {
+            RunUserCommand([this] { PickNodeValue(); });
+            return true;
+        }
     }
     if (watched == pan4 && type == QEvent::Resize)
         FitValueColumn();

@@ -40,7 +40,7 @@ TSelektionLive::TSelektionLive(TForm1& form) : QObject(&form), form_(form)
     LA_Treffer->setObjectName(QStringLiteral("LA_Treffer"));
     LA_Treffer->setFont(form.LA_Aenderung->font());
     LA_Treffer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LA_Treffer->setMinimumWidth(240);
+    LA_Treffer->setMinimumWidth(form.ZoomedPixels(240)); // made after the zoom scaling
     if (auto* row = qobject_cast<QHBoxLayout*>(form.Panel1->layout()))
         row->insertWidget(row->indexOf(form.BT_OK), LA_Treffer);
     poll_ = new QTimer(this);

@@ -77,7 +77,8 @@ void TForm1::FitValueColumn()
 {
     QHeaderView* header = GR_1->header();
     header->resizeSection(TsDatagrid::ValueColumn,
-                          std::max(40, GR_1->width() - header->sectionSize(TsDatagrid::LabelColumn) - 50));
+                          std::max(ZoomedPixels(40),
+                                   GR_1->width() - header->sectionSize(TsDatagrid::LabelColumn) - ZoomedPixels(50)));
 }
 
 void TForm1::RefreshGrid()

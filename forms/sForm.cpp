@@ -78,6 +78,8 @@ void TsForm::construct(QWidget* owner, const QString& maskName)
 void TsForm::applyZoomSetting()
 {
     const int wanted = BasisDefs->GetInt(QStringLiteral("Zoom"));
+    // The layout's own sizes were made for its zoom.
+    pixelScale_ = Zoom > 0 ? Zoom / 100.0 : 1.0;
     if (!Scaled && wanted != 0 && wanted != Zoom)
         ScaleForm(wanted, Zoom);
     Zoom = wanted;

@@ -94,6 +94,9 @@ public:
     bool LoadMask(QWidget* owner, const QString& maskName);
     bool SaveMask(const QString& fileName);
     void ScaleForm(int newZoom, int oldZoom);
+    // A pixel size of the built-in layout at the scale the form now has, for sizes
+    // the form sets after construction (so that they follow the zoom once as well).
+    int ZoomedPixels(int designPixels) const;
     void BuildSystemMenu();
     void PrintForm();
     void LoadLanguage(const QString& maskName);
@@ -170,6 +173,8 @@ private:
     void syncPlatformSystemMenu();
     void popupFormMenu(const QPoint& globalPos);
 
+    // The ratio ScaleForm has brought the built-in layout to.
+    double pixelScale_ = 1.0;
     std::unique_ptr<QMenu> formMenu_;        // kept outside the component tree so it is never streamed
     std::unique_ptr<QAction> menuShortcut_;  // Ctrl+Shift+F10
 };

@@ -6,9 +6,13 @@
 #include "basis/BasisDefs.h"
 #include "forms/sGrid.h"
 
+#include <QDataStream>
+#include <QHeaderView>
+#include <QIODevice>
 #include <QLayout>
 #include <QList>
 #include <QPointer>
+#include <QSplitter>
 #include <QWidget>
 
 #include <cmath>
@@ -105,7 +109,71 @@ void resumeLayouts(const QList<QPointer<QLayout>>& suspended)
     }
 }
 
+// The sizes a splitter gives its panes, hidden ones included (sizes() reports those
+// as 0 and, before the first show, what the default size leaves). The saved state
+// holds them: magic, version, then the list.
+QList<int> designedPaneSizes(const QSplitter* splitter)
+{
+    QByteArray state = splitter->saveState();
+    QDataStream stream(&state, QIODevice::ReadOnly);
+    qint32 magic = 0;
+    qint32 version = 0;
+    QList<int> sizes;
+    stream >> magic >> version >> sizes;
+    if (stream.status() != QDataStream::Ok || sizes.size() != splitter->count())
+        return splitter->sizes();
+    return sizes;
+}
+
+// Docked panes keep their widths in their splitter, not in their geometry.
+struct ScaledSplitter {
+    QPointer<QSplitter> splitter;
+    QList<int> sizes;
+};
+
+std::vector<ScaledSplitter> collectSplitters(const std::vector<ScaledControl>& controls)
+{
+    std::vector<ScaledSplitter> splitters;
+    for (const ScaledControl& control : controls) {
+        if (auto* splitter = qobject_cast<QSplitter*>(control.widget.data()))
+            splitters.push_back({splitter, designedPaneSizes(splitter)});
+    }
+    return splitters;
+}
+
+void scaleSplitters(const std::vector<ScaledSplitter>& splitters, int numerator, int denominator)
+{
+    for (const ScaledSplitter& entry : splitters) {
+        if (!entry.splitter)
+            continue;
+        QList<int> sizes = entry.sizes;
+        for (int& size : sizes)
+            size = mulDiv(size, numerator, denominator);
+        entry.splitter->setSizes(sizes);
+    }
+}
+
+// Column widths of list and tree views live in their headers. A TsGrid's header
+// is left to the grid, which scales its column layout itself.
+void scaleHeaderSections(QHeaderView* header, int numerator, int denominator)
+{
+    if (header->orientation() != Qt::Horizontal || qobject_cast<TsGrid*>(header->parentWidget()))
+        return;
+    // A new default size resizes every section: the old sizes are read first.
+    QList<int> sizes;
+    for (int section = 0; section < header->count(); ++section)
+        sizes.append(header->sectionSize(section));
+    header->setDefaultSectionSize(mulDiv(header->defaultSectionSize(), numerator, denominator));
+    for (int section = 0; section < header->count(); ++section) {
+        const QHeaderView::ResizeMode mode = header->sectionResizeMode(section);
+        if (mode == QHeaderView::Interactive || mode == QHeaderView::Fixed)
+            header->resizeSection(section, mulDiv(sizes[section], numerator, denominator));
+    }
+}
+
 } // namespace
+
+int TsForm::ZoomedPixels(int designPixels) const { return int(std::lround(designPixels * pixelScale_)); }
 
 void TsForm::ScaleForm(int newZoom, int oldZoom)
 {
@@ -115,6 +183,7 @@ void TsForm::ScaleForm(int newZoom, int oldZoom)
 
     std::vector<ScaledControl> controls;
     collectControls(this, controls);
+    const std::vector<ScaledSplitter> splitters = collectSplitters(controls);
     const QList<QPointer<QLayout>> suspended = suspendLayouts(controls);
 
     // Limits off first, so that no old limit clips a new size.
@@ -128,6 +197,14 @@ void TsForm::ScaleForm(int newZoom, int oldZoom)
     for (const ScaledControl& control : controls) {
         if (control.widget == this || control.ownFont)
             control.widget->setFont(scaledFont(control.font, newZoom, oldZoom));
+    }
+    // The platform does not always carry a parent's new font down to an inherited one
+    // (a grid's header in a nested splitter kept its old size): resolve those again.
+    for (const ScaledControl& control : controls) {
+        QWidget* widget = control.widget;
+        if (widget != this && !control.ownFont && widget->parentWidget()
+            && widget->font() != widget->parentWidget()->font())
+            widget->setFont(QFont());
     }
 
     for (const ScaledControl& control : controls) {
@@ -154,8 +231,12 @@ void TsForm::ScaleForm(int newZoom, int oldZoom)
     for (const ScaledControl& control : controls) {
         if (auto* grid = qobject_cast<TsGrid*>(control.widget.data()))
             grid->ChangeScale(newZoom, oldZoom);
+        else if (auto* header = qobject_cast<QHeaderView*>(control.widget.data()))
+            scaleHeaderSections(header, newZoom, oldZoom);
     }
 
     resumeLayouts(suspended);
+    scaleSplitters(splitters, newZoom, oldZoom);
+    pixelScale_ = pixelScale_ * newZoom / oldZoom;
     sendScaleRequest(this, QStringLiteral("AfterScaleForm"), newZoom, oldZoom);
 }

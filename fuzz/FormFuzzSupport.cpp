@@ -24,8 +24,11 @@ void StartFormFuzzing()
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
-    // Lives as long as the fuzzer's process.
-    static QApplication application(argc, argv);
+    // Lives as long as the fuzzer's process and is never destroyed: a form scaled under
+    // the pointer makes Qt create its pointing device, whose registry is gone before a
+    // static application would be destroyed at exit.
+    static QApplication* application = new QApplication(argc, argv);
+    (void)application;
     BasisInitialize();
     stream::RegisterStandardClasses();
     RegisterFormClasses();

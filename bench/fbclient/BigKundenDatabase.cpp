@@ -37,11 +37,39 @@ void FillKunden(const QString& path, int rows)
     // Fresh statistics, so that the optimizer sees the filled indexes.
     tr.StartTransaction();
     fb::Statement stats(&db, &tr);
-    for (const char* index : {"PK_KUNDEN", "KUNDEN_KDNR_DESC", "KUNDEN_NAME", "KUNDEN_NAME_DESC"}) {
+    for (const char* index : {"PK_KUNDEN", "KUNDEN_KDNR_DESC", "KUNDEN_NAME", "KUNDEN_NAME_DESC",
+                              "KUNDEN_NAME_UPPER", "KUNDEN_VORNAME_UPPER", "KUNDEN_ORT_UPPER"}) {
         stats.SetSQL(QStringLiteral("SET STATISTICS INDEX %1").arg(QLatin1String(index)));
         stats.ExecQuery();
     }
     tr.Commit();
+}
+
+// A database built before the lookup indexes joined the schema gets them here.
+void AddMissingLookupIndexes(const QString& path)
+{
+    fb::Database db;
+    db.SetDatabaseName(path);
+    db.SetUserName(QStringLiteral("SYSDBA"));
+    db.Connect();
+    fb::Transaction tr(&db, {QStringLiteral("concurrency"), QStringLiteral("wait"), QStringLiteral("write")});
+    fb::Statement statement(&db, &tr);
+    const char* const indexes[][2] = {{"KUNDEN_NAME_UPPER", "NAME"}, {"KUNDEN_VORNAME_UPPER", "VORNAME"},
+                                       {"KUNDEN_ORT_UPPER", "ORT"}};
+    for (const auto& index : indexes) {
+        tr.StartTransaction();
+        statement.SetSQL(QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME = '%1'")
+                             .arg(QLatin1String(index[0])));
+        statement.ExecQuery();
+        const bool present = statement.Next() && statement.AsInteger(0) > 0;
+        statement.Close();
+        if (!present) {
+            statement.SetSQL(QStringLiteral("CREATE INDEX %1 ON KUNDEN COMPUTED BY (UPPER(%2))")
+                                 .arg(QLatin1String(index[0]), QLatin1String(index[1])));
+            statement.ExecQuery();
+        }
+        tr.Commit();
+    }
 }
 
 } // namespace
@@ -56,8 +84,10 @@ QString BigKundenDatabasePath(int rows)
 QString EnsureBigKundenDatabase(int rows)
 {
     const QString path = BigKundenDatabasePath(rows);
-    if (QFile::exists(path))
+    if (QFile::exists(path)) {
+        AddMissingLookupIndexes(path);
         return path;
+    }
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString building = path + QStringLiteral(".building");
     QFile::remove(building); // left over by an interrupted run

@@ -657,6 +657,31 @@ void MemTable::SetStoredValue(int position, int fieldIndex, const QVariant& valu
     NotifyDataEvent(DataEvent::DataSetChange);
 }
 
+void MemTable::SetStoredValues(int position, const std::vector<QVariant>& values)
+{
+    CheckActive();
+    if (position < 0 || position >= StoredRowCount())
+        RaiseDataSetError(QStringLiteral("Zeile %1 liegt außerhalb der Tabelle"), QStringLiteral("dataset_32"),
+                          QString::number(position));
+    const Bookmark current = CurrentBookmarkRaw();
+    std::vector<QVariant> row = RowValues(values, true);
+    NoteAutoIncrements(row);
+    if (rawRowBytes_ > 0) {
+        Row& stored = StoredRowRef(position);
+        const bool wasRaw = stored.isRaw;
+        stored.values = std::make_unique<std::vector<QVariant>>(std::move(row));
+        stored.isRaw = false;
+        if (wasRaw)
+            ReleaseRawSlots();
+    } else {
+        for (size_t f = 0; f < row.size() && f < columns_.size(); ++f)
+            columns_[f][static_cast<size_t>(position)] = std::move(row[f]);
+    }
+    if (UsesShownIndex())
+        StructureChanged(current);
+    NotifyDataEvent(DataEvent::DataSetChange);
+}
+
 Bookmark MemTable::StoredBookmark(int position) const
 {
     if (position < 0 || position >= StoredRowCount())

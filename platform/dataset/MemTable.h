@@ -93,6 +93,9 @@ public:
     void DeleteRows(int position, int count);
     QVariant StoredValue(int position, int fieldIndex) const;
     void SetStoredValue(int position, int fieldIndex, const QVariant& value);
+    // All values of a row at once (one per field, missing ones null); the values it
+    // held are not read, so a raw row's values go undecoded.
+    void SetStoredValues(int position, const std::vector<QVariant>& values);
     Bookmark StoredBookmark(int position) const;
     // Stored position of a bookmark; -1 when the row is gone. O(1).
     int StoredPosition(Bookmark bookmark) const;

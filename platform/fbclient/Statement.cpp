@@ -236,6 +236,17 @@ StatementKind Statement::Kind() const
     return d->statement ? d->kind : SqlStatementKind(d->sql);
 }
 
+QString Statement::Plan() const
+{
+    if (!d->statement)
+        return {};
+    return Guarded(texts::ReadingPlan, [&] {
+        StatusScope status;
+        const char* plan = d->statement->getPlan(&status, false);
+        return plan ? QString::fromUtf8(plan).trimmed() : QString();
+    });
+}
+
 int Statement::ColumnCount() const { return static_cast<int>(d->columns.size()); }
 const std::vector<ColumnInfo>& Statement::Columns() const { return d->columns; }
 

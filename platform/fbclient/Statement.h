@@ -95,6 +95,9 @@ public:
     void Unprepare();
     // The server's kind once prepared; before that the kind read from the text.
     StatementKind Kind() const;
+    // The server's plan of the prepared statement ("PLAN (KUNDEN INDEX (...))"); empty when
+    // not prepared.
+    QString Plan() const;
     int ColumnCount() const;
     const std::vector<ColumnInfo>& Columns() const;
     const ColumnInfo& Column(int index) const;

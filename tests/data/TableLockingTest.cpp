@@ -33,6 +33,8 @@ CREATE TABLE T_LOCK (K INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), MENGE INT
 INSERT INTO T_LOCK VALUES (1, 'eins', 1);
 INSERT INTO T_LOCK VALUES (2, 'zwei', 2);
 INSERT INTO T_LOCK VALUES (3, 'drei', 3);
+CREATE TABLE T_NOTE (K INTEGER NOT NULL PRIMARY KEY, NOTIZ BLOB SUB_TYPE TEXT);
+INSERT INTO T_NOTE VALUES (1, 'alt');
 )";
 
 struct User {
@@ -66,7 +68,9 @@ protected:
         savedStart_ = BasisDefs->GetDate(QStringLiteral("STARTDATUM"));
         admin_ = server_->Connect(*database_);
         RunStatement(*admin_, QStringLiteral("delete from Locking"));
-        RunStatement(*admin_, QStringLiteral("update T_LOCK set NAME = 'zwei' where K = 2"));
+        RunStatement(*admin_, QStringLiteral("update or insert into T_LOCK values (2, 'zwei', 2)"));
+        RunStatement(*admin_, QStringLiteral("update or insert into T_LOCK values (3, 'drei', 3)"));
+        RunStatement(*admin_, QStringLiteral("delete from T_LOCK where K > 3"));
         anna_ = MakeUser(QStringLiteral("ANNA"), QStringLiteral("PC1"));
         bert_ = MakeUser(QStringLiteral("BERT"), QStringLiteral("PC2"));
     }
@@ -194,6 +198,88 @@ TEST_F(TableLocking, TheFirstUsersPostStandsWithLockingOnAndTheLastPostWinsWithI
     As(bert_).Post();
     EXPECT_EQ(Value(QStringLiteral("select NAME from T_LOCK where K = 2")).toString(), QStringLiteral("von BERT"));
     EXPECT_EQ(LockCount(), 0);
+}
+
+TEST_F(TableLocking, AnEditAfterAnotherUsersPostStartsFromThePostedRow)
+{
+    // Bert read the row before Anna changed it; his post of all fields must not
+    // write the values he read back over hers.
+    OpenOn(bert_, 2);
+    As(bert_).SetOnlyModified(false);
+    OpenOn(anna_, 2);
+    anna_.table->Edit();
+    anna_.table->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("von Anna"));
+    anna_.table->Post();
+    ASSERT_EQ(LockCount(), 0);
+
+    TsTable& bert = As(bert_);
+    EXPECT_EQ(bert.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("zwei"));
+    bert.Edit();
+    EXPECT_EQ(bert.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("von Anna"));
+    EXPECT_EQ(LockCount(), 1);
+    bert.FieldByName(QStringLiteral("MENGE"))->SetAsInteger(20);
+    bert.Post();
+    EXPECT_EQ(Value(QStringLiteral("select NAME || '/' || MENGE from T_LOCK where K = 2")).toString(),
+              QStringLiteral("von Anna/20"));
+    EXPECT_EQ(LockCount(), 0);
+
+    // A cancelled edit leaves the row as the database holds it, too.
+    RunStatement(*admin_, QStringLiteral("update T_LOCK set NAME = 'von Carl' where K = 2"));
+    bert.Edit();
+    bert.Cancel();
+    EXPECT_EQ(bert.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("von Carl"));
+    EXPECT_EQ(bert.FieldByName(QStringLiteral("MENGE"))->AsInteger(), 20);
+
+    // A memo changed meanwhile is read anew as well.
+    std::unique_ptr<TsTable> notes = MakeTable(*bert_.db, QStringLiteral("T_NOTE"));
+    notes->SetOnlyModified(false);
+    notes->Open();
+    RunStatement(*admin_, QStringLiteral("update T_NOTE set NOTIZ = 'neu von Anna' where K = 1"));
+    notes->Edit();
+    EXPECT_EQ(notes->FieldByName(QStringLiteral("NOTIZ"))->AsString(), QStringLiteral("neu von Anna"));
+    notes->Post();
+    EXPECT_EQ(Value(QStringLiteral("select cast(NOTIZ as varchar(40)) from T_NOTE where K = 1")).toString(),
+              QStringLiteral("neu von Anna"));
+}
+
+TEST_F(TableLocking, AnEditOfARowThatIsNoLongerThereDoesNotStartAndKeepsNoLock)
+{
+    struct Case {
+        const char* label;
+        const char* change;
+    };
+    const Case cases[] = {
+        {"deleted", "delete from T_LOCK where K = 3"},
+        {"its key changed", "update T_LOCK set K = 7 where K = 3"},
+    };
+    // Found by its key fields, or by its row key.
+    const QString selects[] = {QString(), QStringLiteral("select RDB$DB_KEY DB_KEY, K, NAME, MENGE from T_LOCK")};
+    for (const QString& select : selects) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label + (": " + select).toStdString());
+            RunStatement(*admin_, QStringLiteral("delete from T_LOCK where K > 3"));
+            RunStatement(*admin_, QStringLiteral("update or insert into T_LOCK values (3, 'drei', 3)"));
+            bert_.table = MakeTable(*bert_.db, select.isEmpty() ? QStringLiteral("T_LOCK") : QString(), select);
+            TsTable& bert = As(bert_);
+            OpenOn(bert_, 3);
+            ASSERT_EQ(bert.KeyCondition().contains(QStringLiteral("DB_KEY")), !select.isEmpty());
+            RunStatement(*admin_, QString::fromUtf8(c.change));
+
+            ScriptedMsgBox boxes;
+            EXPECT_THROW(bert.Edit(), EAbort);
+            EXPECT_EQ(bert.State(), ds::DataSetState::Browse);
+            ASSERT_EQ(boxes.count(), 1);
+            EXPECT_EQ(boxes.last().id, QStringLiteral("STABLE_2790"));
+            EXPECT_EQ(boxes.last().text, QStringLiteral("Datensatz wurde inzwischen gelöscht"));
+            EXPECT_EQ(LockCount(), 0);
+            // Nothing written, and another row edits as before.
+            EXPECT_EQ(Value(QStringLiteral("select count(*) from T_LOCK where K = 3")).toInt(), 0);
+            ASSERT_TRUE(bert.Locate(QStringLiteral("K"), 2));
+            bert.Edit();
+            bert.Cancel();
+            EXPECT_EQ(boxes.count(), 1);
+        }
+    }
 }
 
 TEST_F(TableLocking, ALoginElsewhereIsEndedOnlyAfterTwoYesAnswers)

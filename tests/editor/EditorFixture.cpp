@@ -142,7 +142,8 @@ QLineEdit* EditorTest::OpenCellEditor(const QString& label)
         return nullptr;
     }
     grid->setFocus();
-    QTest::keyClick(grid, Qt::Key_F2);
+    // F2 would open the value dialog of a condition: the cell editor is asked for.
+    grid->ShowValueEditor();
     // The cell editor lives on the grid's viewport (the focus may lie elsewhere while
     // the window is not active, as after a modal dialog on the offscreen platform).
     QLineEdit* editor = nullptr;

@@ -18,10 +18,11 @@ using namespace seltest;
 
 namespace {
 
-// Today's schema: ORT was renamed, TELEFON became a number (the fill procedure that
-// names them goes first).
+// Today's schema: ORT was renamed, TELEFON became a number (the fill procedure and
+// the index that name them go first).
 const char* const kMovedOn = R"(
 drop procedure DEMO_FILL_KUNDEN;
+drop index KUNDEN_ORT_UPPER;
 alter table KUNDEN alter column ORT to WOHNORT;
 alter table KUNDEN drop TELEFON;
 alter table KUNDEN add TELEFON integer;

@@ -12,6 +12,13 @@
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFrame>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTreeView>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -126,6 +133,71 @@ TEST_F(FormTest, ZoomSettingScalesTheFormOnce)
             EXPECT_EQ(fontSize(form->BT_OK->font()), fontSize(reference->BT_OK->font())) << c.name;
             EXPECT_TRUE(requests.isEmpty()) << c.name;
         }
+    }
+}
+
+// Panes docked in a splitter (the middle one hidden), a tree with sized columns,
+// and a table in a nested splitter whose header inherits its font.
+class TDockedForm : public TsForm {
+public:
+    explicit TDockedForm(QWidget* owner = nullptr) : TsForm(owner) {}
+    QSplitter* splitter = nullptr;
+    QFrame* middle = nullptr;
+    QTreeView* tree = nullptr;
+    QTableView* table = nullptr;
+
+protected:
+    void BuildLayout() override
+    {
+        QFont font = this->font();
+        font.setPixelSize(12);
+        setFont(font);
+        resize(600, 300);
+        auto* layout = new QVBoxLayout(this);
+        splitter = new QSplitter(Qt::Horizontal, this);
+        layout->addWidget(splitter);
+        new QFrame(splitter);
+        middle = new QFrame(splitter);
+        auto* right = new QSplitter(Qt::Vertical, splitter);
+        tree = new QTreeView(right);
+        auto* model = new QStandardItemModel(2, 2, tree);
+        tree->setModel(model);
+        tree->header()->setStretchLastSection(false);
+        tree->header()->resizeSection(0, 120);
+        tree->header()->resizeSection(1, 90);
+        table = new QTableView(right);
+        table->setModel(new QStandardItemModel(2, 2, table));
+        splitter->setSizes({100, 80, 400});
+        splitter->setStretchFactor(2, 1);
+        middle->hide();
+    }
+};
+
+TEST_F(FormTest, ZoomScalesDockedPanesAndColumnsAndLaterSizesOnce)
+{
+    struct Case {
+        const char* zoom;
+        int left, middle, section0, section1, fifty;
+    };
+    const Case cases[] = {
+        {"100", 100, 80, 120, 90, 50},
+        {"150", 150, 120, 180, 135, 75},
+        {"0", 100, 80, 120, 90, 50},
+    };
+    for (const Case& c : cases) {
+        setSetting(QStringLiteral("Zoom"), QString::fromLatin1(c.zoom));
+        auto form = TsForm::Create<TDockedForm>(nullptr);
+        form->show();
+        QApplication::processEvents();
+        EXPECT_EQ(form->splitter->sizes().value(0), c.left) << c.zoom;
+        EXPECT_EQ(form->tree->header()->sectionSize(0), c.section0) << c.zoom;
+        EXPECT_EQ(form->tree->header()->sectionSize(1), c.section1) << c.zoom;
+        EXPECT_EQ(form->ZoomedPixels(50), c.fifty) << c.zoom << ": a size set after construction";
+        EXPECT_EQ(form->table->horizontalHeader()->font().pixelSize(), form->table->font().pixelSize())
+            << c.zoom << ": the header follows its grid's font";
+        form->middle->show();
+        QApplication::processEvents();
+        EXPECT_EQ(form->splitter->sizes().value(1), c.middle) << c.zoom << ": a pane hidden while scaled";
     }
 }
 

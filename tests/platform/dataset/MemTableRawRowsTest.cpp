@@ -160,4 +160,21 @@ TEST(MemTableRawRows, EditingInsertingAndDeletingWorkAsOnStoredValues)
     EXPECT_EQ(table.StoredRowCount(), 5);
 }
 
+TEST(MemTableRawRows, ARowsValuesReplacedAtOnceAreNotDecodedFirst)
+{
+    RawTable table;
+    for (int k = 1; k <= 3; ++k)
+        table.Add(k, QByteArray("r" + QByteArray::number(k)).constData());
+    table.SetStoredValues(1, {QVariant(2), QVariant(QStringLiteral("frisch"))});
+    EXPECT_EQ(table.decoded, 0);
+    EXPECT_FALSE(table.IsRaw(1));
+    EXPECT_TRUE(table.IsRaw(0));
+    EXPECT_TRUE(table.IsRaw(2));
+    EXPECT_EQ(Stored(table), (QStringList{"1=r1", "2=frisch", "3=r3"}));
+    // Raw rows still go to the ends; the replaced one keeps its place.
+    table.Add(4, "r4");
+    table.DeleteRows(0, 1);
+    EXPECT_EQ(Stored(table), (QStringList{"2=frisch", "3=r3", "4=r4"}));
+}
+
 } // namespace

@@ -62,6 +62,10 @@ TEST(MemTableWindow, StoredAccessAndRefusals)
     table->PrependRow({QStringLiteral("z")});
     EXPECT_EQ(table->StoredPosition(second), 2);
     EXPECT_EQ(table->BookmarkValue(second, 0).toString(), "b");
+    table->SetStoredValues(2, {QStringLiteral("y"), QStringLiteral("7")});
+    EXPECT_EQ(table->BookmarkValue(second, 0).toString(), "y");
+    EXPECT_EQ(table->StoredValue(2, 1), QVariant(7));
+    EXPECT_THROW(table->SetStoredValues(3, {}), Exception);
     EXPECT_THROW(table->DeleteRowAt(3), Exception);
     EXPECT_THROW(table->InsertRowAt(-1, {}), Exception);
     table->Edit();

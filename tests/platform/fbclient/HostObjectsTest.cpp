@@ -112,7 +112,8 @@ TEST_F(HostObjectsTest, NumberingDefinitionAndWindowSizesAnswerTheirStatements)
 }
 
 // The index metadata read for the unique key: the primary key is the one ascending
-// unique index, and the navigation keys have descending indexes beside it.
+// unique index, the navigation keys have descending indexes beside it, and the
+// lookup columns have expression indexes on their upper case (no segments).
 TEST_F(HostObjectsTest, IndexMetadataShowsTheKeyAndTheDescendingIndexes)
 {
     fb::Statement st(&db_.Db(), &tr_);
@@ -128,7 +129,8 @@ TEST_F(HostObjectsTest, IndexMetadataShowsTheKeyAndTheDescendingIndexes)
                     .arg(st.AsString("Indexname"), st.AsString("Flag"), st.AsString("Fieldname"),
                          QString::number(st.AsInteger("Typ1")));
     EXPECT_EQ(rows, (QStringList{"KUNDEN_KDNR_DESC 0 KDNR 1", "KUNDEN_NAME 0 NAME 0", "KUNDEN_NAME 0 KDNR 0",
-                                 "KUNDEN_NAME_DESC 0 NAME 1", "KUNDEN_NAME_DESC 0 KDNR 1", "PK_KUNDEN 1 KDNR 0"}));
+                                 "KUNDEN_NAME_DESC 0 NAME 1", "KUNDEN_NAME_DESC 0 KDNR 1", "KUNDEN_NAME_UPPER 0  0",
+                                 "KUNDEN_ORT_UPPER 0  0", "KUNDEN_VORNAME_UPPER 0  0", "PK_KUNDEN 1 KDNR 0"}));
 }
 
 TEST_F(HostObjectsTest, TextFunctionsOfTheLookupFilter)
