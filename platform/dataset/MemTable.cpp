@@ -669,7 +669,7 @@ void MemTable::SetStoredValues(int position, const std::vector<QVariant>& values
     if (rawRowBytes_ > 0) {
         Row& stored = StoredRowRef(position);
         const bool wasRaw = stored.isRaw;
-        stored.values = std::make_unique<std::vector<QVariant>>(std::move(row));
+        ownedValues_[&stored] = std::move(row);
         stored.isRaw = false;
         if (wasRaw)
             ReleaseRawSlots();
