@@ -636,9 +636,17 @@ void MemTable::RemoveRows(const QSet<Bookmark>& bookmarks)
 
 QVariant MemTable::StoredValue(int position, int fieldIndex) const
 {
+    // Read for every node of a tree walk: rows without raw bytes read their column
+    // straight (every column holds one value per stored row).
+    if (rawRowBytes_ == 0) [[likely]] {
+        if (position < 0 || static_cast<size_t>(fieldIndex) >= columns_.size())
+            return QVariant();
+        const ValueColumn& column = columns_[static_cast<size_t>(fieldIndex)];
+        return static_cast<size_t>(position) < column.size() ? column[static_cast<size_t>(position)] : QVariant();
+    }
     if (position < 0 || position >= StoredRowCount() || !HasColumn(fieldIndex))
         return QVariant();
-    return Cell(position, fieldIndex);
+    return RowCell(StoredRowRef(position), fieldIndex);
 }
 
 void MemTable::SetStoredValue(int position, int fieldIndex, const QVariant& value)
