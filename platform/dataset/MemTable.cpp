@@ -908,20 +908,26 @@ void MemTable::NoteAutoIncrement(int fieldIndex, const QVariant& value)
 
 // --- DataSet ---------------------------------------------------------------------------------------------------
 
-int MemTable::RecordCount() const
+int MemTable::ShownRowCount() const
 {
     if (!Active())
         return 0;
     return UsesShownIndex() ? static_cast<int>(ShownStoredRows().size()) : StoredRowCount();
 }
 
+int MemTable::RecordCount() const
+{
+    return ShownRowCount();
+}
+
+// Asked before every value read: the count is taken without another virtual call.
 int MemTable::ActiveRow() const
 {
     if (!Active())
         return -1;
     if (State() == DataSetState::Insert)
         return insertAt_;
-    return cursor_ >= 0 && cursor_ < RecordCount() ? cursor_ : -1;
+    return cursor_ >= 0 && cursor_ < ShownRowCount() ? cursor_ : -1;
 }
 
 QVariant MemTable::RowValue(int row, int fieldIndex) const

@@ -202,6 +202,7 @@ private:
     static_assert(sizeof(void*) != 8 || sizeof(Row) <= 24, "a row takes the smallest heap block");
 
     bool UsesShownIndex() const;
+    int ShownRowCount() const; // RecordCount without the virtual call
     void RebuildShownRows() const;
     int ShownToStored(int shown) const;
     int StoredToShown(int stored) const; // -1 when the row is not shown
