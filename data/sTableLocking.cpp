@@ -4,6 +4,7 @@
 
 #include "data/sTable.h"
 
+#include "basis/ApplicationEnd.h"
 #include "basis/BasisDefs.h"
 #include "basis/DateTime.h"
 #include "basis/MsgBox.h"
@@ -11,8 +12,6 @@
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 
 namespace {
@@ -32,18 +31,10 @@ QString Setting(const QString& name)
     return BasisDefs ? BasisDefs->GetValue(name) : QString();
 }
 
-// The host ends in its own time: the request is queued on the application object,
-// so that the refused edit unwinds first. The library never ends the process itself.
-void AskApplicationToEnd()
-{
-    if (QCoreApplication* application = QCoreApplication::instance())
-        QMetaObject::invokeMethod(application, "quit", Qt::QueuedConnection);
-}
-
 void ShowNoPermissionAndEnd(const QString& id)
 {
     MsgBox(QStringLiteral("!O"), QString(), QStringLiteral("Keine Berechtigung. Programm wird beendet"), id);
-    AskApplicationToEnd();
+    RequestApplicationEnd();
 }
 
 } // namespace

@@ -61,8 +61,11 @@ QString TSelektionLive::Setting(const QString& name, const QString& fallback) co
 
 void TSelektionLive::Start()
 {
-    if (stopped_ || !form_.Database().Connected() || SameName(Setting(QStringLiteral("Trefferzahl"), QString()), QLatin1String("NEIN")))
+    if (stopped_ || !form_.Database().Connected())
         return;
+    // Without counts the worker still learns the table sizes for the check before OK.
+    counting_ = !SameName(Setting(QStringLiteral("Trefferzahl"), QString()), QLatin1String("NEIN"));
+    largeTable_ = TextToInt(Setting(QStringLiteral("GrosseTabelle"), QStringLiteral("100000")));
     TLiveCounter::Options options;
     options.boundAfter = std::chrono::milliseconds(TextToInt(Setting(QStringLiteral("TrefferzahlZeit"), QStringLiteral("2000"))));
     options.bound = TextToInt(Setting(QStringLiteral("TrefferzahlGrenze"), QStringLiteral("10000")));
@@ -94,6 +97,10 @@ void TSelektionLive::Poll()
     if (!counter_)
         return;
     TSelectionModel& model = form_.Model();
+    for (const QString& table : model.FieldList.Tables())
+        counter_->LearnTableSize(table, largeTable_);
+    if (!counting_)
+        return;
     const QString table = model.FieldList.SingleTable();
     if (table.isEmpty() || !SqlText::IsFieldReference(table)) {
         // Several tables and no join known: no count, and no error either.
@@ -170,6 +177,11 @@ void TSelektionLive::ShowLabel()
     LA_Treffer->setText(line);
 }
 
+std::optional<bool> TSelektionLive::TableIsLarge(const QString& table) const
+{
+    return counter_ ? counter_->TableIsLarge(table) : std::nullopt;
+}
+
 QString TSelektionLive::CountText() const
 {
     return LA_Treffer->text();
@@ -182,8 +194,8 @@ bool TSelektionLive::ConfirmOk()
         return true;
     OkCheck check;
     try {
-        check = CheckBeforeOk(db, form_.Model(),
-                              TextToInt(Setting(QStringLiteral("GrosseTabelle"), QStringLiteral("100000"))));
+        // Only the prepare waits for the server; a size not learnt yet gives no note.
+        check = CheckBeforeOk(db, form_.Model(), [this](const QString& table) { return TableIsLarge(table); });
     } catch (const Exception& e) {
         check.refused = true;
         check.message = e.message();

@@ -7,7 +7,8 @@
 //   Trefferzahl=NEIN          no live counts
 //   TrefferzahlZeit=2000      milliseconds before a count turns bounded
 //   TrefferzahlGrenze=10000   the bound: more matches show as "> 10000"
-//   GrosseTabelle=100000      rows from which reading a whole table is noted
+//   GrosseTabelle=100000      rows from which reading a whole table is noted (learnt
+//                             once per table in the count worker)
 
 #include "selection/LiveCount.h"
 
@@ -15,6 +16,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QTimer;
@@ -24,8 +26,8 @@ class TSelektionLive : public QObject {
     Q_OBJECT
 
 public:
-    // Adds the count label LA_Treffer to the form's bottom panel; counts start when
-    // the form's database is connected and the counts are not switched off.
+    // Adds the count label LA_Treffer to the form's bottom panel; the worker starts
+    // when the form's database is connected, and counts unless they are switched off.
     explicit TSelektionLive(TForm1& form);
     ~TSelektionLive() override;
 
@@ -41,6 +43,8 @@ public:
 
     // What the label shows now (for tests).
     QString CountText() const;
+    // Whether the worker has learnt that the table is large; nullopt while not known.
+    std::optional<bool> TableIsLarge(const QString& table) const;
     // The setting's value as text, from the host's parameters or the registry.
     QString Setting(const QString& name, const QString& fallback) const;
 
@@ -66,6 +70,8 @@ private:
     bool groupPending_ = false;
     quint64 wholeRequest_ = 0, groupRequest_ = 0;
     QString wholeText_, groupText_, note_;
-    QString noteShownFor_;
-    bool stopped_ = false; // the returned condition whose whole-table note OK showed
+    QString noteShownFor_; // the returned condition whose whole-table note OK showed
+    bool stopped_ = false;
+    bool counting_ = false;
+    qint64 largeTable_ = 0;
 };

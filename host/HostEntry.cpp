@@ -4,11 +4,14 @@
 #include "basis/widgets/BasisWidgets.h"
 #include "editor/sSelektion.h"
 #include "forms/sFormLocale.h"
+#include "host/EndRequestWatch.h"
 #include "host/WindowSystem.h"
 
 #include "basis/SignalDispositions.h"
 
 #include "host/LibraryApplication.h"
+
+#include "selection/LiveCount.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -18,6 +21,11 @@
 #include <memory>
 
 namespace {
+
+// Count workers stop at once when their dialog closes; only one still attaching to a
+// server that does not answer runs on, and that one has pinned the library in memory.
+// The unload gives such a worker this long to end before the statics go.
+constexpr std::chrono::seconds WorkerEndBound{2};
 
 // Plain pointers only: the unload at process exit runs after the exit handlers
 // have destroyed the library's static objects, and must find these intact.
@@ -95,6 +103,7 @@ QString RunDialog(const QString& params, std::uint32_t parent)
     const std::unique_ptr<QWindow> hostWindow = AttachToHostWindow(*form, parent);
     form->setWindowState(Qt::WindowNoState);
     form->hide();
+    const EndRequestWatch endRequests(*form);
     form->exec();
     if (QWindow* own = form->windowHandle())
         own->setTransientParent(nullptr);
@@ -155,6 +164,7 @@ std::uint32_t HostParentWindow() { return parentWindow; }
 
 void ReleaseHostEntry()
 {
+    TLiveCounter::WaitForWorkersToEnd(WorkerEndBound);
     FreeResultBuffer();
     ReleaseWidgetSupport();
     delete ownedApplication;
@@ -163,6 +173,7 @@ void ReleaseHostEntry()
 
 void AbandonHostEntryAtExit()
 {
+    TLiveCounter::WaitForWorkersToEnd(WorkerEndBound);
     FreeResultBuffer();
     // Qt's own exit handlers have run in part: no Qt object is touched any more. The
     // application and its followers end with the process.

@@ -16,6 +16,7 @@ std::uint32_t HostParentWindow();
 // again from the parameter text into the settings registry.
 void CopyHostSettings(const QString& params);
 
+// Both first give count workers still running a bounded time to end.
 // Frees the result buffer, takes the library's followers out of the application and
 // frees the application the library created, if any (unload by dlclose).
 void ReleaseHostEntry();

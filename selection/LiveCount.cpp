@@ -5,10 +5,15 @@
 #include "platform/fbclient/Transaction.h"
 
 #include "basis/Exceptions.h"
+#include "basis/ModulePin.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 QString LiveCountResult::Text() const
@@ -29,15 +34,34 @@ struct CountRequest {
     SqlText where;
 };
 
+struct SizeProbe {
+    QString table;
+    qint64 rows = 0;
+};
+
 // Why the running statement was stopped.
 enum class StopReason { None, Newer, Slow, Ending };
+
+// How long a closing counter waits for its worker before leaving it behind: long
+// enough for a stopped count and a detach, short enough not to feel like a hang.
+constexpr std::chrono::milliseconds EndWait{300};
+
+// Worker threads alive in the process. Trivially destroyed, so that a worker left
+// behind may still count itself out while the process's statics go.
+std::atomic<int> aliveWorkers{0};
+
+QString sizeKey(const QString& table) { return table.trimmed().toUpper(); }
 
 } // namespace
 
 struct TLiveCounter::Worker {
     Options options;
-    ResultHandler onResult;
     fb::Database db;
+
+    // The handler is called and dropped under its own lock, so that a counter that
+    // has returned from its destructor is never called back.
+    std::mutex handlerMutex;
+    ResultHandler onResult;
 
     mutable std::mutex mutex;
     std::condition_variable wake;          // a request, or the end
@@ -46,6 +70,11 @@ struct TLiveCounter::Worker {
     quint64 lastId = 0;
     quint64 stopped = 0;
     bool ending = false;
+    bool ended = false;                 // Run has returned
+    std::condition_variable endedWake;
+    std::deque<SizeProbe> probes;       // tables to learn the size of, after the counts
+    std::set<QString> probed;           // asked for once per counter
+    std::map<QString, bool> largeTables; // what was learnt
     // The statement in flight: its request, whether it may still turn slow, and when.
     quint64 runningId = 0;
     bool running = false;
@@ -59,8 +88,10 @@ struct TLiveCounter::Worker {
     void Run();
     void Watch();
     std::optional<LiveCountResult> Count(const CountRequest& request);
-    // Runs the count statement; false when it was stopped.
-    bool RunCount(const SqlText& sql, quint64 id, bool exact, qint64& count);
+    void LearnSize(const SizeProbe& probe);
+    // Runs the count statement; false when it was stopped. A count for a request
+    // (`id`) is also out of date when a newer one came; a size probe (none) is not.
+    bool RunCount(const SqlText& sql, std::optional<quint64> id, bool exact, qint64& count);
     // Under the lock: stop what runs, for that reason.
     void StopRunning(StopReason reason);
 };
@@ -71,22 +102,58 @@ TLiveCounter::TLiveCounter(const fb::Database& like, Options options, ResultHand
     w_->options = options;
     w_->onResult = std::move(onResult);
     w_->db.CopyConnectionValues(like);
-    w_->thread = std::thread([this] { w_->Run(); });
-    w_->watchdog = std::thread([this] { w_->Watch(); });
+    // Each thread owns the worker with the counter, and the last one frees it.
+    aliveWorkers += 2;
+    w_->thread = std::thread([w = w_]() mutable {
+        w->Run();
+        w.reset();
+        --aliveWorkers;
+    });
+    w_->watchdog = std::thread([w = w_]() mutable {
+        w->Watch();
+        w.reset();
+        --aliveWorkers;
+    });
 }
 
 TLiveCounter::~TLiveCounter()
 {
     {
-        const std::lock_guard<std::mutex> lock(w_->mutex);
+        const std::lock_guard<std::mutex> lock(w_->handlerMutex);
+        w_->onResult = nullptr; // what it holds goes with its owner, now
+    }
+    bool ended = false;
+    {
+        std::unique_lock<std::mutex> lock(w_->mutex);
         w_->ending = true;
         w_->pending.reset();
+        w_->probes.clear();
         w_->StopRunning(StopReason::Ending);
+        w_->wake.notify_all();
+        w_->watchdogWake.notify_all();
+        ended = w_->endedWake.wait_for(lock, EndWait, [this] { return w_->ended; });
     }
-    w_->wake.notify_all();
-    w_->watchdogWake.notify_all();
-    w_->thread.join();
-    w_->watchdog.join();
+    if (ended) {
+        w_->thread.join();
+        w_->watchdog.join();
+        return;
+    }
+    // An attach cannot be stopped: the worker ends when the server answers or the
+    // connect times out, and its code must still be there then.
+    KeepThisModuleLoaded();
+    w_->thread.detach();
+    w_->watchdog.detach();
+}
+
+bool TLiveCounter::WaitForWorkersToEnd(std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (aliveWorkers.load() > 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 quint64 TLiveCounter::Request(const SqlText& table, const SqlText& where)
@@ -116,6 +183,26 @@ quint64 TLiveCounter::StoppedCount() const
     return w_->stopped;
 }
 
+void TLiveCounter::LearnTableSize(const QString& table, qint64 rows)
+{
+    {
+        const std::lock_guard<std::mutex> lock(w_->mutex);
+        if (!w_->probed.insert(sizeKey(table)).second)
+            return;
+        w_->probes.push_back(SizeProbe{table, rows});
+    }
+    w_->wake.notify_all();
+}
+
+std::optional<bool> TLiveCounter::TableIsLarge(const QString& table) const
+{
+    const std::lock_guard<std::mutex> lock(w_->mutex);
+    const auto found = w_->largeTables.find(sizeKey(table));
+    if (found == w_->largeTables.end())
+        return std::nullopt;
+    return found->second;
+}
+
 void TLiveCounter::Worker::StopRunning(StopReason reason)
 {
     if (!running || stopReason != StopReason::None)
@@ -129,13 +216,23 @@ void TLiveCounter::Worker::Run()
 {
     for (;;) {
         CountRequest request;
+        std::optional<SizeProbe> probe;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            wake.wait(lock, [this] { return ending || pending.has_value(); });
+            wake.wait(lock, [this] { return ending || pending.has_value() || !probes.empty(); });
             if (ending)
                 break;
-            request = std::move(*pending);
-            pending.reset();
+            if (pending) {
+                request = std::move(*pending);
+                pending.reset();
+            } else {
+                probe = std::move(probes.front());
+                probes.pop_front();
+            }
+        }
+        if (probe) {
+            LearnSize(*probe);
+            continue;
         }
         std::optional<LiveCountResult> result = Count(request);
         if (!result)
@@ -145,13 +242,42 @@ void TLiveCounter::Worker::Run()
             if (ending || request.id != lastId)
                 continue; // an edit came after it: its count is of no use
         }
-        onResult(*result);
+        const std::lock_guard<std::mutex> lock(handlerMutex);
+        if (onResult)
+            onResult(*result);
     }
     try {
         db.Disconnect();
     } catch (const Exception&) {
         // The attachment is released whatever the server answered.
     }
+    const std::lock_guard<std::mutex> lock(mutex);
+    ended = true;
+    endedWake.notify_all();
+}
+
+void TLiveCounter::Worker::LearnSize(const SizeProbe& probe)
+{
+    bool large = false;
+    try {
+        db.Connect();
+        const SqlText bounded = SqlText::Keyword("SELECT COUNT(*) FROM (SELECT FIRST ") + SqlText::Number(probe.rows)
+                                + SqlText::Keyword(" 1 AS N FROM ") + SqlText::TableName(probe.table)
+                                + SqlText::Keyword(")");
+        qint64 rows = 0;
+        if (!RunCount(bounded, std::nullopt, false, rows)) {
+            // A count came first; the size is learnt after it.
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (!ending)
+                probes.push_back(probe);
+            return;
+        }
+        large = rows >= probe.rows;
+    } catch (const Exception&) {
+        // A table the server cannot read is not noted as large.
+    }
+    const std::lock_guard<std::mutex> lock(mutex);
+    largeTables[sizeKey(probe.table)] = large;
 }
 
 void TLiveCounter::Worker::Watch()
@@ -207,14 +333,14 @@ std::optional<LiveCountResult> TLiveCounter::Worker::Count(const CountRequest& r
     return result;
 }
 
-bool TLiveCounter::Worker::RunCount(const SqlText& sql, quint64 id, bool exact, qint64& count)
+bool TLiveCounter::Worker::RunCount(const SqlText& sql, std::optional<quint64> id, bool exact, qint64& count)
 {
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        if (ending || id != lastId)
+        if (ending || (id && *id != lastId))
             return false; // out of date before it began
         running = true;
-        runningId = id;
+        runningId = id.value_or(0);
         exactPhase = exact;
         stopReason = StopReason::None;
         deadline = std::chrono::steady_clock::now() + options.boundAfter;

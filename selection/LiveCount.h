@@ -9,6 +9,14 @@
 // "> bound" when there are more. Counts run in read-only transactions.
 //
 // Results reach the handler on the worker thread; a form posts them to its own thread.
+//
+// The worker also learns, once per table and after the counts that wait, whether a
+// table holds at least a given number of rows (a bounded count), so that a caller
+// on the UI thread can ask without a server round trip.
+//
+// The destructor never waits for the server: a worker still attaching to a server
+// that does not answer is left to end on its own, owning its attachment, and keeps
+// the library loaded until the process ends.
 
 #include "platform/fbclient/Database.h"
 #include "platform/fbclient/SqlText.h"
@@ -18,6 +26,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct LiveCountResult {
     enum class Kind { Exact, AtLeast, Failed };
@@ -40,7 +49,8 @@ public:
     // The worker attaches with the connection values of `like` (the host's
     // credentials) at its first request.
     TLiveCounter(const fb::Database& like, Options options, ResultHandler onResult);
-    // Stops the running count and waits for the worker to end.
+    // Stops the running count; waits for the worker only briefly, and never again
+    // calls the handler once it returns.
     ~TLiveCounter();
     TLiveCounter(const TLiveCounter&) = delete;
     TLiveCounter& operator=(const TLiveCounter&) = delete;
@@ -54,7 +64,17 @@ public:
     // benchmarks: a stop is visible without timing).
     quint64 StoppedCount() const;
 
+    // Learns in the worker whether `table` holds at least `rows` rows, reading no more
+    // than that many; a table asked for before is not asked again.
+    void LearnTableSize(const QString& table, qint64 rows);
+    // What was learnt: nullopt while not known yet (a failure counts as not large).
+    std::optional<bool> TableIsLarge(const QString& table) const;
+
+    // Waits up to `bound` for the workers of all counters, those left behind by a
+    // destructor included, to end; true when none runs any more (the unload).
+    static bool WaitForWorkersToEnd(std::chrono::milliseconds bound);
+
 private:
     struct Worker;
-    std::unique_ptr<Worker> w_;
+    std::shared_ptr<Worker> w_; // shared with its threads, which may outlive this
 };

@@ -80,20 +80,6 @@ ServerVerdict PrepareSelect(fb::Database& db, const SqlText& from, const SqlText
     return verdict;
 }
 
-bool TableHasAtLeast(fb::Database& db, const SqlText& table, qint64 rows)
-{
-    fb::Transaction transaction(&db, readOnly);
-    transaction.StartTransaction();
-    fb::Statement statement(&db, &transaction);
-    statement.SetSQL((SqlText::Keyword("SELECT COUNT(*) FROM (SELECT FIRST ") + SqlText::Number(rows)
-                      + SqlText::Keyword(" 1 AS N FROM ") + table + SqlText::Keyword(")"))
-                         .str());
-    statement.ExecQuery();
-    const bool large = statement.Next() && statement.AsInteger(0) >= rows;
-    transaction.Rollback();
-    return large;
-}
-
 bool ServerConverts(fb::Database& db, const QString& value, const QString& typeLetter, QString* message)
 {
     SqlText cast;
@@ -173,7 +159,7 @@ bool ValuesConvert(fb::Database& db, TSelectionModel& model, QString* message)
     return true;
 }
 
-OkCheck CheckBeforeOk(fb::Database& db, TSelectionModel& model, qint64 largeTable)
+OkCheck CheckBeforeOk(fb::Database& db, TSelectionModel& model, const LargeTableLookup& isLarge)
 {
     OkCheck check;
     const SqlText from = FromList(model.FieldList);
@@ -195,7 +181,7 @@ OkCheck CheckBeforeOk(fb::Database& db, TSelectionModel& model, qint64 largeTabl
         return check;
     }
     for (const QString& table : verdict.scannedTables) {
-        if (TableHasAtLeast(db, SqlText::TableName(table), largeTable)) {
+        if (isLarge && isLarge(table).value_or(false)) {
             check.fullScanNote = TextByIdArgs(QStringLiteral("Hinweis: Die Selektion liest die ganze Tabelle %1 "
                                                              "(kein passender Index)"),
                                               QStringLiteral("selektion_1900"), {table});

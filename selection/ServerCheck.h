@@ -13,6 +13,8 @@
 
 #include "platform/dataset/DataSet.h"
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 class TSelectionModel;
@@ -32,9 +34,6 @@ SqlText FromList(const TFieldList& fields);
 // verdict, not an exception; a lost connection throws EDatabaseError.
 ServerVerdict PrepareSelect(fb::Database& db, const SqlText& from, const SqlText& where, const SqlText& order);
 
-// Whether the table holds at least `rows` rows; reads no more than that many.
-bool TableHasAtLeast(fb::Database& db, const SqlText& table, qint64 rows);
-
 // Whether the server reads the value as the type of the letter (D a date, F and I a
 // number); other letters take any value. `message` gets the refusal in German.
 bool ServerConverts(fb::Database& db, const QString& value, const QString& typeLetter, QString* message = nullptr);
@@ -53,6 +52,9 @@ struct OkCheck {
     QString message;      // the server's refusal, in German words
     QString fullScanNote; // for the status line when a large table is read whole
 };
+// Whether a table counts as large, as far as known already; nullopt when not. It is
+// asked on the caller's thread and must not wait for the server.
+using LargeTableLookup = std::function<std::optional<bool>(const QString& table)>;
 // Nothing to check (no table in the field list, no condition and no sort): nothing
-// refused. `largeTable` is the row count from which a whole-table read is noted.
-OkCheck CheckBeforeOk(fb::Database& db, TSelectionModel& model, qint64 largeTable);
+// refused. A whole-table read is noted only for a table `isLarge` knows as large.
+OkCheck CheckBeforeOk(fb::Database& db, TSelectionModel& model, const LargeTableLookup& isLarge);

@@ -8,11 +8,18 @@
 //   BM_LiveCountCancel  a whole-table count stopped by a newer request: the time until
 //                       its statement is gone
 //   BM_HealthCheck/N    the health check of a file of N stored selections
+//   BM_OkCheck          the check before OK of a condition the plan reads whole, with
+//                       the size the worker learnt; counter: the longest call (the
+//                       UI thread's gap during OK)
+//   BM_TableSizeLearn   what the worker spends once per table to learn its size (the
+//                       bounded count OK used to run on the UI thread); counters: the
+//                       rows the unique index's statistics estimate, against the real
 
 #include "selection/HealthCheck.h"
 #include "selection/LiveCount.h"
 #include "selection/NodeTable.h"
 #include "selection/SelectionModel.h"
+#include "selection/ServerCheck.h"
 
 #include "bench/fbclient/BigKundenDatabase.h"
 #include "bench/support/BenchMain.h"
@@ -216,6 +223,67 @@ void BM_HealthCheck(benchmark::State& state)
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_HealthCheck)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The default size from which a whole-table read is noted.
+constexpr qint64 LargeTable = 100000;
+
+void BM_OkCheck(benchmark::State& state)
+{
+    Waiter waiter;
+    TLiveCounter counter(Db(), {}, waiter.Handler());
+    counter.LearnTableSize(QStringLiteral("KUNDEN"), LargeTable);
+    while (!counter.TableIsLarge(QStringLiteral("KUNDEN")))
+        std::this_thread::sleep_for(1ms);
+    TSelectionModel model;
+    model.FieldList.SetLines({QStringLiteral("Ort=KUNDEN.ORT Char"), QStringLiteral("Nr=KUNDEN.KDNR Integer")});
+    model.NewTree();
+    model.AddNode(model.NextConditionKey++, model.ConditionGroupId, QStringLiteral("Ort enthält"), QString(),
+                  QStringLiteral("erl"), QStringLiteral("NEIN"));
+    double longestMs = 0;
+    bool noted = false;
+    for (auto _ : state) {
+        QElapsedTimer call;
+        call.start();
+        const OkCheck check =
+            CheckBeforeOk(Db(), model, [&counter](const QString& table) { return counter.TableIsLarge(table); });
+        longestMs = std::max(longestMs, call.nsecsElapsed() / 1e6);
+        noted = !check.fullScanNote.isEmpty();
+    }
+    state.counters["ui_gap_ms_max"] = longestMs;
+    state.counters["noted"] = noted ? 1 : 0;
+}
+BENCHMARK(BM_OkCheck)->Unit(benchmark::kMillisecond);
+
+// The rows a unique index's selectivity (1 / distinct keys) stands for, as last computed.
+double rowsByIndexStatistics(fb::Database& db)
+{
+    fb::Transaction transaction(&db, {QStringLiteral("read_committed"), QStringLiteral("rec_version")});
+    transaction.StartTransaction();
+    fb::Statement statement(&db, &transaction);
+    statement.SetSQL(QStringLiteral("SELECT MIN(RDB$STATISTICS) FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'KUNDEN' "
+                                    "AND RDB$UNIQUE_FLAG = 1"));
+    statement.ExecQuery();
+    const double selectivity = statement.Next() ? statement.AsFloat(0) : 0;
+    return selectivity > 0 ? 1 / selectivity : 0;
+}
+
+void BM_TableSizeLearn(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Waiter waiter;
+        TLiveCounter counter(Db(), {}, waiter.Handler());
+        waiter.WaitFor(counter.Request(SqlText::TableName(u"KUNDEN"), SqlText::Keyword("KDNR < 2"))); // attached
+        QElapsedTimer learn;
+        learn.start();
+        counter.LearnTableSize(QStringLiteral("KUNDEN"), LargeTable);
+        while (!counter.TableIsLarge(QStringLiteral("KUNDEN")))
+            std::this_thread::yield();
+        state.SetIterationTime(learn.nsecsElapsed() / 1e9);
+    }
+    state.counters["rows_by_index_statistics"] = rowsByIndexStatistics(Db());
+    state.counters["rows"] = BigKundenRows;
+}
+BENCHMARK(BM_TableSizeLearn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

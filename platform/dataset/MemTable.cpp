@@ -407,6 +407,18 @@ const unsigned char* MemTable::StoredRawRow(int position) const
     return row.isRaw ? ring_.Bytes(RawSequence(row)) : nullptr;
 }
 
+void MemTable::FillUnreadValues(int position, const std::vector<std::optional<QVariant>>& values) const
+{
+    if (position < 0 || position >= StoredRowCount())
+        return;
+    const Row& row = StoredRowRef(position);
+    if (!row.isRaw)
+        return;
+    for (size_t f = 0; f < values.size() && static_cast<int>(f) < FieldCount(); ++f)
+        if (values[f] && !ring_.Cached(row.raw, static_cast<int>(f)))
+            ring_.Cache(row.raw, static_cast<int>(f), QVariant(*values[f]));
+}
+
 quint32 MemTable::StoredRawTag(int position) const
 {
     if (position < 0 || position >= StoredRowCount())

@@ -32,6 +32,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ds {
@@ -174,6 +175,9 @@ protected:
     void PrependRawRow(quint32 tag);
     // The bytes and tag of a stored row that is still raw; nullptr / 0 otherwise.
     const unsigned char* StoredRawRow(int position) const;
+    // Takes the given values for the fields of a raw row not decoded yet; the
+    // values it has shown stay.
+    void FillUnreadValues(int position, const std::vector<std::optional<QVariant>>& values) const;
     quint32 StoredRawTag(int position) const;
     // A field's value from a raw row, as the field stores it.
     virtual QVariant DecodeRawValue(const unsigned char* row, quint32 tag, int fieldIndex) const;

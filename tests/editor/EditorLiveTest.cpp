@@ -110,18 +110,25 @@ TEST_F(EditorLiveTest, OkOnAGoodConditionAsksNothing)
     EXPECT_EQ(form->ReturnValue, expected);
 }
 
-TEST_F(EditorLiveTest, AWholeTableReadIsNotedOnceWithoutAQuestion)
+TEST_F(EditorLiveTest, AWholeTableReadOfATableLearntAsLargeIsNotedOnceWithoutAQuestion)
 {
-    Open(Params(u("GrosseTabelle=100\r\n")));
-    UseDemoColumns(); // Ort = Köln, sorted by Name: the name index walks every row
-    const QString expected = form->Model().ConfirmedResult();
-    form->BT_OK->click();
-    EXPECT_EQ(boxes.count(), 0);
-    EXPECT_TRUE(countLabel(*form).contains(u("ganze Tabelle KUNDEN"))) << countLabel(*form).toStdString();
-    EXPECT_EQ(form->ReturnValue, u("False")) << "the note is read before the dialog closes";
-    form->BT_OK->click();
-    EXPECT_EQ(boxes.count(), 0);
-    EXPECT_EQ(form->ReturnValue, expected);
+    // The worker learns the size with the counts switched off as well.
+    for (const char* params : {"GrosseTabelle=100\r\n", "GrosseTabelle=100\r\nTrefferzahl=NEIN\r\n"}) {
+        SCOPED_TRACE(params);
+        form.reset();
+        Open(Params(u(params)));
+        UseDemoColumns(); // Ort = Köln, sorted by Name: the name index walks every row
+        QTRY_VERIFY_WITH_TIMEOUT(form->Live()->TableIsLarge(u("KUNDEN")).has_value(), 60000);
+        EXPECT_EQ(form->Live()->TableIsLarge(u("KUNDEN")), std::optional<bool>(true));
+        const QString expected = form->Model().ConfirmedResult();
+        form->BT_OK->click();
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_TRUE(countLabel(*form).contains(u("ganze Tabelle KUNDEN"))) << countLabel(*form).toStdString();
+        EXPECT_EQ(form->ReturnValue, u("False")) << "the note is read before the dialog closes";
+        form->BT_OK->click();
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(form->ReturnValue, expected);
+    }
 }
 
 TEST_F(EditorLiveTest, TheHealthCheckListsTheFilesProblemsAndWritesNothing)

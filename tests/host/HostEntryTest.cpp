@@ -4,12 +4,16 @@
 #include "host/HostEntry.h"
 
 #include "tests/dbsupport/TestDatabase.h"
+#include "tests/support/ScriptedMsgBox.h"
 #include "tests/support/WhenModalShown.h"
 
+#include "basis/Exceptions.h"
 #include "basis/sBasis.h"
+#include "data/sTable.h"
 #include "editor/sSelektion.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
@@ -142,6 +146,51 @@ TEST(ShowForm, KeepsTheParentWindowForTheCallOnly)
     EXPECT_STREQ(ShowFormEntry(42, ""), "ModalResult=False");
     EXPECT_EQ(during, 42u);
     EXPECT_EQ(HostParentWindow(), 0u);
+}
+
+// A table refused for want of an operator asks the application to end while the
+// dialog and a dialog of its own are open, and no event loop of the host runs: both
+// close, the call returns, the process goes on and the next call works.
+TEST(ShowForm, ARequestToEndTheApplicationClosesTheOpenDialogs)
+{
+    const QString savedOperator = BasisDefs->GetValue("BED_PROG");
+    BasisDefs->SetValue("BED_PROG", QString());
+    ScriptedMsgBox boxes;
+    bool refused = false;
+    int innerResult = -1;
+    bool leftOpen = false;
+    const std::string result = Show(WithDatabase("Sprache=DEU").c_str(), [&](TForm1& form) {
+        const std::unique_ptr<fb::Database> db = TestDatabase::Shared().NewConnection();
+        TsTable table;
+        table.SetDatabase(db.get());
+        table.SetTablename("KUNDEN");
+        table.Open();
+        try {
+            table.Edit();
+        } catch (const EAbort&) {
+            refused = true;
+        }
+        QDialog inner(&form);
+        inner.setModal(true);
+        // Queued after the request: a dialog still open then is a failure, not a hang.
+        QMetaObject::invokeMethod(&inner, [&] {
+            if (inner.isVisible()) {
+                leftOpen = true;
+                inner.reject();
+                form.reject();
+            }
+        }, Qt::QueuedConnection);
+        innerResult = inner.exec();
+    });
+    BasisDefs->SetValue("BED_PROG", savedOperator);
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(leftOpen);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().text, "Keine Berechtigung. Programm wird beendet");
+    EXPECT_EQ(innerResult, QDialog::Rejected);
+    EXPECT_EQ(result, "False");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(Show("", [](TForm1& f) { Press(f, "BT_Cancel"); }), "ModalResult=False");
 }
 
 void HangupSeen(int) {}

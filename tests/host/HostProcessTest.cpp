@@ -308,6 +308,38 @@ TEST(HostEnds, HostsWithoutAnApplicationEndCleanlyWithAndWithoutDlclose)
     EXPECT_EQ(owned.out, "ModalResult=True\r\n");
 }
 
+// A refused edit asks the application to end while the dialog is open: the dialog
+// closes with False and the host goes on, calling again; a host that runs its own
+// event loop sees that loop end as well.
+TEST(HostEnds, ARequestToEndClosesTheDialogAndTheHostGoesOn)
+{
+    QTemporaryDir dir;
+    const QString database = DemoDatabase(dir);
+    const QString params =
+        WriteFile(dir, "db.txt", "Sprache=DEU\r\nDatabaseName=" + database.toLocal8Bit() + "\r\nDBUserName=SYSDBA\r\n");
+    const QByteArray confirmed = "ModalResult=True\r\nSelektion_Bezeichnung=Alle Adressen\r\n\n";
+    const struct {
+        const char* show;
+        QByteArray out;
+    } cases[] = {
+        {"refuse", "edit refused\nFalse\n" + confirmed + "signals kept\nend\n"},
+        {"refuse-exec", "edit refused\nFalse\nexec 0\n" + confirmed + "signals kept\nend\n"},
+    };
+    for (const auto& c : cases) {
+        const ProcessRun run = Execute(ZADU_QT_HOST_FILE, {ZADU_LIBRARY_FILE, params, c.show, "after", database}, Offscreen());
+        EXPECT_EQ(run.status, QProcess::NormalExit) << c.show;
+        EXPECT_EQ(run.exitCode, 0) << c.show << run.err.constData();
+        EXPECT_EQ(run.out, c.out) << c.show;
+    }
+    // A host without an application of its own: the library's application carries the
+    // request, and the next call still shows its dialog.
+    const QString empty = WriteFile(dir, "empty.txt", "");
+    const ProcessRun owned = Execute(ZADU_QTLESS_HOST_FILE, {ZADU_LIBRARY_FILE, "END", empty}, Offscreen());
+    EXPECT_EQ(owned.status, QProcess::NormalExit);
+    EXPECT_EQ(owned.exitCode, 0) << owned.err.constData();
+    EXPECT_EQ(owned.out, "False\nModalResult=True\r\n");
+}
+
 TEST(HostSignals, SigtermEndsTheHostWhileTheDialogIsOpen)
 {
     QTemporaryDir dir;

@@ -4,17 +4,25 @@
 //     SHOW    none    the library is loaded, never called
 //             ok      the dialog is shown and confirmed
 //             term    the dialog is shown and the host sends itself SIGTERM
+//             refuse  while the dialog is shown, an edit of the host's own table is
+//                     refused for want of an operator, which asks the application to
+//                     end; the host then calls again and confirms
+//             refuse-exec  the same, with the call made from the host's own event
+//                     loop, which the request ends
 //     UNLOAD  before  dlclose while the application lives
 //             after   the application is destroyed, then dlclose
 //             never   main returns without dlclose
 //     DATABASE  the host attaches to it itself before the call (the engine is then
-//               in the process) and stays attached to the end
+//               in the process) and stays attached to the end; refuse needs it
 // Standard output stays buffered to the end, as a host's would be when piped: a
 // crash at exit loses it. It reports the result and whether the host's signal
 // dispositions came back unchanged.
 
 #include "host/zaDuruvadev.h"
 
+#include "basis/BasisDefs.h"
+#include "basis/Exceptions.h"
+#include "data/sTable.h"
 #include "platform/fbclient/Database.h"
 
 #include <QApplication>
@@ -60,17 +68,46 @@ bool hostSignalsIntact()
     return true;
 }
 
-void actWhenShown(bool terminate)
+fb::Database* hostDatabase = nullptr;
+
+// The host's own table, edited without an operator: the lock register answers that
+// there is no permission, and the application is asked to end.
+void refuseAnEdit()
+{
+    BasisInitialize();
+    BasisDefs->SetValue(QStringLiteral("BED_PROG"), QString());
+    TsTable table;
+    table.SetDatabase(hostDatabase);
+    table.SetTablename(QStringLiteral("KUNDEN"));
+    table.Open();
+    try {
+        table.Edit();
+    } catch (const EAbort&) {
+        std::printf("edit refused\n");
+    }
+}
+
+void actWhenShown(const std::string& show)
 {
     QWidget* dialog = QApplication::activeModalWidget();
     if (dialog == nullptr) {
-        QTimer::singleShot(10, [terminate] { actWhenShown(terminate); });
+        QTimer::singleShot(10, [show] { actWhenShown(show); });
         return;
     }
-    if (terminate)
+    if (show == "term")
         std::raise(SIGTERM);
+    if (show == "refuse") {
+        refuseAnEdit();
+        return;
+    }
     if (auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("BT_OK")))
         ok->click();
+}
+
+void showOnce(showform_fn entry, const std::string& params, const std::string& show)
+{
+    QTimer::singleShot(0, [show] { actWhenShown(show); });
+    std::printf("%s\n", entry(0, params.c_str()));
 }
 
 } // namespace
@@ -87,6 +124,7 @@ int main(int argc, char** argv)
     auto app = std::make_unique<QApplication>(argc, argv);
     setHostSignals();
     fb::Database database;
+    hostDatabase = &database;
     if (argc == 6) {
         database.SetDatabaseName(QString::fromLocal8Bit(argv[5]));
         database.SetUserName(QStringLiteral("SYSDBA"));
@@ -99,10 +137,15 @@ int main(int argc, char** argv)
     auto entry = reinterpret_cast<showform_fn>(::dlsym(lib, "showform"));
     if (entry == nullptr)
         return 2;
-    if (show != "none") {
-        const bool terminate = show == "term";
-        QTimer::singleShot(0, [terminate] { actWhenShown(terminate); });
-        std::printf("%s\n", entry(0, params.c_str()));
+    if (show == "refuse") {
+        showOnce(entry, params, "refuse");
+        showOnce(entry, params, "ok");
+    } else if (show == "refuse-exec") {
+        QTimer::singleShot(0, [entry, &params] { showOnce(entry, params, "refuse"); });
+        std::printf("exec %d\n", QApplication::exec());
+        showOnce(entry, params, "ok");
+    } else if (show != "none") {
+        showOnce(entry, params, show);
     }
     std::printf("signals %s\n", hostSignalsIntact() ? "kept" : "changed");
 

@@ -3,8 +3,12 @@
 // button of the dialog from the library's own event loop.
 //   qtless_host LIBRARY BUTTON PARAMSFILE [never]
 // With "never" it ends without dlclose, the library's application still alive.
+// BUTTON "END" asks the application to end instead of pressing a button, then calls
+// again and presses BT_OK; both results are written, one a line.
 
 #include "host/zaDuruvadev.h"
+
+#include "basis/ApplicationEnd.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -28,6 +32,10 @@ void pressWhenShown()
     QWidget* dialog = QApplication::activeModalWidget();
     if (!dialog) {
         QTimer::singleShot(20, pressWhenShown);
+        return;
+    }
+    if (buttonName == QLatin1String("END")) {
+        RequestApplicationEnd();
         return;
     }
     if (auto* button = dialog->findChild<QPushButton*>(buttonName))
@@ -63,6 +71,12 @@ int main(int argc, char** argv)
     const std::string first = entry(0, params.c_str());
     presser.join();
     std::fwrite(first.data(), 1, first.size(), stdout);
+    if (buttonName == QLatin1String("END")) {
+        buttonName = QStringLiteral("BT_OK");
+        QMetaObject::invokeMethod(QCoreApplication::instance(), pressWhenShown, Qt::QueuedConnection);
+        const std::string second = entry(0, params.c_str());
+        std::printf("\n%s", second.c_str());
+    }
     if (unload)
         ::dlclose(lib);
     return 0;

@@ -12,7 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -204,6 +211,89 @@ TEST(LiveCount, ThroughThePrivateServerCountAndStop)
     const quint64 request = counter.Request(SqlText::TableName(u("KUNDEN")), model.ReturnedWhereSql());
     EXPECT_EQ(results.WaitFor(request).count, hostCount(*host, returnedWhere(model)));
     EXPECT_EQ(counter.StoppedCount(), 1u);
+}
+
+TEST(LiveCount, LearnsWhetherATableIsLargeInTheWorkerOnce)
+{
+    fb::Database& db = TestDatabase::Shared().Db();
+    const qint64 rows = hostCount(db, QString());
+    struct Case {
+        const char* table;
+        qint64 largeFrom;
+        bool large;
+    };
+    const Case cases[] = {{"KUNDEN", rows, true}, {"kunden", rows + 1, false}, {"KUNDENALT", 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        Results results;
+        TLiveCounter counter(db, {}, results.Handler());
+        EXPECT_EQ(counter.TableIsLarge(u(c.table)), std::nullopt) << "nothing known before it is learnt";
+        counter.LearnTableSize(u(c.table), c.largeFrom);
+        counter.LearnTableSize(u(c.table), 1); // asked before: the first answer stands
+        // A count asked meanwhile comes first and is not stopped by the size.
+        const quint64 request = counter.Request(SqlText::TableName(u("KUNDEN")), SqlText::Keyword("KDNR <= 10"));
+        EXPECT_EQ(results.WaitFor(request).count, 10);
+        for (int i = 0; i < 12000 && !counter.TableIsLarge(u(c.table)); ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(counter.TableIsLarge(u(c.table)), std::optional<bool>(c.large));
+        EXPECT_EQ(counter.StoppedCount(), 0u);
+    }
+}
+
+// A port that takes connections but never answers: an attach to it waits.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(socket_, 4) != 0
+            || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "no listening socket";
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer() { Close(); }
+    QString DatabaseName() const { return u("127.0.0.1/%1:/nirgends/live.fdb").arg(port_); }
+    // Whether a client has connected (waits; the guard only stops a hung test).
+    bool Connected() const
+    {
+        pollfd request{socket_, POLLIN, 0};
+        return ::poll(&request, 1, 60000) == 1;
+    }
+    // Refuses the waiting client: its attach fails.
+    void Close()
+    {
+        if (socket_ >= 0)
+            ::close(socket_);
+        socket_ = -1;
+    }
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+};
+
+TEST(LiveCount, ClosingWhileTheWorkerAttachesToAServerThatDoesNotAnswerDoesNotWait)
+{
+    SilentServer server;
+    fb::Database silent;
+    silent.SetDatabaseName(server.DatabaseName());
+    silent.SetUserName(u("SYSDBA"));
+    Results results;
+    auto counter = std::make_unique<TLiveCounter>(silent, TLiveCounter::Options{}, results.Handler());
+    counter->Request(SqlText::TableName(u("KUNDEN")), SqlText());
+    ASSERT_TRUE(server.Connected());
+
+    // The guard only ends a hung close.
+    auto closed = std::async(std::launch::async, [&counter] { counter.reset(); });
+    ASSERT_EQ(closed.wait_for(60s), std::future_status::ready) << "closing waited for the attach";
+
+    server.Close();
+    EXPECT_TRUE(TLiveCounter::WaitForWorkersToEnd(120s)) << "the worker left behind ends once the attach fails";
+    EXPECT_TRUE(results.All().empty()) << "a closed counter hands over nothing";
 }
 
 } // namespace

@@ -14,6 +14,13 @@ using namespace seltest;
 
 namespace {
 
+// What the count worker knows of the table sizes when OK is pressed.
+LargeTableLookup sizesKnownAs(std::optional<bool> large)
+{
+    return [large](const QString&) { return large; };
+}
+const LargeTableLookup noTableLarge = sizesKnownAs(false);
+
 struct RefusedCase {
     const char* label;
     const char* value;
@@ -33,7 +40,7 @@ TEST_P(ServerCheckTest, RefusedConditionIsSaidInGermanWords)
     model.FieldList.SetLines(fields);
     addCondition(model, model.ConditionGroupId, u(c.label), u(c.value));
 
-    const OkCheck check = CheckBeforeOk(TestDatabase::Shared().Db(), model, 1000000);
+    const OkCheck check = CheckBeforeOk(TestDatabase::Shared().Db(), model, noTableLarge);
     EXPECT_TRUE(check.refused);
     EXPECT_TRUE(check.message.contains(u(c.germanPart))) << check.message.toStdString();
     EXPECT_FALSE(check.message.contains(QLatin1String("Dynamic SQL"))) << check.message.toStdString();
@@ -51,7 +58,7 @@ TEST(ServerCheck, GoodConditionAndSortAreAcceptedAndPlanIsRead)
     startDemoTree(model);
     addCondition(model, model.ConditionGroupId, u("Nr >"), u("100"));
     addSort(model, u("Name"), u("steigend"));
-    const OkCheck check = CheckBeforeOk(TestDatabase::Shared().Db(), model, 1000000);
+    const OkCheck check = CheckBeforeOk(TestDatabase::Shared().Db(), model, noTableLarge);
     EXPECT_FALSE(check.refused) << check.message.toStdString();
     EXPECT_TRUE(check.fullScanNote.isEmpty());
 
@@ -61,16 +68,28 @@ TEST(ServerCheck, GoodConditionAndSortAreAcceptedAndPlanIsRead)
     EXPECT_TRUE(verdict.scannedTables.isEmpty());
 }
 
-TEST(ServerCheck, WholeTableReadOfLargeTableIsNotedOnce)
+TEST(ServerCheck, WholeTableReadIsNotedOnlyForATableKnownAsLarge)
 {
     TSelectionModel model;
     startDemoTree(model);
     addCondition(model, model.ConditionGroupId, u("Ort enthält"), u("erl"));
-    // The demo table counts as large from 1000 rows, not from a million.
-    EXPECT_TRUE(CheckBeforeOk(TestDatabase::Shared().Db(), model, 1000000).fullScanNote.isEmpty());
-    const OkCheck check = CheckBeforeOk(TestDatabase::Shared().Db(), model, 1000);
-    EXPECT_FALSE(check.refused);
-    EXPECT_TRUE(check.fullScanNote.contains(QLatin1String("KUNDEN"))) << check.fullScanNote.toStdString();
+    struct Case {
+        std::optional<bool> large;
+        bool noted;
+    };
+    // A size not learnt yet gives no note rather than a count on the caller's thread.
+    const Case cases[] = {{std::nullopt, false}, {false, false}, {true, true}};
+    for (const Case& c : cases) {
+        QStringList asked;
+        const OkCheck check = CheckBeforeOk(TestDatabase::Shared().Db(), model, [&](const QString& table) {
+            asked << table;
+            return c.large;
+        });
+        EXPECT_FALSE(check.refused);
+        EXPECT_EQ(asked, QStringList{u("KUNDEN")});
+        EXPECT_EQ(check.fullScanNote.contains(QLatin1String("ganze Tabelle KUNDEN")), c.noted)
+            << check.fullScanNote.toStdString();
+    }
 }
 
 TEST(ServerCheck, NothingToAskWithoutTableOrCondition)
@@ -78,10 +97,10 @@ TEST(ServerCheck, NothingToAskWithoutTableOrCondition)
     TSelectionModel model;
     model.NewTree();
     addCondition(model, model.ConditionGroupId, u("Ort ="), u("x")); // no field list: no table
-    EXPECT_FALSE(CheckBeforeOk(TestDatabase::Shared().Db(), model, 10).refused);
+    EXPECT_FALSE(CheckBeforeOk(TestDatabase::Shared().Db(), model, sizesKnownAs(true)).refused);
     TSelectionModel empty;
     startDemoTree(empty);
-    EXPECT_FALSE(CheckBeforeOk(TestDatabase::Shared().Db(), empty, 10).refused);
+    EXPECT_FALSE(CheckBeforeOk(TestDatabase::Shared().Db(), empty, sizesKnownAs(true)).refused);
 }
 
 TEST(ServerCheck, HostFilterIsCheckedAsTheHostRunsIt)
@@ -91,7 +110,7 @@ TEST(ServerCheck, HostFilterIsCheckedAsTheHostRunsIt)
     model.HostParams = u("Filter=alt\r\nFilterSQL=KUNDEN.ORTALT = 1\r\nOrderSQL=NAME");
     model.ApplyHostValues();
     ASSERT_TRUE(model.UsesHostFilter());
-    const OkCheck check = CheckBeforeOk(TestDatabase::Shared().Db(), model, 1000000);
+    const OkCheck check = CheckBeforeOk(TestDatabase::Shared().Db(), model, noTableLarge);
     EXPECT_TRUE(check.refused);
     EXPECT_TRUE(check.message.contains(u("Unbekannte Spalte")));
 }
