@@ -414,9 +414,10 @@ void MemTable::FillUnreadValues(int position, const std::vector<std::optional<QV
     const Row& row = StoredRowRef(position);
     if (!row.isRaw)
         return;
+    const qint64 seq = RawSequence(row);
     for (size_t f = 0; f < values.size() && static_cast<int>(f) < FieldCount(); ++f)
-        if (values[f] && !ring_.Cached(row.raw, static_cast<int>(f)))
-            ring_.Cache(row.raw, static_cast<int>(f), QVariant(*values[f]));
+        if (values[f] && !ring_.Cached(seq, static_cast<int>(f)))
+            ring_.Cache(seq, static_cast<int>(f), QVariant(*values[f]));
 }
 
 quint32 MemTable::StoredRawTag(int position) const
