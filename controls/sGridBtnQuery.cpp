@@ -82,6 +82,7 @@ void TsLookupQuery::cancelOnServer()
     if (!attached_)
         return;
     try {
+        cancelSent_ = true;
         database_->CancelOperation();
     } catch (const Exception&) {
         // The statement ended meanwhile; the run number drops what it still sends.
@@ -123,9 +124,23 @@ bool TsLookupQuery::waitForDemand(int run, int held)
 
 void TsLookupQuery::execute(const Request& request)
 {
-    const int run = request.run;
     QString error;
     bool atEnd = false;
+    // A cancel meant for an older run can reach the server after that run ended; it
+    // then stops the first call of this one, which is tried once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool started = false;
+        error.clear();
+        if (tryExecute(request, error, atEnd, started) || started || stale(request.run) || !cancelSent_.exchange(false))
+            break;
+    }
+    if (!stale(request.run))
+        emit Finished(request.run, error, atEnd);
+}
+
+bool TsLookupQuery::tryExecute(const Request& request, QString& error, bool& atEnd, bool& started)
+{
+    const int run = request.run;
     try {
         if (!database_->Connected()) {
             database_->Connect();
@@ -138,7 +153,8 @@ void TsLookupQuery::execute(const Request& request)
         statement.SetSQL(request.sql);
         statement.Prepare();
         if (stale(run))
-            return;
+            return true;
+        started = true;
         emit Columns(run, statement.Columns());
         statement.ExecQuery();
         const int columns = statement.ColumnCount();
@@ -179,9 +195,10 @@ void TsLookupQuery::execute(const Request& request)
         transaction.Rollback();
     } catch (const Exception& e) {
         error = e.message();
+        return false;
     } catch (const std::exception& e) {
         error = QString::fromLocal8Bit(e.what());
+        return false;
     }
-    if (!stale(run))
-        emit Finished(run, error, atEnd);
+    return true;
 }

@@ -57,6 +57,9 @@ private:
     };
     void workerLoop();
     void execute(const Request& request);
+    // One try of a request: false with error when it failed; started once its columns
+    // were sent.
+    bool tryExecute(const Request& request, QString& error, bool& atEnd, bool& started);
     bool waitForDemand(int run, int held);
     bool stale(int run) const { return run != run_.load(); }
 
@@ -67,6 +70,7 @@ private:
     std::mutex attachMutex_;
     bool attached_ = false;
     std::atomic<int> run_{0};
+    std::atomic<bool> cancelSent_{false};
     std::atomic<bool> stop_{false};
     bool busy_ = false;
     std::mutex mutex_;
