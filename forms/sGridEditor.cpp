@@ -1,5 +1,6 @@
 #include "forms/sGridEditor.h"
 
+#include "basis/CallbackGuard.h"
 #include "forms/sGrid.h"
 #include "forms/sGridColumns.h"
 #include "forms/sGridUi.h"
@@ -189,17 +190,20 @@ void TsGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionVie
 
 void TsGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QStyleOptionViewItem look(option);
-    initStyleOption(&look, index);
-    const bool selected = option.state.testFlag(QStyle::State_Selected);
-    const bool focused = index == grid_->currentIndex() && grid_->hasFocus();
-    const TsGrid::CellLook cell = grid_->CellParams(index, selected, focused);
-    // The grid decides the colours; the style only draws them.
-    look.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-    look.font = cell.font;
-    look.backgroundBrush = QBrush(cell.background);
-    look.palette.setColor(QPalette::Text, cell.text);
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &look, painter, widget);
+    // Called by the view while it paints: a failing cell look is shown after the paint.
+    GuardCallback([&] {
+        QStyleOptionViewItem look(option);
+        initStyleOption(&look, index);
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        const bool focused = index == grid_->currentIndex() && grid_->hasFocus();
+        const TsGrid::CellLook cell = grid_->CellParams(index, selected, focused);
+        // The grid decides the colours; the style only draws them.
+        look.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        look.font = cell.font;
+        look.backgroundBrush = QBrush(cell.background);
+        look.palette.setColor(QPalette::Text, cell.text);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &look, painter, widget);
+    });
 }
