@@ -5,6 +5,11 @@
 #include "tests/data/TableTestSupport.h"
 #include "tests/dbsupport/TestDatabase.h"
 
+#include "platform/dataset/DataSetTableModel.h"
+#include "tests/support/ScriptedMsgBox.h"
+
+#include <QCoreApplication>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -177,6 +182,40 @@ TEST_F(TableFetchedRowsOfOthers, ARowGoneMeanwhileGivesAMessageNotAServerError)
     EXPECT_EQ(table_->StoredValue(row, memo_), QVariant());
     // The next row still reads as it is now.
     EXPECT_EQ(table_->StoredValue(rowsWithMemo_[1], memo_).toString(), New(rowsWithMemo_[1]));
+}
+
+// The same gone row, read by a grid's model while the grid paints: the cell stays
+// empty, no exception passes through the view, and the message is shown once after
+// the paint.
+TEST_F(TableFetchedRowsOfOthers, ARowGoneMeanwhileShowsItsMessageOnceFromAPaintingView)
+{
+    const int row = rowsWithMemo_[0];
+    ds::DataSetTableModel model;
+    model.SetDataSet(table_.get());
+    int memoColumn = -1;
+    for (int column = 0; column < model.columnCount(); ++column)
+        if (model.headerData(column, Qt::Horizontal).toString() == table_->Fields(memo_)->DisplayLabel())
+            memoColumn = column;
+    ASSERT_GE(memoColumn, 0);
+    OtherUserRewritesFirstRows();
+    RunStatement(*own_.NewConnection(), QStringLiteral("delete from KUNDEN where KDNR = %1").arg(row + 1));
+    QueryValue(own_.Db(), QStringLiteral("select count(*) from KUNDEN"));
+
+    ScriptedMsgBox boxes;
+    QTableView view;
+    view.setModel(&model);
+    view.resize(900, 700);
+    view.show();
+    view.scrollTo(model.index(row, memoColumn));
+    EXPECT_NO_THROW(view.grab());
+    EXPECT_NO_THROW(EXPECT_TRUE(model.data(model.index(row, memoColumn)).toString().isEmpty()));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().id, QStringLiteral("STABLE_2790"));
+    EXPECT_FALSE(boxes.last().text.isEmpty());
+    EXPECT_NO_THROW(view.grab());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.count(), 1) << "a repaint does not ask again";
 }
 
 // The forward read ends (reading back past the window's start) after another user

@@ -52,6 +52,12 @@ TEST(SqlText, TableNamesArePlainNamesNotReservedWords)
     EXPECT_EQ(SqlText::TableName(u("KUNDEN")).str(), u("KUNDEN"));
     for (const char* bad : {"", "KUNDEN X", "KUNDEN;", "\"KUNDEN\"", "SELECT", "K.N", "1T"})
         EXPECT_THROW(SqlText::TableName(u(bad)), Exception) << bad;
+    // Reserved words in any case, the first and last of the list and those with "$" or "_".
+    for (const char* word : {"select", "Year", "ADD", "rdb$db_key", "CHAR_LENGTH", "Character", "current_timestamp"})
+        EXPECT_THROW(SqlText::TableName(u(word)), Exception) << word;
+    // A letter more or less makes an ordinary name.
+    for (const char* name : {"SELECTS", "YEARS", "AD", "RDB$DB_KEYS", "CHAR_", "CHARACTE", "A", "ZZZ", "CURRENT_DATES"})
+        EXPECT_EQ(SqlText::TableName(u(name)).str(), u(name)) << name;
 }
 
 TEST(FbClient, PlanOfAPreparedStatementAndCancelWithNothingRunning)
