@@ -40,17 +40,21 @@ public:
 [[noreturn]] inline void Abort() { throw EAbort(); }
 
 // A failure of the database layer: our text and its id, the server's own message
-// (empty when the failure is ours) as the detail, and the server's SQL code (-803
-// for a duplicate key; 0 when the server was not asked).
+// (empty when the failure is ours) as the detail, the server's SQL code (-803
+// for a duplicate key; 0 when the server was not asked) and the server's own code
+// of the failure (its first status code; 0 when the server was not asked).
 class EDatabaseError : public Exception {
 public:
-    EDatabaseError(QString message, QString id, QString serverMessage = {}, int sqlCode = 0)
-        : Exception(std::move(message), std::move(id), std::move(serverMessage)), sqlCode_(sqlCode)
+    EDatabaseError(QString message, QString id, QString serverMessage = {}, int sqlCode = 0, long serverCode = 0)
+        : Exception(std::move(message), std::move(id), std::move(serverMessage)), sqlCode_(sqlCode),
+          serverCode_(serverCode)
     {
     }
     const QString& serverMessage() const noexcept { return detail(); }
     int sqlCode() const noexcept { return sqlCode_; }
+    long serverCode() const noexcept { return serverCode_; }
 
 private:
     int sqlCode_;
+    long serverCode_;
 };

@@ -13,6 +13,7 @@ namespace {
 // first screen shows soon and a long list does not flood the event queue.
 constexpr int BatchRows = 256;
 constexpr qint64 BatchMilliseconds = 15;
+constexpr int CancelAgainMilliseconds = 50;
 
 int DisplayCharacters(const fb::ColumnInfo& column)
 {
@@ -55,6 +56,11 @@ TPickListLoader::TPickListLoader(const fb::Database& source, QString statement)
 {
     db_->CopyConnectionValues(source);
     thread_.setObjectName(QStringLiteral("pick list"));
+    cancelAgain_.setInterval(CancelAgainMilliseconds);
+    connect(&cancelAgain_, &QTimer::timeout, this, [this] {
+        if (!cancelOnServer())
+            cancelAgain_.stop();
+    });
 }
 
 TPickListLoader::TPickListLoader(const fb::Database& source, QString table, QString column)
@@ -68,7 +74,8 @@ TPickListLoader::~TPickListLoader()
 {
     Cancel();
     thread_.quit();
-    thread_.wait();
+    while (!thread_.wait(QDeadlineTimer(CancelAgainMilliseconds)))
+        cancelOnServer();
 }
 
 void TPickListLoader::Start()
@@ -86,9 +93,16 @@ void TPickListLoader::Start()
 void TPickListLoader::Cancel()
 {
     cancelled_ = true;
+    if (cancelOnServer() && !cancelAgain_.isActive())
+        cancelAgain_.start();
+}
+
+bool TPickListLoader::cancelOnServer()
+{
     const std::lock_guard<std::mutex> lock(attachmentMutex_);
     if (attached_)
         db_->CancelOperation();
+    return attached_;
 }
 
 void TPickListLoader::Run()

@@ -18,6 +18,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QObject>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -69,6 +70,8 @@ private:
     bool WalkByKey(fb::Transaction& transaction);
     bool ColumnLeadsAnAscendingIndex(fb::Transaction& transaction);
     void Send(QList<QStringList>& batch, bool force);
+    // True while the worker is still attached.
+    bool cancelOnServer();
 
     QString table_, column_;
     qint64 lastSent_ = 0;
@@ -79,6 +82,9 @@ private:
     QThread thread_;
     std::mutex attachmentMutex_;
     bool attached_ = false;
+    // The server drops a cancel that comes between two calls of the worker: it is
+    // sent again until the worker has detached.
+    QTimer cancelAgain_;
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> running_{false};
 };

@@ -11,6 +11,7 @@
 #include "forms/sPictures.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
+#include "forms/sGridUi.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -304,14 +305,14 @@ void TsCustomEdit::CloseUp(bool accept)
     const QString chosen = current ? current->text() : QString();
     if (accept) {
         pendingText_ = chosen;
-        QMetaObject::invokeMethod(this, [this] { applyPending(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { RunUserCommand([this] { applyPending(); }); }, Qt::QueuedConnection);
     }
     TsPopup* list = popup_;
     popup_ = nullptr;
     list->hide();
     list->deleteLater();
     update();
-    QMetaObject::invokeMethod(this, [this] { notifyChange(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { RunUserCommand([this] { notifyChange(); }); }, Qt::QueuedConnection);
 }
 
 bool TsCustomEdit::dropDownKeys(QKeyEvent* event)
@@ -356,7 +357,7 @@ void TsCustomEdit::applyPending()
         // The chosen item could not be stored; the field keeps its value.
     }
     if (!popup_ && QLineEdit::text() != enterText_)
-        QMetaObject::invokeMethod(this, [this] { notifyChange(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { RunUserCommand([this] { notifyChange(); }); }, Qt::QueuedConnection);
     selectAll();
 }
 
@@ -389,7 +390,7 @@ void TsCustomEdit::SelectItem(int index)
             link_->SetModified(true);
     }
     if (!popup_ && QLineEdit::text() != enterText_)
-        QMetaObject::invokeMethod(this, [this] { notifyChange(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { RunUserCommand([this] { notifyChange(); }); }, Qt::QueuedConnection);
 }
 
 void TsCustomEdit::mousePressEvent(QMouseEvent* event)

@@ -199,7 +199,9 @@ void PlaceBelowControl(QWidget& form, const QWidget& control)
 
 // ---- the dialog ------------------------------------------------------------------------------
 
-TFGridButton::TFGridButton(QWidget* owner) : TsForm(owner) {}
+// A definition file is read before any built-in layout is made: its classes must be
+// known by then.
+TFGridButton::TFGridButton(QWidget* owner) : TsForm(owner) { RegisterGridButtonClasses(); }
 
 TFGridButton::~TFGridButton()
 {
@@ -219,7 +221,6 @@ TFGridButton::~TFGridButton()
 
 void TFGridButton::BuildLayout()
 {
-    RegisterGridButtonClasses();
     setObjectName(QStringLiteral("FGridButton"));
     setWindowTitle(QString());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -247,15 +248,29 @@ void TFGridButton::BuildLayout()
     TA_1->SetLocking(false);
     LA_Status = new QLabel(this);
     LA_Status->setObjectName(QStringLiteral("LA_Status"));
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(NavBar);
-    layout->addSpacing(4);
-    layout->addWidget(ED_Mask);
-    layout->addWidget(GR_1, 1);
-    layout->addWidget(LA_Status);
+// The bar and the mask edit on top, the grid filling the rest, the status line below,
+// for the built-in layout and for a definition file alike: a file keeps the controls
+// and their settings, not how they share the form.
+void TFGridButton::arrangeControls()
+{
+    if (layout())
+        return;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (NavBar)
+        column->addWidget(NavBar);
+    column->addSpacing(4);
+    if (ED_Mask)
+        column->addWidget(ED_Mask);
+    if (GR_1)
+        column->addWidget(GR_1, 1);
+    else
+        column->addStretch(1);
+    if (LA_Status)
+        column->addWidget(LA_Status);
 }
 
 void TFGridButton::Loaded()
@@ -266,6 +281,7 @@ void TFGridButton::Loaded()
     DS_1 = findChild<ds::DataSource*>(QStringLiteral("DS_1"));
     TA_1 = findChild<TsTable*>(QStringLiteral("TA_1"));
     LA_Status = findChild<QLabel*>(QStringLiteral("LA_Status"));
+    arrangeControls();
     if (!TA_Rows) {
         TA_Rows = new ds::MemTable(this);
         TA_Rows->setObjectName(QStringLiteral("TA_Rows"));

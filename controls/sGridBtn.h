@@ -104,6 +104,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void arrangeControls();
     void startSteps();
     void maskLeft();
     QStringList decodedLines(const QString& encoded) const;

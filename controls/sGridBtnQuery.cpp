@@ -9,6 +9,7 @@ namespace {
 // The first batch is one screen, so it shows at once; later ones are larger.
 constexpr int FirstBatch = 30;
 constexpr int LaterBatch = 500;
+constexpr int CancelAgainMilliseconds = 50;
 
 const QStringList& ReadParams()
 {
@@ -25,6 +26,12 @@ TsLookupQuery::TsLookupQuery(const fb::Database& settingsOf, QObject* parent)
     qRegisterMetaType<std::vector<fb::ColumnInfo>>();
     qRegisterMetaType<TsLookupRows>();
     database_->CopyConnectionValues(settingsOf);
+    // A cancel that reached the server between two of the worker's calls is lost.
+    cancelAgain_.setInterval(CancelAgainMilliseconds);
+    connect(&cancelAgain_, &QTimer::timeout, this, [this] {
+        if (!cancelOnServer())
+            cancelAgain_.stop();
+    });
     connect(this, &TsLookupQuery::Finished, this, [this](int run, const QString&, bool) {
         if (run == run_.load())
             busy_ = false;
@@ -38,7 +45,8 @@ TsLookupQuery::~TsLookupQuery()
     stop_ = true;
     Cancel();
     wake_.notify_all();
-    thread_->wait();
+    while (!thread_->wait(QDeadlineTimer(CancelAgainMilliseconds)))
+        cancelOnServer();
 }
 
 int TsLookupQuery::Run(const QString& sql, int rows)
@@ -76,16 +84,44 @@ void TsLookupQuery::Cancel()
     wake_.notify_all();
 }
 
-void TsLookupQuery::cancelOnServer()
+bool TsLookupQuery::cancelOnServer()
+{
+    {
+        const std::lock_guard<std::mutex> lock(attachMutex_);
+        if (statementRun_ == 0 || !stale(statementRun_))
+            return false;
+        cancelSent_ = true;
+        try {
+            database_->CancelOperation();
+        } catch (const Exception&) {
+            // The statement ended meanwhile; the run number drops what it still sends.
+        }
+    }
+    if (!cancelAgain_.isActive())
+        cancelAgain_.start();
+    return true;
+}
+
+// False when the run is out of date already: then it is not started at all.
+bool TsLookupQuery::beginStatement(int run)
 {
     const std::lock_guard<std::mutex> lock(attachMutex_);
-    if (!attached_)
-        return;
-    try {
-        database_->CancelOperation();
-    } catch (const Exception&) {
-        // The statement ended meanwhile; the run number drops what it still sends.
-    }
+    if (stale(run))
+        return false;
+    statementRun_ = run;
+    cancelSent_ = false;
+    return true;
+}
+
+// After the statement's last call on the server: a cancel that landed in a call which
+// did not look for it is still held and would stop the next statement instead.
+void TsLookupQuery::endStatement()
+{
+    const std::lock_guard<std::mutex> lock(attachMutex_);
+    statementRun_ = 0;
+    if (cancelSent_)
+        database_->DiscardPendingCancel();
+    cancelSent_ = false;
 }
 
 void TsLookupQuery::workerLoop()
@@ -100,12 +136,7 @@ void TsLookupQuery::workerLoop()
             request = pending_;
             hasPending_ = false;
         }
-        if (!stale(request.run))
-            execute(request);
-    }
-    {
-        const std::lock_guard<std::mutex> lock(attachMutex_);
-        attached_ = false;
+        execute(request);
     }
     try {
         database_->Disconnect();
@@ -124,21 +155,39 @@ bool TsLookupQuery::waitForDemand(int run, int held)
 void TsLookupQuery::execute(const Request& request)
 {
     const int run = request.run;
+    if (stale(run))
+        return;
     QString error;
     bool atEnd = false;
     try {
-        if (!database_->Connected()) {
+        if (!database_->Connected())
             database_->Connect();
-            const std::lock_guard<std::mutex> lock(attachMutex_);
-            attached_ = true;
-        }
+    } catch (const Exception& e) {
+        error = e.message();
+    }
+    if (error.isEmpty()) {
+        if (!beginStatement(run))
+            return;
+        error = runStatement(request, atEnd);
+        endStatement();
+    }
+    if (!stale(run))
+        emit Finished(run, error, atEnd);
+}
+
+// Runs the statement to its end or until the run is out of date; returns the error.
+QString TsLookupQuery::runStatement(const Request& request, bool& atEnd)
+{
+    const int run = request.run;
+    QString error;
+    try {
         fb::Transaction transaction(database_.get(), ReadParams());
         transaction.StartTransaction();
         fb::Statement statement(database_.get(), &transaction);
         statement.SetSQL(request.sql);
         statement.Prepare();
         if (stale(run))
-            return;
+            return error;
         emit Columns(run, statement.Columns());
         statement.ExecQuery();
         const int columns = statement.ColumnCount();
@@ -182,6 +231,5 @@ void TsLookupQuery::execute(const Request& request)
     } catch (const std::exception& e) {
         error = QString::fromLocal8Bit(e.what());
     }
-    if (!stale(run))
-        emit Finished(run, error, atEnd);
+    return error;
 }

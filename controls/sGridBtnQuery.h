@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 #include <QVariant>
 
 #include <atomic>
@@ -57,15 +58,25 @@ private:
     };
     void workerLoop();
     void execute(const Request& request);
+    QString runStatement(const Request& request, bool& atEnd);
     bool waitForDemand(int run, int held);
     bool stale(int run) const { return run != run_.load(); }
 
-    void cancelOnServer();
+    // True while an out-of-date statement still runs (a cancel was sent).
+    bool cancelOnServer();
+    bool beginStatement(int run);
+    void endStatement();
 
     std::unique_ptr<fb::Database> database_; // connected and freed by the worker
-    // The attachment may be cancelled only while it exists: attached_ under attachMutex_.
+    // A cancel goes to the server only while the worker is inside the statement of an
+    // older run (statementRun_, 0 between statements). The server drops a cancel that
+    // comes between two calls, so it is sent again until that statement has ended; one
+    // still held after it is dropped before the next statement begins. Both under
+    // attachMutex_.
     std::mutex attachMutex_;
-    bool attached_ = false;
+    int statementRun_ = 0;
+    bool cancelSent_ = false;
+    QTimer cancelAgain_;
     std::atomic<int> run_{0};
     std::atomic<bool> stop_{false};
     bool busy_ = false;

@@ -16,7 +16,10 @@
 // blob keeps its blob id until it is first read, in the transaction that fetched its
 // row; when that transaction is about to end while the row is still in the window,
 // the row's unread blobs are read first. A trimmed row goes with its blobs unread;
-// a value once read stays as read until the row is fetched again.
+// a value once read stays as read until the row is fetched again. The transactions
+// read committed, so another user's change can take a blob's old version away
+// before it is read: the row is then read anew by its key, and the values it has
+// not shown yet come as committed now.
 //
 // Changes are written back with generated INSERT, UPDATE and DELETE statements that
 // find the row by RDB$DB_KEY or by its key fields; values always travel as
@@ -311,18 +314,24 @@ private:
     void ReadAfterWrite();
     QString ReadBackCondition() const;
     SqlText RowCondition(bool inserted) const;
-    // Key parameters (P$W$) from the values before the edit, or from the row as it
-    // is now (reading a written row back).
-    enum class KeyValues { Old, Current };
-    void BindWriteParams(KeyValues keys);
-    void BindWriteParam(const QString& name, KeyValues keys);
-    void BindOldValue(const QString& name, const ds::Field& field);
+    // Key parameters (P$W$) from the values before the edit, from the row as it is
+    // now (reading a written row back), or from a stored row of the window.
+    enum class KeyValues { Old, Current, Stored };
+    void BindWriteParams(KeyValues keys, int storedRow = -1);
+    void BindWriteParam(const QString& name, KeyValues keys, int storedRow);
+    void BindKeyValue(const QString& name, ds::FieldType type, const QVariant& value);
     void BindCurrentValue(const QString& name, const ds::Field& field);
     // The table's SELECT in WorkQuery for the row the condition finds, the key
     // parameters bound as told; false when there is none. FetchedValues(WorkQuery())
     // holds the row until CloseRowQuery.
-    bool OpenRowBy(const QString& condition, KeyValues keys);
+    bool OpenRowBy(const QString& condition, KeyValues keys, int storedRow = -1);
     void CloseRowQuery();
+    // A blob of a window row that leads nowhere: another user changed the row and its
+    // old version is gone. The row as committed now, found by its key, gives every
+    // value the row has not shown yet (what was shown stays); the field's value.
+    QVariant ValueOfChangedRow(const unsigned char* row, int fieldIndex);
+    std::vector<QVariant> CommittedRowAt(int position);
+    void ForgetUnreadBlobs(int position) const;
 
     // sTableLocking.cpp
     struct LockAnswer {

@@ -10,6 +10,7 @@
 #include "basis/TextHelpers.h"
 #include "data/sTableSupport.h"
 #include "platform/fbclient/SqlClauses.h"
+#include "platform/fbclient/RowFormat.h"
 #include "platform/fbclient/SqlText.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
@@ -481,7 +482,15 @@ QVariant TsCustomTable::DecodeRawValue(const unsigned char* row, quint32 tag, in
         if (owner && owner->epoch == tag >> 2)
             transaction = owner->transaction.get();
     }
-    QVariant value = rowFormat_.Value(row, column, transaction);
+    QVariant value;
+    try {
+        value = rowFormat_.Value(row, column, transaction);
+    } catch (const EDatabaseError& error) {
+        if (!rawBlobField_[i] || !fb::BlobIdGone(error))
+            throw;
+        // Reading the row anew only fills values it has not shown, as decoding does.
+        return const_cast<TsCustomTable*>(this)->ValueOfChangedRow(row, fieldIndex);
+    }
     if (rawConversionOfField_[i] == FetchConversion::Normalize) {
         const ds::Field* field = Fields(fieldIndex);
         value = ds::NormalizeValue(field->DataType(), field->Size(), value);

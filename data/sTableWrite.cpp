@@ -14,6 +14,8 @@
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 
+#include <optional>
+
 using namespace table_detail;
 
 namespace {
@@ -45,6 +47,14 @@ SqlText assignment(const QString& name)
 SqlText keyEquals(const QString& name)
 {
     return sqlName(name) + SqlText::Keyword("= :P$W$") + sqlName(name);
+}
+
+// A value of a row another user changed cannot be read, nor the row anew.
+[[noreturn]] void ThrowRowChangedElsewhere()
+{
+    throw ErrorById(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer geändert; "
+                                   "bitte die Daten neu lesen"),
+                    QStringLiteral("sTable_2560"));
 }
 
 template <std::size_t N>
@@ -288,7 +298,7 @@ void TsCustomTable::ReadAfterWrite()
     CloseRowQuery();
 }
 
-bool TsCustomTable::OpenRowBy(const QString& condition, KeyValues keys)
+bool TsCustomTable::OpenRowBy(const QString& condition, KeyValues keys, int storedRow)
 {
     fb::Statement& work = WorkQuery();
     if (work.Open())
@@ -299,7 +309,7 @@ bool TsCustomTable::OpenRowBy(const QString& condition, KeyValues keys)
     work.Conditions().Add(QStringLiteral("WHERE"), condition, true);
     work.ApplyConditions();
     work.ClearParams();
-    BindWriteParams(keys);
+    BindWriteParams(keys, storedRow);
     for (const TsParam& param : sqlParams_)
         if (work.HasParam(param.Name) && !work.ParamIsSet(param.Name))
             BindParamValue(work, param.Name, param.Value, param.DataType);
@@ -313,6 +323,70 @@ void TsCustomTable::CloseRowQuery()
     work.Close();
     work.CancelConditions();
     work.Conditions().Clear();
+}
+
+QVariant TsCustomTable::ValueOfChangedRow(const unsigned char* row, int fieldIndex)
+{
+    int position = 0;
+    while (position < StoredRowCount() && StoredRawRow(position) != row)
+        ++position;
+    if (position == StoredRowCount())
+        ThrowRowChangedElsewhere();
+    // Without key fields the row is known by its values alone: a row changed
+    // meanwhile could not be told from one deleted. Either way its blobs stay
+    // empty, so that the message comes once and not at every repaint.
+    if (effectiveKeys_.isEmpty()) {
+        ForgetUnreadBlobs(position);
+        ThrowRowChangedElsewhere();
+    }
+    std::vector<QVariant> values = CommittedRowAt(position);
+    if (values.empty() || !HoldsLockedKey(position, values)) {
+        ForgetUnreadBlobs(position);
+        throw ErrorById(QStringLiteral("Datensatz wurde inzwischen gelöscht"), QStringLiteral("stable_2790"));
+    }
+    std::vector<std::optional<QVariant>> unread(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (columnOfField_[i] < 0)
+            continue;
+        const ds::Field* field = Fields(static_cast<int>(i));
+        unread[i] = ds::NormalizeValue(field->DataType(), field->Size(), values[i]);
+    }
+    FillUnreadValues(position, unread);
+    return unread[static_cast<size_t>(fieldIndex)].value_or(QVariant());
+}
+
+void TsCustomTable::ForgetUnreadBlobs(int position) const
+{
+    std::vector<std::optional<QVariant>> empty(rawBlobField_.size());
+    for (int field : blobFields_)
+        empty[static_cast<size_t>(field)] = QVariant();
+    FillUnreadValues(position, empty);
+}
+
+// The row at the window position as committed now, read by its key in
+// WriteTransaction; empty when it is gone.
+std::vector<QVariant> TsCustomTable::CommittedRowAt(int position)
+{
+    // A statement of the caller still reading there must not lose its place.
+    if (WorkQuery().Open())
+        ThrowRowChangedElsewhere();
+    fb::Transaction& transaction = WriteTransaction();
+    const bool ownTransaction = !transaction.Active();
+    std::vector<QVariant> values;
+    try {
+        if (ownTransaction)
+            transaction.StartTransaction();
+        if (OpenRowBy(RowCondition(true).str(), KeyValues::Stored, position))
+            values = FetchedValues(WorkQuery());
+        CloseRowQuery();
+        if (ownTransaction)
+            transaction.Commit();
+    } catch (...) {
+        if (ownTransaction)
+            RollbackQuietly(transaction);
+        throw;
+    }
+    return values;
 }
 
 // A new row has no row key yet; it is found by its key fields (or all its values).
@@ -360,14 +434,14 @@ void TsCustomTable::BindWriteParams()
     BindWriteParams(KeyValues::Old);
 }
 
-void TsCustomTable::BindWriteParams(KeyValues keys)
+void TsCustomTable::BindWriteParams(KeyValues keys, int storedRow)
 {
     const QStringList names = WorkQuery().ParamNames();
     for (const QString& name : names)
-        BindWriteParam(name, keys);
+        BindWriteParam(name, keys, storedRow);
 }
 
-void TsCustomTable::BindWriteParam(const QString& name, KeyValues keys)
+void TsCustomTable::BindWriteParam(const QString& name, KeyValues keys, int storedRow)
 {
     fb::Statement& work = WorkQuery();
     if (const TsParam* param = satzarten_.FindParam(name)) {
@@ -377,26 +451,29 @@ void TsCustomTable::BindWriteParam(const QString& name, KeyValues keys)
     if (StartsWithCi(name, QLatin1StringView("P$W$"))) {
         if (const ds::Field* field = FindField(name.mid(4))) {
             if (keys == KeyValues::Old)
-                BindOldValue(name, *field);
+                BindKeyValue(name, field->DataType(), field->OldValue());
+            else if (keys == KeyValues::Stored)
+                BindKeyValue(name, field->DataType(), StoredValue(storedRow, field->Index()));
             else
                 BindCurrentValue(name, *field);
         }
         return;
     }
+    if (keys == KeyValues::Stored)
+        return; // a stored row is found by its key alone
     if (const ds::Field* field = FindField(name))
         BindCurrentValue(name, *field);
 }
 
-// The value before the edit, read the way its field type reads a text: an empty
-// text stays an empty string, numbers and dates of a null value become 0.
-void TsCustomTable::BindOldValue(const QString& name, const ds::Field& field)
+// A key value read the way its field type reads a text: an empty text stays an
+// empty string, numbers and dates of a null value become 0.
+void TsCustomTable::BindKeyValue(const QString& name, ds::FieldType type, const QVariant& old)
 {
     fb::Statement& work = WorkQuery();
-    const QVariant old = field.OldValue();
     using ds::FieldType;
-    switch (field.DataType()) {
+    switch (type) {
     case FieldType::String:
-        work.SetParamString(name, ds::ValueToText(field.DataType(), old));
+        work.SetParamString(name, ds::ValueToText(type, old));
         break;
     case FieldType::SmallInt:
     case FieldType::Integer:

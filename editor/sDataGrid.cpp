@@ -19,6 +19,7 @@
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
 #include "basis/Names.h"
+#include "forms/sGridUi.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -665,7 +666,7 @@ void TsDatagrid::PrepareEditor(TsInplaceEdit& editor, const QModelIndex& index)
     connect(&editor, &TsInplaceEdit::ellipsisClicked, this, [this] {
         // After the click has ended, so that a dialog opened by the handler does not
         // run inside the button's mouse handling.
-        QMetaObject::invokeMethod(this, &TsDatagrid::EllipsisClick, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { RunUserCommand([this] { EllipsisClick(); }); }, Qt::QueuedConnection);
     });
 }
 
@@ -805,7 +806,7 @@ bool TsDatagrid::eventFilter(QObject* watched, QEvent* event)
             return true;
         // Enter works as Tab: the value is stored, then the next row is current.
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !editor->ListShowing())
-            QMetaObject::invokeMethod(this, &TsDatagrid::MoveToNextRow, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { RunUserCommand([this] { MoveToNextRow(); }); }, Qt::QueuedConnection);
     }
     // The top-left corner: the header above the tree's indentation.
     if (watched == header()->viewport() && designer_) {
@@ -819,7 +820,7 @@ bool TsDatagrid::eventFilter(QObject* watched, QEvent* event)
             cornerPressed_ = false;
             if (mouse->position().x() < indentation() && mouse->position().y() >= 0 &&
                 mouse->position().y() < header()->height()) {
-                QMetaObject::invokeMethod(this, [this] { RunDesigner(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, [this] { RunUserCommand([this] { RunDesigner(); }); }, Qt::QueuedConnection);
                 return true;
             }
         }

@@ -1,5 +1,6 @@
 #include "editor/sDataGridModel.h"
 
+#include "basis/CallbackGuard.h"
 #include "editor/sDataGrid.h"
 #include "forms/sGridColumns.h"
 #include "forms/sGridEditor.h"
@@ -89,43 +90,47 @@ QFont TsDatagridModel::OwnFont(const QModelIndex& index) const
 
 QVariant TsDatagridModel::data(const QModelIndex& index, int role) const
 {
-    switch (role) {
-    case Qt::DisplayRole: {
-        // One line in the cell; the whole memo shows as tool tip and in the editor.
-        const QString text = DisplayText(index);
-        const auto end = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
-        const qsizetype lineEnd = end == text.cend() ? -1 : qsizetype(end - text.cbegin());
-        return lineEnd < 0 ? text : text.left(lineEnd) + QStringLiteral(" …");
-    }
-    case Qt::ToolTipRole: {
-        const QString text = DisplayText(index);
-        return text.isEmpty() ? QVariant() : QVariant(text);
-    }
-    case Qt::FontRole:
-        return grid_->CellParams(index).font;
-    case Qt::BackgroundRole:
-        return grid_->CellParams(index).background;
-    default:
-        return ds::TreeTableModel::data(index, role);
-    }
+    return GuardCallback(QVariant(), [&]() -> QVariant {
+        switch (role) {
+        case Qt::DisplayRole: {
+            // One line in the cell; the whole memo shows as tool tip and in the editor.
+            const QString text = DisplayText(index);
+            const auto end = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+            const qsizetype lineEnd = end == text.cend() ? -1 : qsizetype(end - text.cbegin());
+            return lineEnd < 0 ? text : text.left(lineEnd) + QStringLiteral(" …");
+        }
+        case Qt::ToolTipRole: {
+            const QString text = DisplayText(index);
+            return text.isEmpty() ? QVariant() : QVariant(text);
+        }
+        case Qt::FontRole:
+            return grid_->CellParams(index).font;
+        case Qt::BackgroundRole:
+            return grid_->CellParams(index).background;
+        default:
+            return ds::TreeTableModel::data(index, role);
+        }
+    });
 }
 
 void TsDatagridModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const
 {
-    std::optional<TsDatagrid::CellLook> look;
-    for (QModelRoleData& roleData : roleDataSpan) {
-        const int role = roleData.role();
-        if (role != Qt::FontRole && role != Qt::BackgroundRole) {
-            roleData.setData(data(index, role));
-            continue;
+    GuardCallback([&] {
+        std::optional<TsDatagrid::CellLook> look;
+        for (QModelRoleData& roleData : roleDataSpan) {
+            const int role = roleData.role();
+            if (role != Qt::FontRole && role != Qt::BackgroundRole) {
+                roleData.setData(data(index, role));
+                continue;
+            }
+            if (!look)
+                look = grid_->CellParams(index);
+            if (role == Qt::FontRole)
+                roleData.setData(look->font);
+            else
+                roleData.setData(look->background);
         }
-        if (!look)
-            look = grid_->CellParams(index);
-        if (role == Qt::FontRole)
-            roleData.setData(look->font);
-        else
-            roleData.setData(look->background);
-    }
+    });
 }
 
 Qt::ItemFlags TsDatagridModel::flags(const QModelIndex& index) const

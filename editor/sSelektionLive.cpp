@@ -11,6 +11,7 @@
 #include "basis/MsgBox.h"
 #include "basis/Names.h"
 #include "basis/TextHelpers.h"
+#include "forms/sGridUi.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -45,8 +46,8 @@ TSelektionLive::TSelektionLive(TForm1& form) : QObject(&form), form_(form)
         row->insertWidget(row->indexOf(form.BT_OK), LA_Treffer);
     poll_ = new QTimer(this);
     poll_->setInterval(PollMilliseconds);
-    connect(poll_, &QTimer::timeout, this, &TSelektionLive::Poll);
-    QMetaObject::invokeMethod(this, &TSelektionLive::Start, Qt::QueuedConnection);
+    connect(poll_, &QTimer::timeout, this, [this] { RunUserCommand([this] { Poll(); }); });
+    QMetaObject::invokeMethod(this, [this] { RunUserCommand([this] { Start(); }); }, Qt::QueuedConnection);
 }
 
 TSelektionLive::~TSelektionLive() = default;
@@ -77,7 +78,7 @@ void TSelektionLive::Start()
         QMetaObject::invokeMethod(
             qApp, [self, result] {
                 if (self)
-                    self->Show(result);
+                    RunUserCommand([&self, &result] { self->Show(result); });
             },
             Qt::QueuedConnection);
     });

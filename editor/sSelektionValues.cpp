@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QWidget>
@@ -268,6 +269,8 @@ bool TForm1::HasValueDialog() const
 
 void TForm1::PickNodeValue(QObject* cellEditor)
 {
+    // The grid may close its cell editor while a value dialog is open.
+    const QPointer<QObject> editor(cellEditor);
     const TSelectionModel& model = *model_;
     const int row = CurrentTreeRow();
     const int id = model.NodeId(GR_1->CurrentNode());
@@ -279,7 +282,7 @@ void TForm1::PickNodeValue(QObject* cellEditor)
     else if (id != model.SettingsGroupId && model.IsInGroup(row, model.SettingsGroupId, true))
         value = PickSettingValue();
     if (!value.isEmpty())
-        TakePickedValue(value, cellEditor);
+        TakePickedValue(value, editor.data());
 }
 
 void TForm1::TakePickedValue(const QString& value, QObject* cellEditor)

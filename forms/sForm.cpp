@@ -5,6 +5,7 @@
 #include "basis/BasisDefs.h"
 #include "forms/FormClasses.h"
 #include "forms/sFormLocale.h"
+#include "forms/sGridUi.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -105,7 +106,7 @@ void TsForm::showEvent(QShowEvent* event)
     if (FirstShowPending) {
         FirstShowPending = false;
         // The menu commands and AfterFirstShow wait until the form is on screen.
-        QMetaObject::invokeMethod(this, &TsForm::postFirstShow, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { RunUserCommand([this] { postFirstShow(); }); }, Qt::QueuedConnection);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "forms/sGridEditor.h"
 
+#include "basis/CallbackGuard.h"
 #include "forms/sGrid.h"
 #include "forms/sGridColumns.h"
+#include "forms/sGridUi.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -144,8 +146,10 @@ QWidget* TsGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
         // Reported after the click has ended, so that a dialog opened by the
         // handler does not run inside the button's mouse handling.
         QMetaObject::invokeMethod(grid, [grid] {
-            if (grid->OnEditButtonClick)
-                grid->OnEditButtonClick(grid, grid->SelectedColumn());
+            RunUserCommand([grid] {
+                if (grid->OnEditButtonClick)
+                    grid->OnEditButtonClick(grid, grid->SelectedColumn());
+            });
         }, Qt::QueuedConnection);
     });
     // The first change of the text puts the record into edit state, as in any data grid.
@@ -186,17 +190,20 @@ void TsGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionVie
 
 void TsGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QStyleOptionViewItem look(option);
-    initStyleOption(&look, index);
-    const bool selected = option.state.testFlag(QStyle::State_Selected);
-    const bool focused = index == grid_->currentIndex() && grid_->hasFocus();
-    const TsGrid::CellLook cell = grid_->CellParams(index, selected, focused);
-    // The grid decides the colours; the style only draws them.
-    look.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-    look.font = cell.font;
-    look.backgroundBrush = QBrush(cell.background);
-    look.palette.setColor(QPalette::Text, cell.text);
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &look, painter, widget);
+    // Called by the view while it paints: a failing cell look is shown after the paint.
+    GuardCallback([&] {
+        QStyleOptionViewItem look(option);
+        initStyleOption(&look, index);
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        const bool focused = index == grid_->currentIndex() && grid_->hasFocus();
+        const TsGrid::CellLook cell = grid_->CellParams(index, selected, focused);
+        // The grid decides the colours; the style only draws them.
+        look.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        look.font = cell.font;
+        look.backgroundBrush = QBrush(cell.background);
+        look.palette.setColor(QPalette::Text, cell.text);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &look, painter, widget);
+    });
 }

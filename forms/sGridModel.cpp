@@ -1,5 +1,6 @@
 #include "forms/sGridModel.h"
 
+#include "basis/CallbackGuard.h"
 #include "forms/sGrid.h"
 #include "forms/sGridColumns.h"
 #include "platform/dataset/DataSetTableModel.h"
@@ -282,61 +283,69 @@ void TsGridModel::SourceDataChanged(const QModelIndex& topLeft, const QModelInde
 
 QVariant TsGridModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid())
-        return {};
-    const TsGridColumn* column = grid_->Column(index.column());
-    switch (role) {
-    case Qt::FontRole:
-        if (column && column->HasOwnFont())
-            return column->Font();
-        break;
-    case Qt::BackgroundRole:
-        if (column && column->HasColor())
-            return column->Color();
-        break;
-    default:
-        break;
-    }
-    const QModelIndex sourceIndex = mapToSource(index);
-    return sourceIndex.isValid() ? source_->data(sourceIndex, role) : QVariant();
+    return GuardCallback(QVariant(), [&]() -> QVariant {
+        if (!index.isValid())
+            return {};
+        const TsGridColumn* column = grid_->Column(index.column());
+        switch (role) {
+        case Qt::FontRole:
+            if (column && column->HasOwnFont())
+                return column->Font();
+            break;
+        case Qt::BackgroundRole:
+            if (column && column->HasColor())
+                return column->Color();
+            break;
+        default:
+            break;
+        }
+        const QModelIndex sourceIndex = mapToSource(index);
+        return sourceIndex.isValid() ? source_->data(sourceIndex, role) : QVariant();
+    });
 }
 
 bool TsGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    const QModelIndex sourceIndex = mapToSource(index);
-    return sourceIndex.isValid() && (flags(index) & Qt::ItemIsEditable) && source_->setData(sourceIndex, value, role);
+    return GuardCallback(false, [&]() -> bool {
+        const QModelIndex sourceIndex = mapToSource(index);
+        return sourceIndex.isValid() && (flags(index) & Qt::ItemIsEditable) && source_->setData(sourceIndex, value, role);
+    });
 }
 
 Qt::ItemFlags TsGridModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    const QModelIndex sourceIndex = mapToSource(index);
-    if (!sourceIndex.isValid())
-        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    Qt::ItemFlags flags = source_->flags(sourceIndex);
-    const TsGridColumn* column = grid_->Column(index.column());
-    if (!grid_->CellEditingAllowed() || (column && column->ReadOnly()))
-        flags &= ~Qt::ItemIsEditable;
-    return flags;
+    return GuardCallback(Qt::ItemFlags(Qt::NoItemFlags), [&]() -> Qt::ItemFlags {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        const QModelIndex sourceIndex = mapToSource(index);
+        if (!sourceIndex.isValid())
+            return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        Qt::ItemFlags flags = source_->flags(sourceIndex);
+        const TsGridColumn* column = grid_->Column(index.column());
+        if (!grid_->CellEditingAllowed() || (column && column->ReadOnly()))
+            flags &= ~Qt::ItemIsEditable;
+        return flags;
+    });
 }
 
 QVariant TsGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Vertical) {
-        if (role == Qt::DisplayRole)
-            return grid_->IndicatorText(SourceRow(section));
+    return GuardCallback(QVariant(), [&]() -> QVariant {
+        if (orientation == Qt::Vertical) {
+            if (role == Qt::DisplayRole)
+                return grid_->IndicatorText(SourceRow(section));
+            return {};
+        }
+        const TsGridColumn* column = grid_->Column(section);
+        if (role == Qt::DisplayRole && column && !column->Title()->Caption().isEmpty())
+            return column->Title()->Caption();
+        if (role == Qt::FontRole && column && column->Title()->HasOwnFont())
+            return column->Title()->Font();
+        const int sourceColumn = SourceColumn(section);
+        if (sourceColumn >= 0 && source_)
+            return source_->headerData(sourceColumn, orientation, role);
+        if (role == Qt::DisplayRole && column)
+            return column->FieldName();
         return {};
-    }
-    const TsGridColumn* column = grid_->Column(section);
-    if (role == Qt::DisplayRole && column && !column->Title()->Caption().isEmpty())
-        return column->Title()->Caption();
-    if (role == Qt::FontRole && column && column->Title()->HasOwnFont())
-        return column->Title()->Font();
-    const int sourceColumn = SourceColumn(section);
-    if (sourceColumn >= 0 && source_)
-        return source_->headerData(sourceColumn, orientation, role);
-    if (role == Qt::DisplayRole && column)
-        return column->FieldName();
-    return {};
+    });
 }

@@ -144,7 +144,7 @@ void TsGrid::ScheduleFill()
     fillScheduled_ = true;
     QMetaObject::invokeMethod(this, [this] {
         fillScheduled_ = false;
-        FillScreen();
+        RunUserCommand([this] { FillScreen(); });
     }, Qt::QueuedConnection);
 }
 

@@ -337,7 +337,7 @@ void TsNavBar::MasterChanged()
 void TsNavBar::PostMasterChangeMessage()
 {
     masterChangePending_ = false;
-    QMetaObject::invokeMethod(this, [this] { MasterChangeMessage(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { RunUserCommand([this] { MasterChangeMessage(); }); }, Qt::QueuedConnection);
 }
 
 // --- menus ----------------------------------------------------------------------------------------

@@ -1,17 +1,24 @@
 // demodb: builds the embedded demo database from the db/ scripts and, when asked,
-// a demo selection file with a few stored selections over its tables.
+// a demo selection file with a few stored selections over its tables and, beside
+// it, the lookup dialog's definition file Grids/Kunden.GBTN that one of them uses.
 //   demodb PATH [SELECTIONS]   creates each file unless it exists already
 
 #include "basis/BasisDefs.h"
 #include "basis/DateTime.h"
 #include "basis/Exceptions.h"
+#include "controls/sGridBtn.h"
+#include "data/sTable.h"
 #include "db/DbScripts.h"
+#include "forms/sGrid.h"
+#include "forms/sGridColumns.h"
 #include "platform/fbclient/DatabaseBuilder.h"
 #include "selection/NodeTable.h"
 #include "selection/SelectionModel.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QLayout>
 
 #include <cstdio>
 
@@ -65,6 +72,17 @@ public:
         list.Post();
         model_.SavingQuietly = false;
     }
+    // A setting whose value is picked in the lookup dialog of a definition file.
+    void LookupSetting(const QString& label, const QString& field, const QString& value, const QString& dialog)
+    {
+        model_.AddNode(0, model_.SettingsGroupId, label, field, value, u("NEIN"));
+        ds::MemTable& nodes = model_.NodeTable();
+        nodes.Edit();
+        nodes.FieldByName(NodeFields::Button)->SetAsString(u("5"));
+        nodes.FieldByName(NodeFields::Liste)->SetAsString(u("Dialog=") + dialog + u("\r\nStart=") + field
+                                                          + u("=\r\nReturn=") + field + u("=") + field);
+        nodes.Post();
+    }
     int Conditions() const { return model_.ConditionGroupId; }
     void Write(const QString& path) { model_.SaveSelectionsXml(path, u("Selektion"), model_.SelectionList()); }
 
@@ -98,14 +116,52 @@ void WriteDemoSelections(const QString& path)
     demo.Sort(u("Land"), u("steigend"));
     demo.Sort(u("Ort"), u("steigend"));
     demo.Store(u("Ausland und PLZ 5"), 1);
+
+    // Every kind of value dialog: the lookup grid for the customer, the pick list of
+    // a column's values for the conditions.
+    demo.Begin();
+    demo.LookupSetting(u("Kunde"), u("KDNR"), u("29"), u("Kunden"));
+    demo.Condition(demo.Conditions(), u("Name beginnt"), u("Mei"));
+    demo.Condition(demo.Conditions(), u("Ort ="), u("Köln"));
+    demo.Sort(u("Name"), u("steigend"));
+    demo.Store(u("Kunde aus der Liste"), 0);
     demo.Write(path);
+}
+
+// The customer lookup, written by the lookup dialog itself so that it always reads
+// what it finds.
+void WriteCustomerLookup(const QString& path)
+{
+    auto form = TsForm::Create<TFGridButton>(nullptr);
+    form->setWindowTitle(u("Kunden"));
+    form->TA_1->SetSQLText(u("select KDNR, NAME, VORNAME, PLZ, ORT from KUNDEN"));
+    form->GR_1->Columns()->clear();
+    const struct {
+        const char* field;
+        const char* title;
+    } columns[] = {{"KDNR", "Kundennr"}, {"NAME", "Name"}, {"VORNAME", "Vorname"}, {"PLZ", "PLZ"}, {"ORT", "Ort"}};
+    for (const auto& column : columns) {
+        TsGridColumn* added = form->GR_1->Columns()->Add();
+        added->SetFieldName(u(column.field));
+        added->Title()->SetCaption(u(column.title));
+    }
+    form->resize(600, 420);
+    // The controls' places as they show (the form itself is never shown).
+    if (QLayout* arrangement = form->layout())
+        arrangement->activate();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!form->SaveMask(path))
+        throw Exception(u("Die Datei %1 kann nicht geschrieben werden.").arg(path));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The definition file is written by a form that is never shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: demodb PATH [SELECTIONS]\n");
         return 2;
@@ -123,6 +179,13 @@ int main(int argc, char** argv)
         if (argc == 3 && !QFileInfo::exists(QString::fromLocal8Bit(argv[2]))) {
             WriteDemoSelections(QString::fromLocal8Bit(argv[2]));
             std::printf("demodb: created %s\n", argv[2]);
+        }
+        // The client directory of the demo is the selection file's.
+        const QString lookup =
+            argc == 3 ? QFileInfo(QString::fromLocal8Bit(argv[2])).dir().filePath(u("Grids/Kunden.GBTN")) : QString();
+        if (!lookup.isEmpty() && !QFileInfo::exists(lookup)) {
+            WriteCustomerLookup(lookup);
+            std::printf("demodb: created %s\n", qPrintable(lookup));
         }
     } catch (const Exception& e) {
         // The message and the server's own text below it.

@@ -22,7 +22,7 @@ fi
 
 "$root/scripts/build.sh" "$dir" "${opts[@]}"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$dir" --output-on-failure --no-tests=error --parallel "$(nproc)"
+ctest --test-dir "$dir" --output-on-failure --no-tests=error --timeout 900 --parallel "$(nproc)"
 
 if [ "${1:-}" = "--sanitize" ]; then
   fuzz="$root/build-fuzz"

@@ -34,6 +34,8 @@ struct CountRequest {
     SqlText where;
 };
 
+constexpr std::chrono::milliseconds CancelAgain{50};
+
 struct SizeProbe {
     QString table;
     qint64 rows = 0;
@@ -283,8 +285,16 @@ void TLiveCounter::Worker::LearnSize(const SizeProbe& probe)
 void TLiveCounter::Worker::Watch()
 {
     std::unique_lock<std::mutex> lock(mutex);
-    while (!ending) {
-        if (running && exactPhase && stopReason == StopReason::None) {
+    while (!ending || running) {
+        if (running && stopReason != StopReason::None) {
+            // The server drops a cancel that comes between two calls of the worker:
+            // it is sent again until the stopped statement has ended.
+            if (watchdogWake.wait_for(lock, CancelAgain) == std::cv_status::timeout && running
+                && stopReason != StopReason::None)
+                db.CancelOperation();
+        } else if (ending) {
+            break;
+        } else if (running && exactPhase && stopReason == StopReason::None) {
             if (watchdogWake.wait_until(lock, deadline) == std::cv_status::timeout && running && exactPhase
                 && std::chrono::steady_clock::now() >= deadline)
                 StopRunning(StopReason::Slow);
@@ -353,23 +363,15 @@ bool TLiveCounter::Worker::RunCount(const SqlText& sql, std::optional<quint64> i
         fb::Transaction transaction(&db, {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
                                           QStringLiteral("nowait")});
         fb::Statement statement(&db, &transaction);
-        // A stop that reached the attachment after its statement had ended stays
-        // pending and hits the next one: that one runs again, once.
-        for (int attempt = 0; attempt < 2 && !finished; ++attempt) {
-            try {
-                if (!transaction.Active())
-                    transaction.StartTransaction();
-                statement.SetSQL(sql.str());
-                statement.ExecQuery();
-                if (statement.Next())
-                    count = statement.AsInteger(0);
-                finished = true;
-            } catch (const EDatabaseError& e) {
-                failure = e;
-                const std::lock_guard<std::mutex> lock(mutex);
-                if (stopReason != StopReason::None || !e.serverMessage().contains(QLatin1String("cancelled")))
-                    break;
-            }
+        try {
+            transaction.StartTransaction();
+            statement.SetSQL(sql.str());
+            statement.ExecQuery();
+            if (statement.Next())
+                count = statement.AsInteger(0);
+            finished = true;
+        } catch (const EDatabaseError& e) {
+            failure = e;
         }
         // The statement and the transaction end here, before the next count begins.
     }
@@ -379,8 +381,11 @@ bool TLiveCounter::Worker::RunCount(const SqlText& sql, std::optional<quint64> i
     running = false;
     exactPhase = false;
     watchdogWake.notify_all();
-    if (wasStopped)
+    if (wasStopped) {
+        // The stop may have come after the statement's last call: it would stop the next.
+        db.DiscardPendingCancel();
         return false;
+    }
     if (!finished && failure)
         throw EDatabaseError(failure->message(), failure->id(), failure->detail());
     return true;

@@ -7,12 +7,15 @@
 //   BM_RawFetchAll      every row in storage order
 //   BM_RawFetchAllMemo  the same, the memo BEMERKUNG of every row read as well
 //   BM_Layer...         the same through our layer
+//   BM_SqlTextNames     the name checks of the SQL text builder over the names of a
+//                       table (ordinary names and reserved words), per name
 
 #include "bench/fbclient/BigKundenDatabase.h"
 #include "bench/support/BenchMain.h"
 
 #include "basis/Exceptions.h"
 #include "platform/fbclient/Database.h"
+#include "platform/fbclient/SqlText.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 
@@ -184,8 +187,26 @@ void BM_LayerFirstRow(benchmark::State& state) { RunLayer(state, Ordered, 1); }
 void BM_LayerLastReversed(benchmark::State& state) { RunLayer(state, Reversed, 30); }
 void BM_LayerFetchAll(benchmark::State& state) { RunLayer(state, Stored, -1); }
 
+// Every name a statement is built from passes the reserved-word check.
+void BM_SqlTextNames(benchmark::State& state)
+{
+    const QStringList names = {
+        QStringLiteral("KDNR"),     QStringLiteral("NAME"),      QStringLiteral("VORNAME"), QStringLiteral("STRASSE"),
+        QStringLiteral("PLZ"),      QStringLiteral("ORT"),       QStringLiteral("TELEFON"), QStringLiteral("UMSATZ"),
+        QStringLiteral("RABATT"),   QStringLiteral("GEBURT"),    QStringLiteral("ANGELEGT"), QStringLiteral("AKTIV"),
+        QStringLiteral("BEMERKUNG"), QStringLiteral("zeitpunkt"), QStringLiteral("USER"),    QStringLiteral("Value"),
+    };
+    long accepted = 0;
+    for (auto _ : state)
+        for (const QString& name : names)
+            accepted += SqlText::IsFieldReference(name) ? 1 : 0;
+    benchmark::DoNotOptimize(accepted);
+    state.SetItemsProcessed(state.iterations() * names.size());
+}
+
 } // namespace
 
+BENCHMARK(BM_SqlTextNames);
 BENCHMARK(BM_RawFirstRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawLastForward)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawLastReversed)->Unit(benchmark::kMicrosecond);

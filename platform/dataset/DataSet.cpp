@@ -16,14 +16,6 @@ bool isEditMode(DataSetState state)
     return state == DataSetState::Edit || state == DataSetState::Insert || state == DataSetState::SetKey;
 }
 
-// Notifications that reach the controls even while they are disabled: they ask the
-// controls for something now instead of telling them to repaint.
-bool passesWhileDisabled(DataEvent event)
-{
-    return event == DataEvent::UpdateRecord || event == DataEvent::CheckBrowseMode
-        || event == DataEvent::FocusControl || event == DataEvent::DisabledStateChange;
-}
-
 } // namespace
 
 QString DataSetStateName(DataSetState state)
@@ -673,19 +665,8 @@ void DataSet::FocusControl(Field* field)
     NotifyDataEvent(DataEvent::FocusControl, field);
 }
 
-void DataSet::NotifyDataEvent(DataEvent event, Field* field, int info)
+void DataSet::SendDataEvent(DataEvent event, Field* field, int info)
 {
-    if (disableCount_ > 0 && !passesWhileDisabled(event)) {
-        if (event == DataEvent::ActiveChange)
-            pendingActive_ = true;
-        else if (event == DataEvent::LayoutChange)
-            pendingLayout_ = true;
-        else
-            pendingChange_ = true;
-        return;
-    }
-    if (sources_.empty())
-        return;
     const std::vector<DataSource*> sources = sources_;
     for (DataSource* source : sources)
         if (std::find(sources_.begin(), sources_.end(), source) != sources_.end())

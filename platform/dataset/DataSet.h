@@ -267,7 +267,22 @@ protected:
     virtual void InternalInitRecord(std::vector<QVariant>& values);
 
     // Sends a notification to the data sources (held back while controls are disabled).
-    void NotifyDataEvent(DataEvent event, Field* field = nullptr, int info = 0);
+    // Inline: a window moving on notifies several times per fetched row, mostly
+    // while its controls are disabled or when no control is attached.
+    void NotifyDataEvent(DataEvent event, Field* field = nullptr, int info = 0)
+    {
+        if (disableCount_ > 0 && !PassesWhileDisabled(event)) {
+            if (event == DataEvent::ActiveChange)
+                pendingActive_ = true;
+            else if (event == DataEvent::LayoutChange)
+                pendingLayout_ = true;
+            else
+                pendingChange_ = true;
+            return;
+        }
+        if (!sources_.empty())
+            SendDataEvent(event, field, info);
+    }
     void SetState(DataSetState state);
     void CheckActive() const;   // throws "Datenmenge ist geschlossen"
     void CheckInactive() const; // throws "Datenmenge ist geöffnet"
@@ -307,6 +322,15 @@ private:
     std::vector<QVariant> oldValues_;
     std::vector<char> changed_;
     int insertReturnRow_ = -1; // row to return to when an insert is cancelled
+    // Notifications that reach the controls even while they are disabled: they ask the
+    // controls for something now instead of telling them to repaint.
+    static bool PassesWhileDisabled(DataEvent event)
+    {
+        return event == DataEvent::UpdateRecord || event == DataEvent::CheckBrowseMode
+            || event == DataEvent::FocusControl || event == DataEvent::DisabledStateChange;
+    }
+    void SendDataEvent(DataEvent event, Field* field, int info);
+
     std::vector<DataSource*> sources_;
     int disableCount_ = 0;
     // What happened while controls were disabled.

@@ -1,5 +1,6 @@
 #include "platform/dataset/DataSetTableModel.h"
 
+#include "basis/CallbackGuard.h"
 #include "basis/Names.h"
 
 #include "platform/dataset/CellEdit.h"
@@ -177,66 +178,74 @@ int DataSetTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant DataSetTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows_)
-        return QVariant();
-    Field* field = ColumnField(index.column());
-    if (!field)
-        return QVariant();
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        return ValueToText(field->DataType(), CellValue(index.row(), field));
-    case Qt::TextAlignmentRole:
-        if (isNumeric(field->DataType()))
-            return QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
-        return QVariant();
-    default:
-        return QVariant();
-    }
+    return GuardCallback(QVariant(), [&]() -> QVariant {
+        if (!index.isValid() || index.row() >= rows_)
+            return QVariant();
+        Field* field = ColumnField(index.column());
+        if (!field)
+            return QVariant();
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return ValueToText(field->DataType(), CellValue(index.row(), field));
+        case Qt::TextAlignmentRole:
+            if (isNumeric(field->DataType()))
+                return QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
+            return QVariant();
+        default:
+            return QVariant();
+        }
+    });
 }
 
 bool DataSetTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
-        return false;
-    DataSet* dataSet = GetDataSet();
-    Field* field = ColumnField(index.column());
-    if (!dataSet || !field)
-        return false;
-    const int row = index.row();
-    const CellEditResult result = EditCell(*dataSet, *link_, *field, value, autoPost_, [&] {
-        const DataSetState state = dataSet->State();
-        const bool onEditedRow =
-            (state == DataSetState::Edit || state == DataSetState::Insert) && row == dataSet->ActiveRow();
-        if (!onEditedRow)
-            dataSet->SetRecNo(row + 1);
+    return GuardCallback(false, [&]() -> bool {
+        if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+            return false;
+        DataSet* dataSet = GetDataSet();
+        Field* field = ColumnField(index.column());
+        if (!dataSet || !field)
+            return false;
+        const int row = index.row();
+        const CellEditResult result = EditCell(*dataSet, *link_, *field, value, autoPost_, [&] {
+            const DataSetState state = dataSet->State();
+            const bool onEditedRow =
+                (state == DataSetState::Edit || state == DataSetState::Insert) && row == dataSet->ActiveRow();
+            if (!onEditedRow)
+                dataSet->SetRecNo(row + 1);
+        });
+        lastError_ = result.message;
+        if (result.failed)
+            emit editFailed(lastError_);
+        return result.done;
     });
-    lastError_ = result.message;
-    if (result.failed)
-        emit editFailed(lastError_);
-    return result.done;
 }
 
 QVariant DataSetTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole)
-        return QVariant();
-    if (orientation == Qt::Horizontal) {
-        const Field* field = ColumnField(section);
-        return field ? QVariant(field->DisplayLabel()) : QVariant();
-    }
-    return section >= 0 && section < rows_ ? QVariant(section + 1) : QVariant();
+    return GuardCallback(QVariant(), [&]() -> QVariant {
+        if (role != Qt::DisplayRole)
+            return QVariant();
+        if (orientation == Qt::Horizontal) {
+            const Field* field = ColumnField(section);
+            return field ? QVariant(field->DisplayLabel()) : QVariant();
+        }
+        return section >= 0 && section < rows_ ? QVariant(section + 1) : QVariant();
+    });
 }
 
 Qt::ItemFlags DataSetTableModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    const Field* field = ColumnField(index.column());
-    if (field && !readOnly_ && field->CanModify() && field->DataType() != FieldType::Blob)
-        result |= Qt::ItemIsEditable;
-    return result;
+    return GuardCallback(Qt::ItemFlags(Qt::NoItemFlags), [&]() -> Qt::ItemFlags {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+        const Field* field = ColumnField(index.column());
+        if (field && !readOnly_ && field->CanModify() && field->DataType() != FieldType::Blob)
+            result |= Qt::ItemIsEditable;
+        return result;
+    });
 }
 
 } // namespace ds

@@ -259,6 +259,7 @@ void MemTable::ResetStore()
 {
     rows_.clear();
     byId_.clear();
+    ownedValues_.clear();
     columns_.assign(rawRowBytes_ > 0 ? 0 : static_cast<size_t>(FieldCount()), ValueColumn());
     ring_.Reset(rawRowBytes_, FieldCount());
     slotBase_ = 0;
@@ -267,7 +268,7 @@ void MemTable::ResetStore()
 void MemTable::Renumber(int from, int to)
 {
     for (int i = from; i < to; ++i)
-        rows_[static_cast<size_t>(i)]->slot = slotBase_ + i;
+        rows_[static_cast<size_t>(i)]->slot = static_cast<quint32>(slotBase_ + i);
 }
 
 void MemTable::InsertStoredRow(int position, std::vector<QVariant>& values)
@@ -275,9 +276,10 @@ void MemTable::InsertStoredRow(int position, std::vector<QVariant>& values)
     NoteAutoIncrements(values);
     auto row = std::make_unique<Row>();
     if (rawRowBytes_ > 0) {
-        row->values = std::make_unique<std::vector<QVariant>>(static_cast<size_t>(FieldCount()));
-        for (size_t f = 0; f < row->values->size() && f < values.size(); ++f)
-            (*row->values)[f] = std::move(values[f]);
+        std::vector<QVariant> own(static_cast<size_t>(FieldCount()));
+        for (size_t f = 0; f < own.size() && f < values.size(); ++f)
+            own[f] = std::move(values[f]);
+        ownedValues_.insert(row.get(), std::move(own));
     } else {
         if (columns_.size() != static_cast<size_t>(FieldCount()))
             columns_.resize(static_cast<size_t>(FieldCount()), ValueColumn(rows_.size()));
@@ -308,7 +310,7 @@ void MemTable::AddRow(int position, std::unique_ptr<Row> row)
         rows_.insert(rows_.begin() + position, std::move(row));
     if (front) {
         --slotBase_;
-        rows_.front()->slot = slotBase_;
+        rows_.front()->slot = static_cast<quint32>(slotBase_);
     } else {
         Renumber(position, StoredRowCount());
     }
@@ -321,6 +323,8 @@ void MemTable::EraseStoredRows(int position, int count)
     const auto last = first + count;
     for (auto it = first; it != last; ++it) {
         byId_.remove((*it)->id);
+        if (rawRowBytes_ > 0)
+            ownedValues_.remove(it->get());
         RecycleRow(std::move(*it));
     }
     if (position == 0 && count == 1)
@@ -353,7 +357,7 @@ std::unique_ptr<MemTable::Row> MemTable::NewRow()
 
 void MemTable::RecycleRow(std::unique_ptr<Row> row)
 {
-    if (!row || spareRows_.size() >= 64 || row->values)
+    if (!row || spareRows_.size() >= 64)
         return;
     *row = Row();
     spareRows_.push_back(std::move(row));
@@ -387,7 +391,7 @@ void MemTable::InsertRawRow(bool front, quint32 tag)
     const bool shownIndex = UsesShownIndex();
     const Bookmark current = shownIndex ? CurrentBookmarkRaw() : 0;
     std::unique_ptr<Row> row = NewRow();
-    row->raw = front ? ring_.CommitFront(tag) : ring_.CommitBack(tag);
+    row->raw = static_cast<quint32>(front ? ring_.CommitFront(tag) : ring_.CommitBack(tag));
     row->isRaw = true;
     for (int index : autoIncFields_)
         NoteAutoIncrement(index, RowCell(*row, index));
@@ -400,7 +404,20 @@ const unsigned char* MemTable::StoredRawRow(int position) const
     if (position < 0 || position >= StoredRowCount())
         return nullptr;
     const Row& row = StoredRowRef(position);
-    return row.isRaw ? ring_.Bytes(row.raw) : nullptr;
+    return row.isRaw ? ring_.Bytes(RawSequence(row)) : nullptr;
+}
+
+void MemTable::FillUnreadValues(int position, const std::vector<std::optional<QVariant>>& values) const
+{
+    if (position < 0 || position >= StoredRowCount())
+        return;
+    const Row& row = StoredRowRef(position);
+    if (!row.isRaw)
+        return;
+    const qint64 seq = RawSequence(row);
+    for (size_t f = 0; f < values.size() && static_cast<int>(f) < FieldCount(); ++f)
+        if (values[f] && !ring_.Cached(seq, static_cast<int>(f)))
+            ring_.Cache(seq, static_cast<int>(f), QVariant(*values[f]));
 }
 
 quint32 MemTable::StoredRawTag(int position) const
@@ -408,7 +425,7 @@ quint32 MemTable::StoredRawTag(int position) const
     if (position < 0 || position >= StoredRowCount())
         return 0;
     const Row& row = StoredRowRef(position);
-    return row.isRaw ? ring_.Tag(row.raw) : 0;
+    return row.isRaw ? ring_.Tag(RawSequence(row)) : 0;
 }
 
 QVariant MemTable::DecodeRawValue(const unsigned char*, quint32, int) const
@@ -426,13 +443,15 @@ const QVariant& MemTable::RowCell(const Row& row, int fieldIndex) const
 {
     if (!row.isRaw) {
         static const QVariant none;
-        return row.values && static_cast<size_t>(fieldIndex) < row.values->size()
-            ? (*row.values)[static_cast<size_t>(fieldIndex)]
+        const auto own = ownedValues_.constFind(&row);
+        return own != ownedValues_.cend() && static_cast<size_t>(fieldIndex) < own->size()
+            ? (*own)[static_cast<size_t>(fieldIndex)]
             : none;
     }
-    if (const QVariant* cached = ring_.Cached(row.raw, fieldIndex))
+    const qint64 seq = RawSequence(row);
+    if (const QVariant* cached = ring_.Cached(seq, fieldIndex))
         return *cached;
-    return ring_.Cache(row.raw, fieldIndex, DecodeRawValue(ring_.Bytes(row.raw), ring_.Tag(row.raw), fieldIndex));
+    return ring_.Cache(seq, fieldIndex, DecodeRawValue(ring_.Bytes(seq), ring_.Tag(seq), fieldIndex));
 }
 
 std::vector<QVariant>& MemTable::OwnedValues(Row& row)
@@ -441,13 +460,12 @@ std::vector<QVariant>& MemTable::OwnedValues(Row& row)
         std::vector<QVariant> values(static_cast<size_t>(FieldCount()));
         for (int f = 0; f < FieldCount(); ++f)
             values[static_cast<size_t>(f)] = RowCell(row, f);
-        row.values = std::make_unique<std::vector<QVariant>>(std::move(values));
+        ownedValues_.insert(&row, std::move(values));
         row.isRaw = false;
     }
-    if (!row.values)
-        row.values = std::make_unique<std::vector<QVariant>>();
-    row.values->resize(static_cast<size_t>(FieldCount()));
-    return *row.values;
+    std::vector<QVariant>& values = ownedValues_[&row];
+    values.resize(static_cast<size_t>(FieldCount()));
+    return values;
 }
 
 void MemTable::MakeAllRowsOwned()
@@ -460,13 +478,18 @@ void MemTable::MakeAllRowsOwned()
 // The ring keeps the slots from the first to the last raw row still stored.
 void MemTable::ReleaseRawSlots()
 {
+    // A window moving on has raw rows at both ends.
+    if (!rows_.empty() && rows_.front()->isRaw && rows_.back()->isRaw) {
+        ring_.Keep(RawSequence(*rows_.front()), RawSequence(*rows_.back()) + 1);
+        return;
+    }
     auto first = std::find_if(rows_.begin(), rows_.end(), [](const auto& row) { return row->isRaw; });
     if (first == rows_.end()) {
         ring_.Keep(ring_.Tail(), ring_.Tail());
         return;
     }
     auto last = std::find_if(rows_.rbegin(), rows_.rend(), [](const auto& row) { return row->isRaw; });
-    ring_.Keep((*first)->raw, (*last)->raw + 1);
+    ring_.Keep(RawSequence(**first), RawSequence(**last) + 1);
 }
 
 bool MemTable::StoredValuesEqual(int a, int b, int fieldIndex) const
@@ -476,7 +499,8 @@ bool MemTable::StoredValuesEqual(int a, int b, int fieldIndex) const
     const Row& x = StoredRowRef(a);
     const Row& y = StoredRowRef(b);
     if (x.isRaw && y.isRaw)
-        return RawValuesEqual(ring_.Bytes(x.raw), ring_.Tag(x.raw), ring_.Bytes(y.raw), ring_.Tag(y.raw), fieldIndex);
+        return RawValuesEqual(ring_.Bytes(RawSequence(x)), ring_.Tag(RawSequence(x)), ring_.Bytes(RawSequence(y)),
+                              ring_.Tag(RawSequence(y)), fieldIndex);
     return Cell(a, fieldIndex) == Cell(b, fieldIndex);
 }
 
@@ -605,6 +629,7 @@ void MemTable::RemoveRows(const QSet<Bookmark>& bookmarks)
         std::unique_ptr<Row>& row = rows_[i];
         if (bookmarks.contains(row->id)) {
             byId_.remove(row->id);
+            ownedValues_.remove(row.get());
             continue;
         }
         kept.push_back(std::move(row));
@@ -624,9 +649,17 @@ void MemTable::RemoveRows(const QSet<Bookmark>& bookmarks)
 
 QVariant MemTable::StoredValue(int position, int fieldIndex) const
 {
+    // Read for every node of a tree walk: rows without raw bytes read their column
+    // straight (every column holds one value per stored row).
+    if (rawRowBytes_ == 0) [[likely]] {
+        if (position < 0 || static_cast<size_t>(fieldIndex) >= columns_.size())
+            return QVariant();
+        const ValueColumn& column = columns_[static_cast<size_t>(fieldIndex)];
+        return static_cast<size_t>(position) < column.size() ? column[static_cast<size_t>(position)] : QVariant();
+    }
     if (position < 0 || position >= StoredRowCount() || !HasColumn(fieldIndex))
         return QVariant();
-    return Cell(position, fieldIndex);
+    return RowCell(StoredRowRef(position), fieldIndex);
 }
 
 void MemTable::SetStoredValue(int position, int fieldIndex, const QVariant& value)
@@ -657,7 +690,7 @@ void MemTable::SetStoredValues(int position, const std::vector<QVariant>& values
     if (rawRowBytes_ > 0) {
         Row& stored = StoredRowRef(position);
         const bool wasRaw = stored.isRaw;
-        stored.values = std::make_unique<std::vector<QVariant>>(std::move(row));
+        ownedValues_[&stored] = std::move(row);
         stored.isRaw = false;
         if (wasRaw)
             ReleaseRawSlots();
@@ -888,27 +921,43 @@ void MemTable::NoteAutoIncrement(int fieldIndex, const QVariant& value)
 
 // --- DataSet ---------------------------------------------------------------------------------------------------
 
-int MemTable::RecordCount() const
+int MemTable::ShownRowCount() const
 {
     if (!Active())
         return 0;
     return UsesShownIndex() ? static_cast<int>(ShownStoredRows().size()) : StoredRowCount();
 }
 
+int MemTable::RecordCount() const
+{
+    return ShownRowCount();
+}
+
+// Asked before every value read: the count is taken without another virtual call.
 int MemTable::ActiveRow() const
 {
     if (!Active())
         return -1;
     if (State() == DataSetState::Insert)
         return insertAt_;
-    return cursor_ >= 0 && cursor_ < RecordCount() ? cursor_ : -1;
+    return cursor_ >= 0 && cursor_ < ShownRowCount() ? cursor_ : -1;
 }
 
 QVariant MemTable::RowValue(int row, int fieldIndex) const
 {
-    if (row < 0 || row >= RecordCount() || !HasColumn(fieldIndex))
+    // Read for every field of every row: the shown index is looked at once.
+    if (!Active() || row < 0 || !HasColumn(fieldIndex))
         return QVariant();
-    return Cell(ShownToStored(row), fieldIndex);
+    int stored = row;
+    if (UsesShownIndex()) {
+        const std::vector<int>& shown = ShownStoredRows();
+        if (static_cast<size_t>(row) >= shown.size())
+            return QVariant();
+        stored = shown[static_cast<size_t>(row)];
+    } else if (row >= StoredRowCount()) {
+        return QVariant();
+    }
+    return Cell(stored, fieldIndex);
 }
 
 Bookmark MemTable::RowBookmark(int row) const
@@ -1030,8 +1079,9 @@ void MemTable::InternalPost()
     if (rawRowBytes_ > 0) {
         Row& row = StoredRowRef(stored);
         row.isRaw = false;
-        row.values = std::make_unique<std::vector<QVariant>>(std::move(values));
-        row.values->resize(static_cast<size_t>(FieldCount()));
+        std::vector<QVariant>& own = ownedValues_[&row];
+        own = std::move(values);
+        own.resize(static_cast<size_t>(FieldCount()));
     }
     for (size_t f = 0; f < columns_.size(); ++f)
         Cell(stored, static_cast<int>(f)) = f < values.size() ? std::move(values[f]) : QVariant();

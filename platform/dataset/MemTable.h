@@ -32,6 +32,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ds {
@@ -174,6 +175,9 @@ protected:
     void PrependRawRow(quint32 tag);
     // The bytes and tag of a stored row that is still raw; nullptr / 0 otherwise.
     const unsigned char* StoredRawRow(int position) const;
+    // Takes the given values for the fields of a raw row not decoded yet; the
+    // values it has shown stay.
+    void FillUnreadValues(int position, const std::vector<std::optional<QVariant>>& values) const;
     quint32 StoredRawTag(int position) const;
     // A field's value from a raw row, as the field stores it.
     virtual QVariant DecodeRawValue(const unsigned char* row, quint32 tag, int fieldIndex) const;
@@ -186,21 +190,23 @@ private:
     friend class RowView;
     friend class MemTableTree;
 
-    // A row's own data; its values live in the columns. `slot` minus slotBase_ is
-    // the row's stored position (prepending and trimming the front only move the base).
-    // With raw rows the values live with the row: in ring slot `raw`, or `values`.
-    // Kept small: the tree walks many rows.
+    // A row's own data; its values live in the columns. `slot` minus slotBase_ (both
+    // taken modulo 2^32) is the row's stored position (prepending and trimming the
+    // front only move the base). With raw rows the values live with the row: in the
+    // ring slot whose sequence number ends in the 32 bits `raw`, or in ownedValues_.
+    // Kept small: the tree walks many rows, each its own allocation.
     struct Row {
         Bookmark id = 0;
-        qint64 slot = 0;
+        quint32 slot = 0;
+        quint32 raw = 0;
         int treeIndex = -1;   // the node's place in the tree view's last build
         bool expanded = true; // tree view state of the node
         bool isRaw = false;
-        qint64 raw = 0;       // sequence number in the ring of a raw row
-        std::unique_ptr<std::vector<QVariant>> values;
     };
+    static_assert(sizeof(void*) != 8 || sizeof(Row) <= 24, "a row takes the smallest heap block");
 
     bool UsesShownIndex() const;
+    int ShownRowCount() const; // RecordCount without the virtual call
     void RebuildShownRows() const;
     int ShownToStored(int shown) const;
     int StoredToShown(int stored) const; // -1 when the row is not shown
@@ -225,7 +231,8 @@ private:
     void ResetStore();
     // Slots of the stored rows [from, to) after rows moved.
     void Renumber(int from, int to);
-    int PositionOf(const Row& row) const { return static_cast<int>(row.slot - slotBase_); }
+    int PositionOf(const Row& row) const { return static_cast<int>(row.slot - static_cast<quint32>(slotBase_)); }
+    qint64 RawSequence(const Row& row) const { return ring_.Sequence(row.raw); }
     const QVariant& Cell(int position, int fieldIndex) const
     {
         if (rawRowBytes_ == 0) [[likely]]
@@ -272,6 +279,7 @@ private:
     std::vector<ValueColumn> columns_; // one per field, in stored order (no raw rows)
     unsigned rawRowBytes_ = 0;
     mutable RawRowRing ring_;
+    QHash<const Row*, std::vector<QVariant>> ownedValues_; // rows no longer raw, with raw rows
     qint64 slotBase_ = 0;
     QHash<Bookmark, Row*> byId_;
     Bookmark lastId_ = 0;

@@ -61,6 +61,12 @@ public:
         return head_;
     }
 
+    // The full sequence number of a live slot from its low 32 bits.
+    qint64 Sequence(quint32 low) const
+    {
+        return head_ + static_cast<qint64>(static_cast<quint32>(low - static_cast<quint32>(head_)));
+    }
+
     unsigned char* Bytes(qint64 seq) { return bytes_.data() + Index(seq) * rowBytes_; }
     const unsigned char* Bytes(qint64 seq) const { return bytes_.data() + Index(seq) * rowBytes_; }
     quint32 Tag(qint64 seq) const { return tags_[Index(seq)]; }
@@ -75,8 +81,9 @@ public:
     {
         const std::size_t slot = Index(seq);
         decoded_[slot * words_ + static_cast<std::size_t>(field) / 64] |= quint64(1) << (field % 64);
+        // The cell is empty (its bit was clear): taking the value over is a swap.
         QVariant& cell = cache_[slot * Fields() + static_cast<std::size_t>(field)];
-        cell = std::move(value);
+        cell.swap(value);
         return cell;
     }
 
@@ -104,7 +111,7 @@ private:
             quint64& word = decoded_[slot * words_ + w];
             while (word) {
                 const int bit = __builtin_ctzll(word);
-                cache_[slot * Fields() + w * 64 + static_cast<std::size_t>(bit)] = QVariant();
+                cache_[slot * Fields() + w * 64 + static_cast<std::size_t>(bit)].clear();
                 word &= word - 1;
             }
         }

@@ -1,5 +1,6 @@
 #include "platform/dataset/TreeTableModel.h"
 
+#include "basis/CallbackGuard.h"
 #include "platform/dataset/CellEdit.h"
 
 namespace ds {
@@ -340,51 +341,59 @@ QVariant TreeTableModel::CellValue(const Item& item, Field* field) const
 
 QVariant TreeTableModel::data(const QModelIndex& index, int role) const
 {
-    const Item* item = ItemOf(index);
-    Field* field = ColumnField(index.column());
-    if (!item || !field)
+    return GuardCallback(QVariant(), [&]() -> QVariant {
+        const Item* item = ItemOf(index);
+        Field* field = ColumnField(index.column());
+        if (!item || !field)
+            return QVariant();
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return ValueToText(field->DataType(), CellValue(*item, field));
         return QVariant();
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return ValueToText(field->DataType(), CellValue(*item, field));
-    return QVariant();
+    });
 }
 
 bool TreeTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
-        return false;
-    Field* field = ColumnField(index.column());
-    const Bookmark node = NodeOf(index);
-    if (!table_ || !field || node == 0)
-        return false;
-    MemTable* table = table_.data();
-    const CellEditResult result = EditCell(*table, *link_, *field, value, autoPost_, [&] {
-        if (!(table->State() == DataSetState::Edit && table->GetBookmark() == node))
-            SetCurrent(index);
+    return GuardCallback(false, [&]() -> bool {
+        if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+            return false;
+        Field* field = ColumnField(index.column());
+        const Bookmark node = NodeOf(index);
+        if (!table_ || !field || node == 0)
+            return false;
+        MemTable* table = table_.data();
+        const CellEditResult result = EditCell(*table, *link_, *field, value, autoPost_, [&] {
+            if (!(table->State() == DataSetState::Edit && table->GetBookmark() == node))
+                SetCurrent(index);
+        });
+        lastError_ = result.message;
+        if (result.failed)
+            emit editFailed(lastError_);
+        return result.done;
     });
-    lastError_ = result.message;
-    if (result.failed)
-        emit editFailed(lastError_);
-    return result.done;
 }
 
 QVariant TreeTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return QVariant();
-    const Field* field = ColumnField(section);
-    return field ? QVariant(field->DisplayLabel()) : QVariant();
+    return GuardCallback(QVariant(), [&]() -> QVariant {
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+            return QVariant();
+        const Field* field = ColumnField(section);
+        return field ? QVariant(field->DisplayLabel()) : QVariant();
+    });
 }
 
 Qt::ItemFlags TreeTableModel::flags(const QModelIndex& index) const
 {
-    if (!ItemOf(index))
-        return Qt::NoItemFlags;
-    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    const Field* field = ColumnField(index.column());
-    if (field && !readOnly_ && field->CanModify() && field->DataType() != FieldType::Blob)
-        result |= Qt::ItemIsEditable;
-    return result;
+    return GuardCallback(Qt::ItemFlags(Qt::NoItemFlags), [&]() -> Qt::ItemFlags {
+        if (!ItemOf(index))
+            return Qt::NoItemFlags;
+        Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        const Field* field = ColumnField(index.column());
+        if (field && !readOnly_ && field->CanModify() && field->DataType() != FieldType::Blob)
+            result |= Qt::ItemIsEditable;
+        return result;
+    });
 }
 
 } // namespace ds

@@ -107,6 +107,21 @@ void Database::CancelOperation()
     }
 }
 
+void Database::DiscardPendingCancel()
+{
+    const std::lock_guard<std::mutex> lock(d->attachmentMutex);
+    if (!d->attachment)
+        return;
+    try {
+        // Disabling clears a raised cancel; enabling lets the next one through.
+        StatusScope status;
+        d->attachment->cancelOperation(&status, fb_cancel_disable);
+        d->attachment->cancelOperation(&status, fb_cancel_enable);
+    } catch (const Firebird::FbException&) {
+        // A broken attachment fails the next statement with its own message.
+    }
+}
+
 QStringList Database::GetTableNames()
 {
     Transaction transaction(this, {QStringLiteral("read_committed"), QStringLiteral("rec_version"),

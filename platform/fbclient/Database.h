@@ -59,8 +59,14 @@ public:
     void CopyConnectionValues(const Database& other);
     // Stops the statement that another thread runs on this attachment: that thread's
     // call fails with EDatabaseError. Callable from any thread; nothing happens when
-    // not connected or when nothing runs.
+    // not connected. The server drops a cancel that comes while no call runs (also
+    // between two calls of one statement), so who stops a statement sends it again
+    // until the statement has ended; one that lands in a call which does not look
+    // for it stays and stops the next call instead.
     void CancelOperation();
+    // Drops a cancel that is still held after the statement it was meant for, so
+    // that it cannot stop the next statement.
+    void DiscardPendingCancel();
 
     // The user tables (no views, no system tables), names as stored (upper case for
     // unquoted names), trailing blanks removed, ordered by name.

@@ -30,8 +30,10 @@ EDatabaseError ToDatabaseError(const Firebird::FbException& e, FbText doing, con
     Util()->formatStatus(buffer, sizeof(buffer) - 1, status);
     // The server's texts are written in the connection character set.
     const QString serverMessage = AnsiToString(QByteArrayView(buffer)).trimmed();
-    const int sqlCode = static_cast<int>(isc_sqlcode(status->getErrors()));
-    return EDatabaseError(TextOf(doing, {arg}), QString::fromLatin1(doing.id), serverMessage, sqlCode);
+    const ISC_STATUS* errors = status->getErrors();
+    const int sqlCode = static_cast<int>(isc_sqlcode(errors));
+    const long serverCode = errors[0] == isc_arg_gds ? static_cast<long>(errors[1]) : 0;
+    return EDatabaseError(TextOf(doing, {arg}), QString::fromLatin1(doing.id), serverMessage, sqlCode, serverCode);
 }
 
 QByteArray TextCodec::Encode(QStringView text) const

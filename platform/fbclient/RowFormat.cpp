@@ -3,6 +3,8 @@
 #include "platform/fbclient/FbMessage.h"
 #include "platform/fbclient/FbTexts.h"
 
+#include <ibase.h>
+
 namespace fb {
 
 using namespace detail;
@@ -106,6 +108,13 @@ bool RowFormat::SameValue(const unsigned char* a, const unsigned char* b, int co
     if (!d)
         return true;
     return SameCell(slotOf(*d, column), a, b);
+}
+
+bool BlobIdGone(const EDatabaseError& error)
+{
+    // The engine reports a collected blob as a plain text of its own.
+    return error.serverCode() == isc_bad_segstr_id
+        || (error.serverCode() == isc_random && error.serverMessage().startsWith(QLatin1String("BLOB not found")));
 }
 
 } // namespace fb

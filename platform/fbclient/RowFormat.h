@@ -4,6 +4,8 @@
 // Statement::NextInto) and read a column of any of them later. A format stays usable
 // after its statement is closed, changed or gone.
 
+#include "basis/Exceptions.h"
+
 #include <QVariant>
 
 #include <memory>
@@ -44,5 +46,9 @@ public:
 private:
     std::shared_ptr<const detail::RowFormatData> d;
 };
+
+// Whether a blob could not be read because its id leads nowhere now: the record
+// version that held it was collected after another transaction changed the row.
+bool BlobIdGone(const EDatabaseError& error);
 
 } // namespace fb

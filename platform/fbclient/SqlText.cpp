@@ -8,6 +8,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -56,10 +59,27 @@ bool isReservedWord(QStringView name)
         "UPPER", "USER", "USING", "VALUE", "VALUES", "VAR_POP", "VAR_SAMP", "VARCHAR", "VARIABLE", "VARYING",
         "VIEW", "WHEN", "WHERE", "WHILE", "WITH", "YEAR",
     };
-    for (const char* word : words)
-        if (SameName(name, QLatin1String(word)))
-            return true;
-    return false;
+    static const std::vector<std::string_view> sorted = [] {
+        std::vector<std::string_view> list(std::begin(words), std::end(words));
+        std::sort(list.begin(), list.end());
+        return list;
+    }();
+    static const std::size_t longest =
+        std::max_element(sorted.begin(), sorted.end(), [](auto a, auto b) { return a.size() < b.size(); })->size();
+
+    // The name folded to upper-case ASCII, as the case-insensitive comparison sees it;
+    // a character that folds to anything else can match no word.
+    if (name.size() > qsizetype(longest))
+        return false;
+    char upper[64];
+    qsizetype length = 0;
+    for (const QChar c : name) {
+        const char16_t folded = c.toCaseFolded().unicode();
+        if (folded >= 0x80)
+            return false;
+        upper[length++] = char(folded >= 'a' && folded <= 'z' ? folded - ('a' - 'A') : folded);
+    }
+    return std::binary_search(sorted.begin(), sorted.end(), std::string_view(upper, std::size_t(length)));
 }
 
 // The comparison predicates of Firebird that take one value on the right.

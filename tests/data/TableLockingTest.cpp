@@ -235,6 +235,8 @@ TEST_F(TableLocking, AnEditAfterAnotherUsersPostStartsFromThePostedRow)
     notes->SetOnlyModified(false);
     notes->Open();
     RunStatement(*admin_, QStringLiteral("update T_NOTE set NOTIZ = 'neu von Anna' where K = 1"));
+    // A read after the change collects the old version with the memo Bert's window points at.
+    Value(QStringLiteral("select count(*) from T_NOTE where NOTIZ is not null"));
     notes->Edit();
     EXPECT_EQ(notes->FieldByName(QStringLiteral("NOTIZ"))->AsString(), QStringLiteral("neu von Anna"));
     notes->Post();

@@ -10,6 +10,7 @@
 #include "editor/sDataGrid.h"
 #include "editor/sSelektionValues.h"
 #include "forms/sGridColumns.h"
+#include "forms/sGridEditor.h"
 #include "forms/sGrid.h"
 #include "platform/dataset/MemTable.h"
 #include "selection/NodeTable.h"
@@ -17,9 +18,11 @@
 #include "tests/support/SettingsGuard.h"
 #include "tests/support/WhenModalShown.h"
 
+#include <QToolButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -175,6 +178,8 @@ TEST_F(ValueDialogEditorTest, AColumnThatIsNoPlainNameShowsTheGridCallError)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// F2 on the row, or the ellipsis of the open cell editor (which the grid may close
+// while the dialog is open).
 TEST_F(ValueDialogEditorTest, ASettingOpensTheLookupDialogOfItsDefinitionFile)
 {
     const SettingsGuard settings({QStringLiteral("MandPfad"), QStringLiteral("ExePath"), QStringLiteral("Designer")});
@@ -199,20 +204,43 @@ TEST_F(ValueDialogEditorTest, ASettingOpensTheLookupDialogOfItsDefinitionFile)
     nodes.FieldByName(NodeFields::Liste)->SetAsString(u("Dialog=Kunden\r\nStart=KDNR=\r\nReturn=Nummer=KDNR"));
     nodes.FieldByName(NodeFields::Wert)->SetAsString(u("42"));
     nodes.Post();
-    QString designer, startKdnr;
-    WhenModalShown<TFGridButton>([&](TFGridButton& lookup) {
-        designer = BasisDefs->GetValue(QStringLiteral("Designer"));
-        ASSERT_TRUE(WaitUntil([&] { return !lookup.Busy() && lookup.TA_Rows->Active(); }));
-        startKdnr = lookup.TA_Rows->FieldByName(QStringLiteral("KDNR"))->AsString();
-        lookup.TA_Rows->Next();
-        QTest::keyClick(lookup.GR_1, Qt::Key_Return);
-    });
-    form->GR_1->setFocus();
-    QTest::keyClick(form->GR_1, Qt::Key_F2);
-    EXPECT_EQ(designer, u("0"));
-    EXPECT_TRUE(BasisDefs->GetValue(QStringLiteral("Designer")).isEmpty());
-    EXPECT_EQ(startKdnr, u("42"));
-    EXPECT_EQ(Value(u("Etiketten je Adresse")), u("43"));
+    for (const bool ellipsis : {false, true}) {
+        QString designer, startKdnr;
+        WhenModalShown<TFGridButton>([&](TFGridButton& lookup) {
+            designer = BasisDefs->GetValue(QStringLiteral("Designer"));
+            // On a desktop the cell editor loses the focus to the dialog, and the grid
+            // closes it.
+            if (TsInplaceEdit* editor = form->GR_1->CellEditor()) {
+                QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+                QApplication::sendEvent(editor, &focusOut);
+                QApplication::processEvents();
+            }
+            ASSERT_TRUE(WaitUntil([&] { return !lookup.Busy() && lookup.TA_Rows->Active(); }));
+            startKdnr = lookup.TA_Rows->FieldByName(QStringLiteral("KDNR"))->AsString();
+            lookup.TA_Rows->Next();
+            QTest::keyClick(lookup.GR_1, Qt::Key_Return);
+        });
+        form->GR_1->setFocus();
+        if (ellipsis) {
+            ASSERT_TRUE(form->GR_1->ShowValueEditor());
+            TsInplaceEdit* editor = form->GR_1->CellEditor();
+            ASSERT_NE(editor, nullptr);
+            editor->EditButton()->click();
+            QApplication::processEvents();
+        } else {
+            QTest::keyClick(form->GR_1, Qt::Key_F2);
+        }
+        EXPECT_EQ(designer, u("0")) << ellipsis;
+        EXPECT_TRUE(BasisDefs->GetValue(QStringLiteral("Designer")).isEmpty());
+        EXPECT_EQ(startKdnr, ellipsis ? u("43") : u("42")) << ellipsis;
+        // An editor still open shows the picked value and commits it (in a queued call).
+        if (TsInplaceEdit* editor = form->GR_1->CellEditor(); editor && editor->isVisible()) {
+            EXPECT_EQ(editor->text(), u("44"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(Value(u("Etiketten je Adresse")), ellipsis ? u("44") : u("43")) << ellipsis;
+    }
 }
 
 } // namespace

@@ -795,3 +795,26 @@ TEST(GridLook, TheGridPaintsTitlesRowsAndIndicator)
 }
 
 } // namespace
+
+// A cell-look handler that fails while the grid paints: the grid still paints, and the
+// error is shown once after the paint instead of passing through the view.
+TEST(GridPaint, AFailingCellLookHandlerIsShownOnceAfterThePaint)
+{
+    GridForm f;
+    ScriptedMsgBox boxes;
+    bool failing = false;
+    f.grid->OnGetCellParams = [&](TsGrid*, TsGridColumn*, QFont&, QColor&, int, TsCellParams&) {
+        if (failing)
+            throw Exception(QStringLiteral("Farbe nicht lesbar"), QStringLiteral("TEST_LOOK"));
+    };
+    f.show();
+    failing = true;
+    EXPECT_NO_THROW(f.grid->grab());
+    EXPECT_EQ(boxes.count(), 0) << "no box opens inside the paint";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().text, "Farbe nicht lesbar");
+    EXPECT_NO_THROW(f.grid->grab());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.count(), 1);
+}

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -49,6 +52,12 @@ TEST(SqlText, TableNamesArePlainNamesNotReservedWords)
     EXPECT_EQ(SqlText::TableName(u("KUNDEN")).str(), u("KUNDEN"));
     for (const char* bad : {"", "KUNDEN X", "KUNDEN;", "\"KUNDEN\"", "SELECT", "K.N", "1T"})
         EXPECT_THROW(SqlText::TableName(u(bad)), Exception) << bad;
+    // Reserved words in any case, the first and last of the list and those with "$" or "_".
+    for (const char* word : {"select", "Year", "ADD", "rdb$db_key", "CHAR_LENGTH", "Character", "current_timestamp"})
+        EXPECT_THROW(SqlText::TableName(u(word)), Exception) << word;
+    // A letter more or less makes an ordinary name.
+    for (const char* name : {"SELECTS", "YEARS", "AD", "RDB$DB_KEYS", "CHAR_", "CHARACTE", "A", "ZZZ", "CURRENT_DATES"})
+        EXPECT_EQ(SqlText::TableName(u(name)).str(), u(name)) << name;
 }
 
 TEST(FbClient, PlanOfAPreparedStatementAndCancelWithNothingRunning)
@@ -66,6 +75,84 @@ TEST(FbClient, PlanOfAPreparedStatementAndCancelWithNothingRunning)
     EXPECT_TRUE(statement.Next());
     fb::Database idle;
     idle.CancelOperation();
+}
+
+} // namespace
+
+namespace {
+
+// Why a worker sends its cancel again until the statement ends: one that comes
+// between two calls is gone by the next call, which runs to its end.
+TEST(FbClient, ACancelBetweenTwoCallsIsDroppedAndDiscardingLeavesTheAttachmentUsable)
+{
+    fb::Database worker;
+    worker.CopyConnectionValues(TestDatabase::Shared().Db());
+    worker.Connect();
+    for (const bool discard : {false, true}) {
+        fb::Transaction transaction(&worker, {u("read_committed"), u("rec_version"), u("nowait"), u("read")});
+        transaction.StartTransaction();
+        fb::Statement statement(&worker, &transaction);
+        // Enough rows for the server to look for a cancel while it works.
+        statement.SetSQL(u("select count(*) from KUNDEN K, KUNDEN L where L.KDNR <= 100"));
+        statement.Prepare();
+        worker.CancelOperation();
+        if (discard)
+            worker.DiscardPendingCancel();
+        statement.ExecQuery();
+        ASSERT_TRUE(statement.Next()) << discard;
+        EXPECT_EQ(statement.AsInteger(0), 300000) << discard;
+        statement.Close();
+        transaction.Rollback();
+    }
+    worker.Disconnect();
+}
+
+} // namespace
+
+namespace {
+
+// A cancel that lands in a call which does not look for it stays on the attachment
+// and would stop the next statement: a worker discards it after its statement ended.
+TEST(FbClient, CancelsThatLandedDuringShortCallsAreDiscardedBeforeTheNextStatement)
+{
+    fb::Database worker;
+    worker.CopyConnectionValues(TestDatabase::Shared().Db());
+    worker.Connect();
+    const QStringList readOnly{u("read_committed"), u("rec_version"), u("nowait"), u("read")};
+    for (int round = 0; round < 5; ++round) {
+        std::atomic<bool> stop{false};
+        std::thread canceller([&] {
+            while (!stop)
+                worker.CancelOperation();
+        });
+        for (int i = 0; i < 20; ++i) {
+            try {
+                fb::Transaction transaction(&worker, readOnly);
+                transaction.StartTransaction();
+                fb::Statement statement(&worker, &transaction);
+                statement.SetSQL(u("select KDNR from KUNDEN where KDNR = 5"));
+                statement.ExecQuery();
+                statement.Next();
+                statement.Close();
+                transaction.Rollback();
+            } catch (const Exception&) {
+                // Cancelled: that is what the canceller is for.
+            }
+        }
+        stop = true;
+        canceller.join();
+        worker.DiscardPendingCancel();
+        fb::Transaction transaction(&worker, readOnly);
+        transaction.StartTransaction();
+        fb::Statement statement(&worker, &transaction);
+        statement.SetSQL(u("select count(*) from KUNDEN K, KUNDEN L where L.KDNR <= 100"));
+        statement.ExecQuery();
+        ASSERT_TRUE(statement.Next()) << round;
+        EXPECT_EQ(statement.AsInteger(0), 300000) << round;
+        statement.Close();
+        transaction.Rollback();
+    }
+    worker.Disconnect();
 }
 
 } // namespace
