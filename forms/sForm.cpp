@@ -112,6 +112,13 @@ void TsForm::showEvent(QShowEvent* event)
 
 void TsForm::postFirstShow()
 {
+    // Tells whoever drives the form from outside (tests, a host's automation) that
+    // the form's own first-show work, which turns the event loop, has ended, also
+    // when it failed.
+    struct MarkDone {
+        TsForm* form;
+        ~MarkDone() { form->setProperty("firstShowDone", true); }
+    } markDone{this};
     BuildSystemMenu();
     AfterFirstShow();
 }

@@ -40,10 +40,20 @@ inline int& ModalWatchGeneration()
 
 namespace modalwatch {
 
+// A form of the framework turns the event loop during its first-show step; an action
+// run inside that step would wait for work that starts only after it, so the watch
+// waits until the form says the step is done.
+inline bool FirstShowOver(const QObject* dialog)
+{
+    const QVariant done = dialog->property("firstShowDone");
+    return !done.isValid() ? dialog->inherits("TsForm") == false : done.toBool();
+}
+
 template <class Dialog>
 bool Matches(Dialog* dialog, const char* objectName)
 {
-    return dialog && dialog->isVisible() && (!objectName || dialog->objectName() == QLatin1String(objectName));
+    return dialog && dialog->isVisible() && (!objectName || dialog->objectName() == QLatin1String(objectName))
+        && FirstShowOver(dialog);
 }
 
 template <class Dialog>
