@@ -43,17 +43,6 @@ const char* const Masks[] = {"+Mei", "Mei", "+Qxz", "Qxz"};
 constexpr int MaskCount = 4;
 constexpr int ScreenRows = 30;
 
-fb::Database& BenchDb()
-{
-    static fb::Database db;
-    if (!db.Connected()) {
-        db.SetDatabaseName(EnsureBigKundenDatabase());
-        db.SetUserName(QStringLiteral("SYSDBA"));
-        db.Connect();
-    }
-    return db;
-}
-
 std::unique_ptr<TFGridButton> LookupDialog()
 {
     auto form = TsForm::Create<TFGridButton>(nullptr);
@@ -61,7 +50,7 @@ std::unique_ptr<TFGridButton> LookupDialog()
     form->GR_1->Columns()->clear();
     for (const char* name : {"KDNR", "NAME", "VORNAME", "ORT"})
         form->GR_1->Columns()->Add()->SetFieldName(QString::fromLatin1(name));
-    form->SetDatabase(&BenchDb());
+    form->SetDatabase(&BigKundenConnection());
     return form;
 }
 
@@ -152,7 +141,7 @@ void BM_RawFilterFirst30(benchmark::State& state)
 {
     try {
         const QString sql = FilterStatement(int(state.range(0)));
-        fb::Database& db = BenchDb();
+        fb::Database& db = BigKundenConnection();
         fb::Transaction tr(&db, {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("read")});
         int rows = 0;
         for (auto _ : state) {
@@ -186,9 +175,9 @@ bool Prepare()
     try {
         for (int mask = 0; mask < MaskCount; ++mask) {
             const QString sql = FilterStatement(mask);
-            fb::Transaction tr(&BenchDb(), {QStringLiteral("read_committed"), QStringLiteral("read")});
+            fb::Transaction tr(&BigKundenConnection(), {QStringLiteral("read_committed"), QStringLiteral("read")});
             tr.StartTransaction();
-            fb::Statement statement(&BenchDb(), &tr);
+            fb::Statement statement(&BigKundenConnection(), &tr);
             statement.SetSQL(sql);
             statement.Prepare();
             std::fprintf(stderr, "mask %s: %s\n  %s\n", Masks[mask], qPrintable(sql), qPrintable(statement.Plan()));
@@ -206,5 +195,5 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    return RunBenchmarks(argc, argv, Prepare, [] { BenchDb().Disconnect(); });
+    return RunBenchmarks(argc, argv, Prepare, [] { BigKundenConnection().Disconnect(); });
 }
