@@ -47,12 +47,6 @@ void WriteTwoSelections(const QString& path)
     writer.SaveSelectionsXml(path, u("Selektion"), writer.SelectionList());
 }
 
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QStringList StoredSelections(const QString& path)
 {
     TSelectionModel reader;

@@ -3,6 +3,7 @@
 // database with a selection file in a temporary directory, message boxes answered
 // from a script, and keys and clicks sent with QTest.
 
+#include "tests/support/TestFiles.h"
 #include "editor/sSelektion.h"
 #include "tests/support/ScriptedMsgBox.h"
 
@@ -23,7 +24,6 @@ inline QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 // Writes a selection file with "Kunden" (Etiketten setting, Ort = Köln, sort Name)
 // and "Große Nummern" (Nr > 10), both stamped by Anna, and the Kunden field list.
 void WriteTwoSelections(const QString& path);
-QByteArray ReadBytes(const QString& path);
 // The selections stored in a file: name and SQLWhere per record ("name|where").
 QStringList StoredSelections(const QString& path);
 // The field list stored in a file.
