@@ -342,6 +342,14 @@ void TForm1::showEvent(QShowEvent* event)
     }
 }
 
+QString TForm1::Setting(const QString& name, const QString& fallback) const
+{
+    QString value = GetParamValue(HostParams, name).trimmed();
+    if (value.isEmpty() && BasisDefs)
+        value = BasisDefs->GetValue(name).trimmed();
+    return value.isEmpty() ? fallback : value;
+}
+
 bool TForm1::ConnectDatabase()
 {
     FIB_Main->SetDatabaseName(GetParamValue(HostParams, QStringLiteral("DatabaseName")));
@@ -351,6 +359,10 @@ bool TForm1::ConnectDatabase()
     const QString password = GetParamValue(HostParams, QStringLiteral("DBpassword"));
     if (!password.isEmpty())
         FIB_Main->SetPassword(password);
+    // A server that takes the connection and never answers would hold the host far
+    // longer than the client's own default.
+    const int timeout = TextToInt(Setting(QStringLiteral("VerbindungsZeit"), QStringLiteral("15")));
+    FIB_Main->SetConnectTimeout(timeout > 0 ? timeout : 15);
     try {
         FIB_Main->Connect();
     } catch (const Exception&) {

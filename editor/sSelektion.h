@@ -53,6 +53,9 @@ public:
 
     // The whole parameter text of the call.
     QString HostParams;
+    // A setting from the parameter text, else from the settings registry, else
+    // `fallback`.
+    QString Setting(const QString& name, const QString& fallback) const;
 
     // The selections and the tree the dialog shows.
     TSelectionModel& Model() { return *model_; }

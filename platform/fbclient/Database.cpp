@@ -4,13 +4,62 @@
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 
+#include "basis/ModulePin.h"
+
 #include <QFile>
+
+#include <condition_variable>
+#include <optional>
+#include <thread>
 
 #include <ibase.h>
 
 namespace fb {
 
 using namespace detail;
+
+namespace {
+
+// Ends every handle on the server, cursors first and the attachment last; a handle
+// whose closing call fails is released. The detach's failure is the one kept.
+std::optional<Firebird::FbException> endOnServer(ServerHandles& handles)
+{
+    const auto quietly = [](auto*& handle, auto closing) {
+        try {
+            StatusScope status;
+            closing(handle, &status);
+            handle = nullptr;
+        } catch (const Firebird::FbException&) {
+            ReleaseHandle(handle);
+        }
+    };
+    for (Firebird::IResultSet*& cursor : handles.cursors)
+        quietly(cursor, [](Firebird::IResultSet* c, Firebird::ThrowStatusWrapper* st) { c->close(st); });
+    for (Firebird::IStatement*& statement : handles.statements)
+        quietly(statement, [](Firebird::IStatement* c, Firebird::ThrowStatusWrapper* st) { c->free(st); });
+    for (Firebird::ITransaction*& transaction : handles.transactions)
+        quietly(transaction, [](Firebird::ITransaction* c, Firebird::ThrowStatusWrapper* st) { c->rollback(st); });
+    try {
+        StatusScope status;
+        handles.attachment->detach(&status);
+        handles.attachment = nullptr;
+    } catch (const Firebird::FbException& e) {
+        ReleaseHandle(handles.attachment);
+        return e;
+    }
+    return std::nullopt;
+}
+
+// The end of one attachment, shared by the caller that waits for it and the thread
+// that does it, so that either may go first.
+struct Ending {
+    std::mutex mutex;
+    std::condition_variable doneWake;
+    bool done = false;
+    std::optional<Firebird::FbException> failure;
+};
+
+} // namespace
 
 Database::Database() : d(std::make_unique<DatabaseData>()) {}
 
@@ -54,6 +103,9 @@ void Database::Connect()
             dpb->insertString(&status, isc_dpb_password, d->codec.Encode(d->password).constData());
         dpb->insertString(&status, isc_dpb_lc_ctype, d->characterSet.toLatin1().constData());
         dpb->insertInt(&status, isc_dpb_sql_dialect, d->sqlDialect);
+        // Also bounds a listener that takes the connection and never answers.
+        if (d->connectTimeoutSeconds > 0)
+            dpb->insertInt(&status, isc_dpb_connect_timeout, d->connectTimeoutSeconds);
         const HostSignalsKept signalsKept;
         HandleGuard<Firebird::IProvider> provider(Master()->getDispatcher());
         Firebird::IAttachment* attachment = provider->attachDatabase(
@@ -70,19 +122,46 @@ void Database::Disconnect()
 {
     if (!d->attachment)
         return;
-    for (Statement* statement : std::vector<Statement*>(d->statements))
-        ReleasePreparedQuietly(*statement);
-    for (Transaction* transaction : std::vector<Transaction*>(d->transactions))
-        RollbackQuietly(*transaction);
-    const std::lock_guard<std::mutex> lock(d->attachmentMutex);
-    try {
-        StatusScope status;
-        d->attachment->detach(&status);
-        d->attachment = nullptr;
-    } catch (const Firebird::FbException& e) {
-        ReleaseHandle(d->attachment);
-        throw ToDatabaseError(e, texts::Disconnecting);
+    auto handles = std::make_shared<ServerHandles>();
+    for (Statement* statement : d->statements)
+        HandOver(*statement, *handles);
+    for (Transaction* transaction : d->transactions)
+        HandOver(*transaction, *handles);
+    {
+        const std::lock_guard<std::mutex> lock(d->attachmentMutex);
+        handles->attachment = std::exchange(d->attachment, nullptr);
     }
+    // A server that stopped answering holds a detach (and each rollback before it)
+    // without limit: the thread that ends them is left to finish on its own then.
+    auto ending = std::make_shared<Ending>();
+    std::thread worker([handles, ending] {
+        std::optional<Firebird::FbException> failure = endOnServer(*handles);
+        const std::lock_guard<std::mutex> lock(ending->mutex);
+        ending->failure = std::move(failure);
+        ending->done = true;
+        ending->doneWake.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(ending->mutex);
+    if (!ending->doneWake.wait_for(lock, d->detachBound, [&ending] { return ending->done; })) {
+        lock.unlock();
+        KeepThisModuleLoaded(); // its code must still be there when the server answers
+        worker.detach();
+        return;
+    }
+    lock.unlock();
+    worker.join();
+    if (ending->failure)
+        throw ToDatabaseError(*ending->failure, texts::Disconnecting);
+}
+
+void Database::Reconnect()
+{
+    try {
+        Disconnect();
+    } catch (const Exception&) {
+        // A lost attachment cannot be detached; its handles are released all the same.
+    }
+    Connect();
 }
 
 void Database::CopyConnectionValues(const Database& other)
@@ -92,7 +171,13 @@ void Database::CopyConnectionValues(const Database& other)
     d->password = other.d->password;
     d->characterSet = other.d->characterSet;
     d->sqlDialect = other.d->sqlDialect;
+    d->connectTimeoutSeconds = other.d->connectTimeoutSeconds;
+    d->detachBound = other.d->detachBound;
 }
+
+void Database::SetConnectTimeout(int seconds) { d->connectTimeoutSeconds = std::max(0, seconds); }
+int Database::ConnectTimeout() const { return d->connectTimeoutSeconds; }
+void Database::SetDetachBound(std::chrono::milliseconds bound) { d->detachBound = std::max(bound, std::chrono::milliseconds(0)); }
 
 void Database::CancelOperation()
 {
@@ -120,6 +205,11 @@ void Database::DiscardPendingCancel()
     } catch (const Firebird::FbException&) {
         // A broken attachment fails the next statement with its own message.
     }
+}
+
+bool IsConnectionLost(const Exception& error)
+{
+    return error.id() == QLatin1String(texts::ConnectionLost.id);
 }
 
 QStringList Database::GetTableNames()

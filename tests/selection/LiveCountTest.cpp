@@ -5,18 +5,13 @@
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/selection/SelectionDbTestUtil.h"
 #include "tests/support/FirebirdServer.h"
+#include "tests/support/SilentServer.h"
 
 #include "db/DbScripts.h"
 #include "basis/NameValueList.h"
 #include "basis/TextHelpers.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <future>
@@ -239,42 +234,6 @@ TEST(LiveCount, LearnsWhetherATableIsLargeInTheWorkerOnce)
         EXPECT_EQ(counter.StoppedCount(), 0u);
     }
 }
-
-// A port that takes connections but never answers: an attach to it waits.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(socket_, 4) != 0
-            || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            ADD_FAILURE() << "no listening socket";
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentServer() { Close(); }
-    QString DatabaseName() const { return u("127.0.0.1/%1:/nirgends/live.fdb").arg(port_); }
-    // Whether a client has connected (waits; the guard only stops a hung test).
-    bool Connected() const
-    {
-        pollfd request{socket_, POLLIN, 0};
-        return ::poll(&request, 1, 60000) == 1;
-    }
-    // Refuses the waiting client: its attach fails.
-    void Close()
-    {
-        if (socket_ >= 0)
-            ::close(socket_);
-        socket_ = -1;
-    }
-
-private:
-    int socket_ = -1;
-    int port_ = 0;
-};
 
 TEST(LiveCount, ClosingWhileTheWorkerAttachesToAServerThatDoesNotAnswerDoesNotWait)
 {
