@@ -6,6 +6,7 @@
 #include "selection/ServerCheck.h"
 
 #include "platform/fbclient/Database.h"
+#include "platform/fbclient/ServerMessages.h"
 
 #include "basis/BasisDefs.h"
 #include "basis/MsgBox.h"
@@ -188,13 +189,30 @@ QString TSelektionLive::CountText() const
 bool TSelektionLive::ConfirmOk()
 {
     fb::Database& db = form_.Database();
-    if (!db.Connected())
-        return true;
     OkCheck check;
-    try {
+    const auto checkOnce = [&] {
+        db.Connect(); // after a connection lost at an earlier OK
         // Only the prepare waits for the server; a size not learnt yet gives no note.
         check = CheckBeforeOk(db, form_.Model(), [this](const QString& table) { return TableIsLarge(table); });
+    };
+    try {
+        try {
+            checkOnce();
+        } catch (const Exception& e) {
+            if (!fb::IsConnectionLost(e))
+                throw;
+            // The server may be back after a restart: the check attaches again once.
+            db.Reconnect();
+            checkOnce();
+        }
     } catch (const Exception& e) {
+        if (fb::IsConnectionLost(e) || !db.Connected()) {
+            const QString question =
+                text(u"Die Verbindung zum Datenbankserver ist unterbrochen, die Selektion kann nicht geprüft "
+                     u"werden:\n%1\n\nSoll sie ungeprüft übernommen werden?",
+                     "selektion_1918", {e.detail().isEmpty() ? e.message() : GermanServerMessage(e.detail())});
+            return MsgBox(QStringLiteral("?J_N"), QStringLiteral("Selektion"), question) == mrYes;
+        }
         check.refused = true;
         check.message = e.message();
     }

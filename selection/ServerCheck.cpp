@@ -71,7 +71,7 @@ ServerVerdict PrepareSelect(fb::Database& db, const SqlText& from, const SqlText
         verdict.plan = statement.Plan();
         verdict.scannedTables = wholeTableReads(verdict.plan);
     } catch (const EDatabaseError& e) {
-        if (e.sqlCode() == 0 && !db.Connected())
+        if ((e.sqlCode() == 0 && !db.Connected()) || fb::IsConnectionLost(e))
             throw;
         verdict.accepted = false;
         verdict.message = refusal(e);

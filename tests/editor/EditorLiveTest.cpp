@@ -3,6 +3,8 @@
 #include "editor/sSelektionLive.h"
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/support/FirebirdServer.h"
+#include "db/DbScripts.h"
 
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
@@ -144,6 +146,57 @@ TEST_F(EditorLiveTest, TheHealthCheckListsTheFilesProblemsAndWritesNothing)
     EXPECT_FALSE(boxes.last().text.contains(u("Selektion \"Kunden\""))) << "Ort = Köln is healthy";
     EXPECT_EQ(ReadBytes(FilePath()), before);
     EXPECT_FALSE(Changed());
+}
+
+} // namespace
+
+namespace {
+
+// The check before OK against a server that restarted or ended meanwhile.
+class EditorServerGoneTest : public EditorLiveTest {
+protected:
+    void OpenOnServer()
+    {
+        Open(u("DatabaseName=") + database_ + u("\r\nDBUserName=") + server_.UserName() + u("\r\nDBpassword=")
+             + server_.Password() + u("\r\nSelektion=") + FilePath() + u("\r\nBedName=Tester\r\n"));
+        ASSERT_TRUE(form->Database().Connected());
+        UseDemoColumns();
+    }
+
+    FirebirdServer server_;
+    QString database_ = server_.BuildDatabase(u("kunden.fdb"), DemoDatabaseScripts(), {}, false);
+};
+
+TEST_F(EditorServerGoneTest, OkAfterARestartAttachesAgainAndAsksNothing)
+{
+    OpenOnServer();
+    const QString expected = form->Model().ConfirmedResult();
+    server_.Restart();
+    form->BT_OK->click();
+    EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().text.toStdString() : std::string());
+    EXPECT_EQ(form->ReturnValue, expected);
+}
+
+TEST_F(EditorServerGoneTest, OkAfterTheServerEndedSaysTheConnectionIsGoneAndReturnsUncheckedWhenTold)
+{
+    OpenOnServer();
+    const QString expected = form->Model().ConfirmedResult();
+    server_.Stop();
+
+    boxes.answer(mrNo);
+    form->BT_OK->click();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().code, u("?J_N"));
+    EXPECT_TRUE(boxes.last().text.startsWith(u("Die Verbindung zum Datenbankserver ist unterbrochen")))
+        << boxes.last().text.toStdString();
+    EXPECT_FALSE(boxes.last().text.contains(u("lehnt"))) << "nothing was refused";
+    EXPECT_TRUE(form->isVisible()) << "Nein goes back to the dialog";
+    EXPECT_EQ(form->ReturnValue, u("False"));
+
+    boxes.answer(mrYes);
+    form->BT_OK->click();
+    EXPECT_EQ(boxes.count(), 2);
+    EXPECT_EQ(form->ReturnValue, expected);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // return, and lets the server go on so that they end.
 
 #include "platform/fbclient/Database.h"
+#include "platform/fbclient/ServerMessages.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 #include "tests/support/FirebirdServer.h"
@@ -139,6 +140,7 @@ TEST_F(StoppedServer, AfterARestartTheLostConnectionSaysSoAndReconnectWorks)
         EXPECT_TRUE(fb::IsConnectionLost(e)) << e.what();
         EXPECT_EQ(e.message(), QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen"));
         EXPECT_FALSE(e.serverMessage().isEmpty()) << "the client's own words travel with it";
+        EXPECT_EQ(GermanServerMessage(e.serverMessage()), QStringLiteral("Die Verbindung kann nicht gelesen werden"));
     }
 
     db->Reconnect();
