@@ -93,7 +93,9 @@ bool ServerConverts(fb::Database& db, const QString& value, const QString& typeL
             sent[comma] = QLatin1Char('.');
         if (!SqlText::IsNumber(sent)) {
             if (message)
-                *message = GermanServerMessage(QStringLiteral("conversion error from string \"%1\"").arg(value));
+                *message = GermanServerMessage(SqlText::LooksLikeNumber(sent)
+                                                   ? QStringLiteral("numeric value is out of range")
+                                                   : QStringLiteral("conversion error from string \"%1\"").arg(value));
             return false;
         }
         return true;

@@ -50,7 +50,10 @@ INSTANTIATE_TEST_SUITE_P(Refusals, ServerCheckTest,
                          ::testing::Values(RefusedCase{"Alt =", "x", "Alt=KUNDEN.ORTALT Char", "Unbekannte Spalte"},
                                            RefusedCase{"Tab =", "x", "Tab=KUNDENALT.ORT Char", "Unbekannte Tabelle"},
                                            RefusedCase{"Tag =", "kein Datum", "Tag=KUNDEN.GEBURTSTAG Date",
-                                                       "lässt sich nicht"}));
+                                                       "lässt sich nicht"},
+                                           RefusedCase{"Gross =", "99999999999999999999", "Gross=KUNDEN.KDNR Integer",
+                                                       "Der Wert \"99999999999999999999\" passt nicht zum Feld Gross: "
+                                                       "Der Zahlenwert liegt außerhalb des Bereichs"}));
 
 TEST(ServerCheck, GoodConditionAndSortAreAcceptedAndPlanIsRead)
 {
@@ -125,7 +128,8 @@ TEST(ServerCheck, ValuesConvertAsTheServerReadsThem)
     };
     const Case cases[] = {{"1.2.2004", "D", true}, {"31.02.2004", "D", false}, {"gestern", "D", false},
                           {"12,5", "F", true},     {"12,5,7", "I", false},     {"abc", "C", true},
-                          {"abc", "", true}};
+                          {"abc", "", true},       {"99999999999999999999", "I", false},
+                          {"-9223372036854775808", "I", true}};
     for (const Case& c : cases) {
         QString message;
         EXPECT_EQ(ServerConverts(db, u(c.value), u(c.letter), &message), c.converts) << c.value << " " << c.letter;
