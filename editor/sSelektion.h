@@ -42,6 +42,7 @@ class DataSource;
 }
 namespace fb {
 class Database;
+class Worker;
 }
 
 class TForm1 : public TsForm {
@@ -59,6 +60,9 @@ public:
     // Path of the selection file in use.
     QString SelectionFile() const { return model_->SelectionFile; }
     fb::Database& Database() { return *FIB_Main; }
+    // The background worker of the dialog's pick lists, lookups and counts, on an
+    // attachment of its own; null until the database is connected.
+    fb::Worker* Worker() const { return worker_.get(); }
 
     // --- commands (menus, buttons, keys) -------------------------------------------------
     // "Feldliste ändern": the field selection dialog over the field list.
@@ -235,6 +239,7 @@ private:
     std::unique_ptr<TSelectionHistories> histories_;
     std::unique_ptr<TSelectionModel> model_;
     std::unique_ptr<fb::Database> FIB_Main;
+    std::unique_ptr<fb::Worker> worker_;
     bool shown_ = false;
     bool connectionFailed_ = false; // the dialog only waits for its queued end
     // The field list was changed after the file's last write (-1: not changed).
