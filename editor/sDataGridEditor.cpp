@@ -100,6 +100,10 @@ void TsDatagrid::PrepareEditor(TsInplaceEdit& editor, const QModelIndex& index)
     editor.SetDropDownRows(DropDownRows);
     editorMask_ = ConvertEditMask(NodeText(node, NodeFields::Format));
     ApplyEditMask(editor, editorMask_);
+    // A text the value field cannot hold is refused while it is typed, so that posting keeps the row.
+    if (const ds::Field* wert = nodes_->FindField(NodeFields::Wert); wert && editorMask_.kind != TEditMask::Kind::InputMask
+        && wert->DataType() == ds::FieldType::String && wert->Size() > 0)
+        editor.setMaxLength(wert->Size());
     editor.setReadOnly(!CanModify(index));
     QPalette look = editor.palette();
     look.setColor(QPalette::Base, HighlightColor());
