@@ -203,6 +203,9 @@ private:
     void LB_FieldsEnter();
     bool GR_SelKey(QKeyEvent* key);
     bool LB_FieldsKey(QKeyEvent* key);
+    void HideWhereClause();
+    // Escape, Tab and a click outside end the SQL view; true when the event is taken.
+    bool WhereClauseEvent(QObject* watched, QEvent* event);
     void ChooseAndLoad();
     void ChooseAndSave();
     // Asks before a command that would drop the current selection's changes; false:
