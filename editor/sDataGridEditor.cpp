@@ -208,6 +208,14 @@ QColor TsDatagrid::HighlightColor() const
     return ToQColor(TextToColor(setting, clLime));
 }
 
+QColor TsDatagrid::InactiveHighlightColor() const
+{
+    const QColor mark = palette().color(QPalette::Inactive, QPalette::Highlight);
+    const QColor base = palette().color(QPalette::Base);
+    auto mix = [](int a, int b) { return (a * 2 + b * 3) / 5; };
+    return QColor(mix(mark.red(), base.red()), mix(mark.green(), base.green()), mix(mark.blue(), base.blue()));
+}
+
 TsDatagrid::CellLook TsDatagrid::CellParams(const QModelIndex& index, int state) const
 {
     CellLook look{model_->OwnFont(index), model_->OwnBackground(index)};

@@ -231,6 +231,8 @@ private:
     bool AddFromFieldList(bool orLink);
     bool ChangeCurrentNode();
     bool DeleteCurrentNode();
+    // Where the cursor goes when the node is deleted: its previous sibling, else its parent.
+    ds::Bookmark NodeAfterDelete(ds::Bookmark node) const;
     bool RelinkCurrentNode(bool und);
     bool MayStartMove(ds::Bookmark node) const;
     bool MoveAllowed(const std::vector<ds::Bookmark>& nodes, int targetRow, int level) const;
