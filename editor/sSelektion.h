@@ -207,6 +207,9 @@ private:
     void LB_FieldsEnter();
     bool GR_SelKey(QKeyEvent* key);
     bool LB_FieldsKey(QKeyEvent* key);
+    void HideWhereClause();
+    // Escape, Tab and a click outside end the SQL view; true when the event is taken.
+    bool WhereClauseEvent(QObject* watched, QEvent* event);
     void ChooseAndLoad();
     void ChooseAndSave();
     // Asks before a command that would drop the current selection's changes; false:
@@ -232,6 +235,8 @@ private:
     bool AddFromFieldList(bool orLink);
     bool ChangeCurrentNode();
     bool DeleteCurrentNode();
+    // Where the cursor goes when the node is deleted: its previous sibling, else its parent.
+    ds::Bookmark NodeAfterDelete(ds::Bookmark node) const;
     bool RelinkCurrentNode(bool und);
     bool MayStartMove(ds::Bookmark node) const;
     bool MoveAllowed(const std::vector<ds::Bookmark>& nodes, int targetRow, int level) const;

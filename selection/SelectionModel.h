@@ -148,7 +148,7 @@ public:
     // The last write of the selection file failed: the list in memory is ahead of it.
     bool FileWriteFailed() const { return writeFailed_; }
     // base_n with the first n that no stored selection has (names compared without
-    // regard to case).
+    // regard to case); the base is cut so that the whole name fits the name field.
     QString UniqueSelectionName(const QString& name) const;
     // The insert command of the selection list: save or drop pending changes, then a
     // copy of the current selection or a new one. `caption` titles the questions.
