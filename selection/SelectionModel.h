@@ -112,8 +112,10 @@ public:
     SqlText ReturnedWhereSql();
     // Whether OK returns the host's own texts (the default-filter node reads "JA").
     bool UsesHostFilter() const;
-    // The SQL fragment of one condition node.
+    // The SQL fragment of one condition node, without the NICHT of the node.
     SqlText ConditionSql(ds::Bookmark node) const;
+    // Whether a condition node negates itself together with its subtree (NICHT).
+    bool NegatesNode(ds::Bookmark node) const;
     // The sort list after ORDER BY, and its description; cursor on the sort group.
     QString BuildOrder();
     QString BuildOrderText();
