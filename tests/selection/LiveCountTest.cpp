@@ -85,6 +85,7 @@ using TreeBuilder = void (*)(TSelectionModel&);
 struct TreeCase {
     const char* name;
     TreeBuilder build;
+    const char16_t* hostParams = u"";
 };
 
 const TreeCase treeCases[] = {
@@ -105,10 +106,7 @@ const TreeCase treeCases[] = {
          const int c = addCondition(m, m.ConditionGroupId, u("ODER Umsatz >"), u("5000,5"));
          addCondition(m, c, u("UND Geburtstag nicht_leer"), QString());
      }},
-    {"default filter", [](TSelectionModel& m) {
-         m.HostParams = u("Filter=Kunden bis 42\r\nFilterSQL=KDNR <= 42");
-         m.ApplyHostValues();
-     }},
+    {"default filter", [](TSelectionModel& m) { m.ApplyHostValues(); }, u"Filter=Kunden bis 42\r\nFilterSQL=KDNR <= 42"},
 };
 
 TEST(LiveCount, CountsMatchTheRowsTheHostGetsForTheReturnedCondition)
@@ -118,7 +116,7 @@ TEST(LiveCount, CountsMatchTheRowsTheHostGetsForTheReturnedCondition)
     TLiveCounter counter(db, {}, results.Handler());
     for (const TreeCase& c : treeCases) {
         SCOPED_TRACE(c.name);
-        TSelectionModel model;
+        TSelectionModel model(THostParams::FromText(QString::fromUtf16(c.hostParams)));
         startDemoTree(model);
         c.build(model);
         const quint64 request =
