@@ -284,6 +284,10 @@ private:
     GriddefsRead ReadGriddefsFile();
     void AfterImageLoaded();
     bool HasDialogValue(ds::Bookmark node) const;
+    // The pick list of a Button style over a Liste text.
+    static QStringList StylePickList(int style, const QString& liste);
+
+    static constexpr int DropDownRows = 20;
 
     std::unique_ptr<ds::MemTable> ownNodes_;
     ds::MemTable* nodes_ = nullptr;
