@@ -49,11 +49,13 @@ class TForm1 : public TsForm {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* owner = nullptr);
+    // `hostParams`: the settings of the host's call; without any the dialog shows no
+    // database and loads no selection.
+    explicit TForm1(QWidget* owner = nullptr, THostParams hostParams = {});
     ~TForm1() override;
 
-    // The whole parameter text of the call.
-    QString HostParams;
+    // The settings of the host's call, as the model holds them.
+    const THostParams& HostParams() const { return model_->HostParams(); }
 
     // The selections and the tree the dialog shows.
     TSelectionModel& Model() { return *model_; }
