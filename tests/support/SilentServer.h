@@ -1,7 +1,6 @@
 #pragma once
-// SilentServer: a port of 127.0.0.1 that takes connections and never answers, as a
-// server whose process hangs: an attach to it waits until the client gives up or
-// the port is closed.
+// A port of 127.0.0.1 that takes connections but never answers: an attach to it waits
+// until the port is closed.
 
 #include <QString>
 
@@ -31,7 +30,10 @@ public:
     SilentServer(const SilentServer&) = delete;
     SilentServer& operator=(const SilentServer&) = delete;
 
-    QString DatabaseName() const { return QStringLiteral("127.0.0.1/%1:/nirgends/live.fdb").arg(port_); }
+    QString DatabaseName(const QString& file = QStringLiteral("/nirgends/live.fdb")) const
+    {
+        return QStringLiteral("127.0.0.1/%1:%2").arg(port_).arg(file);
+    }
     // Whether a client has connected (waits; the guard only stops a hung test).
     bool Connected() const
     {
