@@ -136,29 +136,57 @@ std::vector<ds::Bookmark> ConditionNodes(TSelectionModel& model)
     return nodes;
 }
 
-bool ValueConverts(fb::Database& db, TSelectionModel& model, ds::Bookmark node, QString* message)
+namespace {
+
+// What the server is to convert for one condition node, in order; a value that is no
+// value of its condition's word at all is its problem, with nothing to convert.
+void addValuesOf(TSelectionModel& model, ds::Bookmark node, std::vector<OkCheckQuestion::Value>& values)
 {
     const QString label = model.NodeText(node, NodeFields::Bezeichnung);
     const QString value = model.NodeText(node, NodeFields::Wert);
     const ParsedCondition parsed = ParseCondition(label);
     const QString problem = ConditionValueProblem(label, value);
     if (!problem.isEmpty()) {
-        if (message)
-            *message = problem;
-        return false;
+        values.push_back({value, QString(), parsed.alias, problem});
+        return;
     }
     // A range or a list converts when each of its values does; a relative date on a
     // date field always does.
-    for (const QString& part : ValuesToConvert(label, value, model.FieldList)) {
-        QString why;
-        if (ServerConverts(db, part, model.FieldList.TypeLetter(parsed.alias), &why))
-            continue;
-        if (message)
-            *message = TextByIdArgs(QStringLiteral("Der Wert \"%1\" passt nicht zum Feld %2: %3"),
-                                    QStringLiteral("selektion_1913"), {part, parsed.alias, why});
-        return false;
-    }
+    for (const QString& part : ValuesToConvert(label, value, model.FieldList))
+        values.push_back({part, model.FieldList.TypeLetter(parsed.alias), parsed.alias, QString()});
+}
+
+bool converts(fb::Database& db, const OkCheckQuestion::Value& v, QString* message)
+{
+    if (v.problem.isEmpty())
+        return ValueConvertsTo(db, v.value, v.typeLetter, v.alias, message);
+    if (message)
+        *message = v.problem;
+    return false;
+}
+
+} // namespace
+
+bool ValueConverts(fb::Database& db, TSelectionModel& model, ds::Bookmark node, QString* message)
+{
+    std::vector<OkCheckQuestion::Value> values;
+    addValuesOf(model, node, values);
+    for (const OkCheckQuestion::Value& v : values)
+        if (!converts(db, v, message))
+            return false;
     return true;
+}
+
+bool ValueConvertsTo(fb::Database& db, const QString& value, const QString& typeLetter, const QString& alias,
+                     QString* message)
+{
+    QString why;
+    if (ServerConverts(db, value, typeLetter, &why))
+        return true;
+    if (message)
+        *message = TextByIdArgs(QStringLiteral("Der Wert \"%1\" passt nicht zum Feld %2: %3"),
+                                QStringLiteral("selektion_1913"), {value, alias, why});
+    return false;
 }
 
 bool ValuesConvert(fb::Database& db, TSelectionModel& model, QString* message)
@@ -171,26 +199,56 @@ bool ValuesConvert(fb::Database& db, TSelectionModel& model, QString* message)
 
 OkCheck CheckBeforeOk(fb::Database& db, TSelectionModel& model, const LargeTableLookup& isLarge)
 {
-    OkCheck check;
-    const SqlText from = FromList(model.FieldList);
-    if (from.isEmpty())
-        return check;
-    const SqlText where = model.ReturnedWhereSql();
-    const SqlText order = model.ReturnedOrderSql();
-    if (where.isEmpty() && order.isEmpty())
-        return check;
-    const ServerVerdict verdict = PrepareSelect(db, from, where, order);
+    const OkCheckQuestion question = OkCheckQuestionOf(model);
+    if (question.Empty())
+        return OkCheck{};
+    return OkCheckOf(AskServer(db, question), isLarge);
+}
+
+OkCheckQuestion OkCheckQuestionOf(TSelectionModel& model)
+{
+    OkCheckQuestion question;
+    question.from = FromList(model.FieldList);
+    if (question.from.isEmpty())
+        return question;
+    question.where = model.ReturnedWhereSql();
+    question.order = model.ReturnedOrderSql();
+    if (question.Empty() || model.UsesHostFilter())
+        return question;
+    for (const ds::Bookmark node : ConditionNodes(model))
+        addValuesOf(model, node, question.values);
+    return question;
+}
+
+OkCheckAnswer AskServer(fb::Database& db, const OkCheckQuestion& question)
+{
+    OkCheckAnswer answer;
+    if (question.Empty())
+        return answer;
+    const ServerVerdict verdict = PrepareSelect(db, question.from, question.where, question.order);
     if (!verdict.accepted) {
-        check.refused = true;
-        check.message = verdict.message;
-        return check;
+        answer.refused = true;
+        answer.message = verdict.message;
+        return answer;
     }
-    // The server converts literals only when it runs the statement.
-    if (!model.UsesHostFilter() && !ValuesConvert(db, model, &check.message)) {
-        check.refused = true;
-        return check;
+    for (const OkCheckQuestion::Value& v : question.values) {
+        if (!converts(db, v, &answer.message)) {
+            answer.refused = true;
+            return answer;
+        }
     }
-    for (const QString& table : verdict.scannedTables) {
+    answer.scannedTables = verdict.scannedTables;
+    return answer;
+}
+
+OkCheck OkCheckOf(const OkCheckAnswer& answer, const LargeTableLookup& isLarge)
+{
+    OkCheck check;
+    check.refused = answer.refused;
+    check.message = answer.message;
+    if (check.refused)
+        return check;
+    for (const QString& table : answer.scannedTables) {
         if (isLarge && isLarge(table).value_or(false)) {
             check.fullScanNote = TextByIdArgs(QStringLiteral("Hinweis: Die Selektion liest die ganze Tabelle %1 "
                                                              "(kein passender Index)"),

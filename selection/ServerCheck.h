@@ -43,6 +43,9 @@ std::vector<ds::Bookmark> ConditionNodes(TSelectionModel& model);
 // Whether the value of a condition node converts to its field's type (an empty test
 // has none); `message` gets why not.
 bool ValueConverts(fb::Database& db, TSelectionModel& model, ds::Bookmark node, QString* message = nullptr);
+// The same for a value of the field `alias` with that type letter.
+bool ValueConvertsTo(fb::Database& db, const QString& value, const QString& typeLetter, const QString& alias,
+                     QString* message = nullptr);
 // The same for every condition node; `message` for the first that does not.
 bool ValuesConvert(fb::Database& db, TSelectionModel& model, QString* message = nullptr);
 
@@ -58,3 +61,27 @@ using LargeTableLookup = std::function<std::optional<bool>(const QString& table)
 // Nothing to check (no table in the field list, no condition and no sort): nothing
 // refused. A whole-table read is noted only for a table `isLarge` knows as large.
 OkCheck CheckBeforeOk(fb::Database& db, TSelectionModel& model, const LargeTableLookup& isLarge);
+
+// The same check in its two halves, so that the server's half can run on another
+// thread while the dialog stays responsive: the question holds copies only.
+struct OkCheckQuestion {
+    struct Value {
+        QString value, typeLetter, alias;
+        QString problem; // why the value is none of its condition at all; then nothing is converted
+    };
+    SqlText from, where, order;
+    std::vector<Value> values; // the server converts literals only when it runs the statement
+    bool Empty() const { return from.isEmpty() || (where.isEmpty() && order.isEmpty()); }
+};
+struct OkCheckAnswer {
+    bool refused = false;
+    QString message;           // the server's refusal, in German words
+    QStringList scannedTables; // tables the plan reads whole
+};
+// On the model's thread; throws Exception when the texts cannot be built.
+OkCheckQuestion OkCheckQuestionOf(TSelectionModel& model);
+// On any thread, with the connection of that thread; a lost connection throws
+// EDatabaseError.
+OkCheckAnswer AskServer(fb::Database& db, const OkCheckQuestion& question);
+// The answer as the dialog shows it, with the note for a large table read whole.
+OkCheck OkCheckOf(const OkCheckAnswer& answer, const LargeTableLookup& isLarge);

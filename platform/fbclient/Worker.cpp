@@ -51,20 +51,6 @@ std::vector<Registered>& registry()
     return workers;
 }
 
-bool isConnectionLoss(long serverCode)
-{
-    switch (serverCode) {
-    case isc_network_error:
-    case isc_net_read_err:
-    case isc_net_write_err:
-    case isc_lost_db_connection:
-    case isc_shutdown:
-    case isc_att_shutdown:
-        return true;
-    default:
-        return false;
-    }
-}
 
 enum class RunKind { Rows, Count, Check, Job };
 
@@ -377,7 +363,7 @@ void Worker::Core::Failed(int run, int lane, const Exception& e)
     if (const auto* database = dynamic_cast<const EDatabaseError*>(&e)) {
         end.serverMessage = database->serverMessage();
         end.sqlCode = database->sqlCode();
-        if (isConnectionLoss(database->serverCode())) {
+        if (IsConnectionLost(*database)) {
             end.outcome = RunOutcome::ConnectionLost;
             // The next run attaches again; the parked cursors went with the attachment.
             parked.clear();
