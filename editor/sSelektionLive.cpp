@@ -6,15 +6,20 @@
 #include "selection/ServerCheck.h"
 
 #include "platform/fbclient/Database.h"
+#include "platform/fbclient/FbTexts.h"
 #include "platform/fbclient/ServerMessages.h"
+#include "platform/fbclient/Worker.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
 #include "basis/Names.h"
 #include "basis/TextHelpers.h"
 #include "forms/sGridUi.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -180,40 +185,49 @@ QString TSelektionLive::CountText() const
 
 bool TSelektionLive::ConfirmOk()
 {
-    fb::Database& db = form_.Database();
-    OkCheck check;
-    const auto checkOnce = [&] {
-        db.Connect(); // after a connection lost at an earlier OK
-        // Only the prepare waits for the server; a size not learnt yet gives no note.
-        check = CheckBeforeOk(db, form_.Model(), [this](const QString& table) { return TableIsLarge(table); });
-    };
+    if (checking_)
+        return false; // the OK that started the running check goes on with its answer
+    OkCheckQuestion question;
     try {
-        try {
-            checkOnce();
-        } catch (const Exception& e) {
-            if (!fb::IsConnectionLost(e))
-                throw;
-            // The server may be back after a restart: the check attaches again once.
-            db.Reconnect();
-            checkOnce();
-        }
+        question = OkCheckQuestionOf(form_.Model());
     } catch (const Exception& e) {
-        if (fb::IsConnectionLost(e) || !db.Connected()) {
-            const QString question =
-                text(u"Die Verbindung zum Datenbankserver ist unterbrochen, die Selektion kann nicht geprüft "
-                     u"werden:\n%1\n\nSoll sie ungeprüft übernommen werden?",
-                     "selektion_1918", {e.detail().isEmpty() ? e.message() : GermanServerMessage(e.detail())});
-            return MsgBox(QStringLiteral("?J_N"), QStringLiteral("Selektion"), question) == mrYes;
-        }
-        check.refused = true;
-        check.message = e.message();
+        return askRefused(e.message());
     }
-    if (check.refused) {
-        const QString question =
-            text(u"Der Datenbankserver lehnt die Selektion ab:\n%1\n\nSoll sie trotzdem übernommen werden?",
-                 "selektion_1903", {check.message});
-        return MsgBox(QStringLiteral("?J_N"), QStringLiteral("Selektion"), question) == mrYes;
+    if (question.Empty())
+        return true;
+    const ServerAnswer asked = AskOnWorker(question);
+    switch (asked.kind) {
+    case ServerAnswer::Kind::Closed:
+        return false;
+    case ServerAnswer::Kind::NoAnswer:
+        return MsgBox(QStringLiteral("?J_N"), QStringLiteral("Selektion"),
+                      text(u"Der Datenbankserver antwortet nicht, die Selektion kann nicht geprüft werden.\n\n"
+                           u"Soll sie ungeprüft übernommen werden?",
+                           "selektion_1920"))
+               == mrYes;
+    case ServerAnswer::Kind::Lost:
+        return MsgBox(QStringLiteral("?J_N"), QStringLiteral("Selektion"),
+                      text(u"Die Verbindung zum Datenbankserver ist unterbrochen, die Selektion kann nicht geprüft "
+                           u"werden:\n%1\n\nSoll sie ungeprüft übernommen werden?",
+                           "selektion_1918", {asked.message}))
+               == mrYes;
+    case ServerAnswer::Kind::Failed:
+        return askRefused(asked.message);
+    case ServerAnswer::Kind::Answered:
+        break;
     }
+    // An edit made while the server was asked is not what it said yes to: OK again.
+    try {
+        const OkCheckQuestion now = OkCheckQuestionOf(form_.Model());
+        if (now.where.str() != question.where.str() || now.order.str() != question.order.str()
+            || now.from.str() != question.from.str())
+            return false;
+    } catch (const Exception&) {
+        return false;
+    }
+    const OkCheck check = OkCheckOf(asked.answer, [this](const QString& table) { return TableIsLarge(table); });
+    if (check.refused)
+        return askRefused(check.message);
     if (check.fullScanNote.isEmpty())
         return true;
     // Said once for this condition; the next OK returns it.
@@ -228,6 +242,68 @@ bool TSelektionLive::ConfirmOk()
     note_ = check.fullScanNote;
     ShowLabel();
     return false;
+}
+
+bool TSelektionLive::askRefused(const QString& why)
+{
+    const QString question = text(u"Der Datenbankserver lehnt die Selektion ab:\n%1\n\nSoll sie trotzdem übernommen werden?",
+                                  "selektion_1903", {why});
+    return MsgBox(QStringLiteral("?J_N"), QStringLiteral("Selektion"), question) == mrYes;
+}
+
+TSelektionLive::ServerAnswer TSelektionLive::AskOnWorker(const OkCheckQuestion& question)
+{
+    fb::Worker* worker = form_.Worker();
+    if (!worker)
+        return {ServerAnswer::Kind::Lost, {}, TextOf(fb::texts::NotConnected)};
+    if (checkLane_ == 0)
+        checkLane_ = worker->NewLane();
+    const FlagScope busy(checking_);
+    const QString previousNote = note_;
+    note_ = text(u"Die Selektion wird beim Datenbankserver geprüft …", "selektion_1921");
+    ShowLabel();
+    const auto restoreNote = qScopeGuard([this, previousNote] {
+        note_ = previousNote;
+        ShowLabel();
+    });
+    // The dialog stays responsive meanwhile; a server that does not answer within the
+    // bound the host set for its answers is said to be silent.
+    const int seconds = TextToInt(Setting(QStringLiteral("VerbindungsZeit"), QStringLiteral("15")));
+    const QDeadlineTimer bound(std::chrono::seconds(seconds > 0 ? seconds : 15));
+    ServerAnswer lost{ServerAnswer::Kind::Lost, {}, {}};
+    // A lost connection is asked once more: the worker attaches again for it.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto answer = std::make_shared<OkCheckAnswer>();
+        const int run = worker->Submit(checkLane_, [question, answer](fb::WorkerRun& on) { *answer = AskServer(on.Db(), question); });
+        std::optional<fb::RunEnd> end;
+        bool closed = false;
+        QEventLoop wait;
+        const QMetaObject::Connection finished =
+            connect(worker, &fb::Worker::Finished, &wait, [&end, &wait, run](int done, const fb::RunEnd& e) {
+                if (done == run) {
+                    end = e;
+                    wait.quit();
+                }
+            });
+        connect(&form_, &QDialog::finished, &wait, [&closed, &wait] {
+            closed = true;
+            wait.quit();
+        });
+        QTimer::singleShot(int(bound.remainingTime()), &wait, &QEventLoop::quit);
+        wait.exec();
+        disconnect(finished);
+        if (closed || !end) {
+            worker->Cancel(checkLane_);
+            return {closed ? ServerAnswer::Kind::Closed : ServerAnswer::Kind::NoAnswer, {}, {}};
+        }
+        const QString why = end->serverMessage.isEmpty() ? end->message : GermanServerMessage(end->serverMessage);
+        switch (end->outcome) {
+        case fb::RunOutcome::Done: return {ServerAnswer::Kind::Answered, *answer, {}};
+        case fb::RunOutcome::Failed: return {ServerAnswer::Kind::Failed, {}, why};
+        case fb::RunOutcome::ConnectionLost: lost.message = why; break;
+        }
+    }
+    return lost;
 }
 
 void TSelektionLive::CheckStoredSelections()

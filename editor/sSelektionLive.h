@@ -11,6 +11,7 @@
 //                             once per table in the count worker)
 
 #include "selection/LiveCount.h"
+#include "selection/ServerCheck.h"
 
 #include <QObject>
 #include <QString>
@@ -31,10 +32,13 @@ public:
     explicit TSelektionLive(TForm1& form);
     ~TSelektionLive() override;
 
-    // The check before OK: true when the dialog may return its texts. A refusal of
-    // the server asks whether to go back (the default) or to return them anyway; a
+    // The check before OK: true when the dialog may return its texts. The server is
+    // asked on the worker while the dialog stays responsive. A refusal of the server,
+    // a lost connection and a server that does not answer within VerbindungsZeit
+    // seconds each ask whether to go back (the default) or to return them anyway; a
     // whole-table read of a large table is said once in the status line, and the
-    // dialog stays open for that once.
+    // dialog stays open for that once. False as well when the dialog was closed
+    // meanwhile or the texts were edited while the server was asked.
     bool ConfirmOk();
     // "Selektionen prüfen": every stored selection of the file against the database.
     void CheckStoredSelections();
@@ -53,6 +57,13 @@ signals:
     void countShown();
 
 private:
+    struct ServerAnswer {
+        enum class Kind { Answered, Failed, Lost, NoAnswer, Closed } kind;
+        OkCheckAnswer answer;
+        QString message; // Failed, Lost: why, in German words
+    };
+    ServerAnswer AskOnWorker(const OkCheckQuestion& question);
+    bool askRefused(const QString& why);
     void Start();
     void Poll();
     void RequestNext();
@@ -72,6 +83,8 @@ private:
     QString wholeText_, groupText_, note_;
     QString noteShownFor_; // the returned condition whose whole-table note OK showed
     bool stopped_ = false;
+    bool checking_ = false; // OK's check waits for the server
+    int checkLane_ = 0;
     bool counting_ = false;
     qint64 largeTable_ = 0;
 };

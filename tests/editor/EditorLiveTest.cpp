@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace edtest;
 
@@ -197,6 +198,64 @@ TEST_F(EditorServerGoneTest, OkAfterTheServerEndedSaysTheConnectionIsGoneAndRetu
     form->BT_OK->click();
     EXPECT_EQ(boxes.count(), 2);
     EXPECT_EQ(form->ReturnValue, expected);
+}
+
+} // namespace
+
+namespace {
+
+// OK against a server that stopped answering: the dialog stays responsive, says so
+// after VerbindungsZeit seconds, and goes back or returns the texts unchecked.
+class EditorServerSilentTest : public EditorServerGoneTest {
+protected:
+    void OpenOnServer()
+    {
+        Open(u("DatabaseName=") + database_ + u("\r\nDBUserName=") + server_.UserName() + u("\r\nDBpassword=")
+             + server_.Password() + u("\r\nSelektion=") + FilePath() + u("\r\nBedName=Tester\r\nVerbindungsZeit=1\r\n"));
+        ASSERT_TRUE(form->Database().Connected());
+        UseDemoColumns();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        server_.Resume();
+    }
+};
+
+TEST_F(EditorServerSilentTest, OkSaysTheServerDoesNotAnswerAndNeinGoesBackJaReturnsUnchecked)
+{
+    OpenOnServer();
+    const QString expected = form->Model().ConfirmedResult();
+    server_.Pause();
+
+    bool eventsRan = false;
+    QTimer::singleShot(50, form.get(), [&eventsRan] { eventsRan = true; });
+    boxes.answer(mrNo);
+    form->BT_OK->click();
+    EXPECT_TRUE(eventsRan) << "the dialog's events ran while the server was asked";
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().code, u("?J_N"));
+    EXPECT_EQ(boxes.last().defaultButton, int(mrNo)) << "going back is the default";
+    EXPECT_TRUE(boxes.last().text.startsWith(u("Der Datenbankserver antwortet nicht"))) << boxes.last().text.toStdString();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->ReturnValue, u("False"));
+
+    boxes.answer(mrYes);
+    form->BT_OK->click();
+    EXPECT_EQ(boxes.count(), 2);
+    EXPECT_EQ(form->ReturnValue, expected);
+}
+
+TEST_F(EditorServerSilentTest, AbbruchWhileOkWaitsForTheServerEndsTheDialogAtOnce)
+{
+    OpenOnServer();
+    server_.Pause();
+    QTimer::singleShot(100, form.get(), [this] { form->BT_Cancel->click(); });
+    form->BT_OK->click();
+    EXPECT_EQ(boxes.count(), 0) << "nothing is asked of a dialog that was closed";
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->ReturnValue, u("ModalResult=False"));
+    EXPECT_EQ(form->result(), int(QDialog::Rejected));
 }
 
 } // namespace
