@@ -12,6 +12,8 @@
 //             cancel-on-cue  the dialog is shown, "shown" goes to standard error, and
 //                     on a line from standard input Abbruch is pressed; once the
 //                     result is out, the host waits for another line and goes on
+//             ok-cancel-on-cue  the same, with OK pressed first and Abbruch while
+//                     OK's check waits
 //     UNLOAD  before  dlclose while the application lives
 //             after   the application is destroyed, then dlclose
 //             never   main returns without dlclose
@@ -109,10 +111,16 @@ void actWhenShown(const std::string& show)
     }
     if (show == "term")
         std::raise(SIGTERM);
-    if (show == "cancel-on-cue") {
+    if (show == "cancel-on-cue" || show == "ok-cancel-on-cue") {
         waitForCue("shown");
-        if (auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("BT_Cancel")))
+        auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("BT_Cancel"));
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("BT_OK"));
+        if (show == "ok-cancel-on-cue" && ok && cancel) {
+            QTimer::singleShot(500, cancel, &QPushButton::click);
+            ok->click();
+        } else if (cancel) {
             cancel->click();
+        }
         return;
     }
     if (show == "refuse") {
@@ -163,7 +171,7 @@ int main(int argc, char** argv)
         QTimer::singleShot(0, [entry, &params] { showOnce(entry, params, "refuse"); });
         std::printf("exec %d\n", QApplication::exec());
         showOnce(entry, params, "ok");
-    } else if (show == "cancel-on-cue") {
+    } else if (show == "cancel-on-cue" || show == "ok-cancel-on-cue") {
         showOnce(entry, params, show);
         std::fflush(stdout);
         waitForCue("returned");

@@ -2,6 +2,8 @@
 // a freeze fails the test instead of holding it: a call must return within the
 // guard, whatever the server does.
 
+#include "selection/SelectionModel.h"
+#include "tests/selection/SelectionTestUtil.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/SilentServer.h"
 
@@ -68,33 +70,50 @@ TEST(UnansweringServerHost, AListenerThatNeverAnswersEndsTheCallWithFalseAfterTh
     EXPECT_EQ(host.readAllStandardOutput(), "False");
 }
 
+// Abbruch, and Abbruch while OK's check waits, against a server stopped after the
+// dialog came up: the call returns and the host goes on.
 TEST(UnansweringServerHost, AbbruchWhileTheServerIsStoppedReturnsAndTheHostGoesOn)
 {
     FirebirdServer server;
     const QString database = server.BuildDatabase("kunden.fdb", {}, "create table KUNDEN (KDNR integer);\n", false);
     QTemporaryDir dir;
-    const QString params = WriteParams(dir, "Sprache=DEU\r\nDatabaseName=" + database.toLocal8Bit() + "\r\nDBUserName="
-                                                + server.UserName().toLocal8Bit() + "\r\nDBpassword="
-                                                + server.Password().toLocal8Bit() + "\r\nSelektion="
-                                                + dir.filePath("kunden.sel").toLocal8Bit() + "\r\n");
-    QProcess host;
-    host.setProcessEnvironment(Offscreen());
-    host.start(ZADU_QT_HOST_FILE, {ZADU_LIBRARY_FILE, params, "cancel-on-cue", "after"});
-    QByteArray err, out;
-    ASSERT_TRUE(WaitForLine(host, QProcess::StandardError, "shown\n", err)) << err.constData();
+    // A selection with a condition, so that OK has something to ask the server.
+    const QString selection = dir.filePath("kunden.sel");
+    {
+        using namespace seltest;
+        TSelectionModel tree;
+        tree.FieldList.SetLines({u("Nr=KUNDEN.KDNR Integer")});
+        tree.NewTree();
+        addCondition(tree, tree.ConditionGroupId, u("Nr >"), u("5"));
+        TSelectionModel writer;
+        writer.FieldList.SetLines(tree.FieldList.Lines());
+        appendSelection(writer, u("Nummern"), definitionOf(tree));
+        writer.SaveSelectionsXml(selection, u("Selektion"), writer.SelectionList());
+    }
+    for (const char* show : {"cancel-on-cue", "ok-cancel-on-cue"}) {
+        SCOPED_TRACE(show);
+        const QString params = WriteParams(dir, "Sprache=DEU\r\nDatabaseName=" + database.toLocal8Bit() + "\r\nDBUserName="
+                                                    + server.UserName().toLocal8Bit() + "\r\nDBpassword="
+                                                    + server.Password().toLocal8Bit() + "\r\nSelektion="
+                                                    + selection.toLocal8Bit() + "\r\n");
+        QProcess host;
+        host.setProcessEnvironment(Offscreen());
+        host.start(ZADU_QT_HOST_FILE, {ZADU_LIBRARY_FILE, params, show, "after"});
+        QByteArray err;
+        ASSERT_TRUE(WaitForLine(host, QProcess::StandardError, "shown\n", err)) << err.constData();
 
-    server.Pause();
-    host.write("go\n");
-    const bool returned = WaitForLine(host, QProcess::StandardError, "returned\n", err);
-    server.Resume();
-    host.write("go\n");
-    if (!host.waitForFinished(kHangGuardMs))
-        host.kill();
-    ASSERT_TRUE(returned) << "showform waited for a server that does not answer\n" << err.constData();
-    out = host.readAllStandardOutput();
-    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(host.exitCode(), 0) << err.constData();
-    EXPECT_EQ(out, "ModalResult=False\nsignals kept\nend\n");
+        server.Pause();
+        host.write("go\n");
+        const bool returned = WaitForLine(host, QProcess::StandardError, "returned\n", err);
+        server.Resume();
+        host.write("go\n");
+        if (!host.waitForFinished(kHangGuardMs))
+            host.kill();
+        ASSERT_TRUE(returned) << "showform waited for a server that does not answer\n" << err.constData();
+        EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(host.exitCode(), 0) << err.constData();
+        EXPECT_EQ(host.readAllStandardOutput(), "ModalResult=False\nsignals kept\nend\n");
+    }
 }
 
 } // namespace
