@@ -32,6 +32,8 @@ namespace {
 // How often the tree is looked at for a changed condition: an edit shows its count
 // soon, typing a value does not start a count per key.
 constexpr int PollMilliseconds = 250;
+// How long the counts wait before asking a server again that could not be reached.
+constexpr int CountAgainAfterLostMs = 3000;
 
 QString text(const char16_t* defaultText, const char* id, const QStringList& args = {})
 {
@@ -148,6 +150,13 @@ void TSelektionLive::Show(const LiveCountResult& result)
     if (result.request == wholeRequest_) {
         wholeText_ = result.Text();
         LA_Treffer->setToolTip(result.message);
+        // A server out of reach is asked again after a while, so that the counts come
+        // back with the server and not only with the next edit.
+        if (result.connectionLost)
+            QTimer::singleShot(CountAgainAfterLostMs, this, [this, request = wholeRequest_] {
+                if (counter_ && wholeRequest_ == request)
+                    wholeRequest_ = 0;
+            });
         if (groupPending_) {
             groupPending_ = false;
             groupRequest_ = counter_->Request(table_, pendingGroup_);

@@ -84,6 +84,7 @@ struct Worker::Core {
     Database db;
 
     mutable std::mutex mutex;
+    int posts = 0; // signals queued to the owner so far
     std::condition_variable wake; // a run, more demand, a stop, the end
     std::deque<Pending> queue;
     struct Lane {
@@ -133,6 +134,7 @@ struct Worker::Core {
     void Post(int run, int lane, F f)
     {
         const std::lock_guard<std::mutex> lock(mutex);
+        ++posts;
         if (!owner)
             return;
         Worker* worker = owner;
@@ -158,6 +160,7 @@ struct Worker::Core {
     void Loop();
     bool NextWork(Pending& next, int& resume);
     void Execute(Pending& run);
+    void RunOnce(Pending& run);
     void Resume(int run);
     bool Attached(int run, int lane);
     void Failed(int run, int lane, const Exception& e);
@@ -383,49 +386,77 @@ void Worker::Core::Execute(Pending& pending)
     if (!Attached(run, lane))
         return;
     Post(run, lane, [run, slowAfter = pending.options.slowAfter](Worker& w) { w.runStarted(run, slowAfter); });
-    try {
-        if (pending.kind == RunKind::Rows) {
-            Cursor cursor;
-            cursor.run = run;
-            cursor.lane = lane;
-            cursor.asText = pending.asText;
-            cursor.transaction = std::make_unique<Transaction>(&db, pending.options.preset);
-            cursor.transaction->StartTransaction();
-            cursor.statement = std::make_unique<Statement>(&db, cursor.transaction.get());
-            Statement& statement = *cursor.statement;
-            statement.SetSQL(pending.sql);
-            statement.Prepare();
-            if (statement.Kind() != StatementKind::Select || statement.ColumnCount() == 0)
-                throw OwnError(texts::NotASelect);
-            Post(run, lane, [run, columns = statement.Columns()](Worker& w) { emit w.Opened(run, columns); });
-            statement.ExecQuery();
-            cursor.sinceSent.start();
-            FetchRows(std::move(cursor));
+    const auto postsSoFar = [this] {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return posts;
+    };
+    // A connection found lost before the run has said anything (the server restarted
+    // while the worker waited) is attached again once, and the run starts afresh:
+    // every run only reads.
+    for (int attempt = 0;; ++attempt) {
+        const int before = postsSoFar();
+        try {
+            RunOnce(pending);
             return;
-        }
-        RunContext context(*this, pending);
-        if (pending.kind == RunKind::Job) {
-            pending.job(context);
-        } else {
-            Statement statement(&db, &context.Read());
-            statement.SetSQL(pending.sql);
-            statement.Prepare();
-            if (statement.Kind() != StatementKind::Select || statement.ColumnCount() == 0)
-                throw OwnError(texts::NotASelect);
-            if (pending.kind == RunKind::Check) {
-                Post(run, lane, [run, plan = statement.Plan()](Worker& w) { emit w.Prepared(run, plan); });
-            } else {
-                statement.ExecQuery();
-                context.Count(statement.Next() ? statement.AsInteger(0) : 0);
-                statement.Close();
+        } catch (const Exception& e) {
+            if (attempt > 0 || !IsConnectionLost(e) || postsSoFar() != before || Stopped(run, lane)) {
+                Failed(run, lane, e);
+                return;
             }
         }
-        context.End();
-        if (!context.Stopped())
-            PostEnd(run, lane, RunEnd{});
-    } catch (const Exception& e) {
-        Failed(run, lane, e);
+        parked.clear(); // their cursors went with the attachment
+        try {
+            db.Disconnect();
+        } catch (const Exception&) {
+        }
+        if (!Attached(run, lane))
+            return;
     }
+}
+
+void Worker::Core::RunOnce(Pending& pending)
+{
+    const int run = pending.run;
+    const int lane = pending.lane;
+    if (pending.kind == RunKind::Rows) {
+        Cursor cursor;
+        cursor.run = run;
+        cursor.lane = lane;
+        cursor.asText = pending.asText;
+        cursor.transaction = std::make_unique<Transaction>(&db, pending.options.preset);
+        cursor.transaction->StartTransaction();
+        cursor.statement = std::make_unique<Statement>(&db, cursor.transaction.get());
+        Statement& statement = *cursor.statement;
+        statement.SetSQL(pending.sql);
+        statement.Prepare();
+        if (statement.Kind() != StatementKind::Select || statement.ColumnCount() == 0)
+            throw OwnError(texts::NotASelect);
+        Post(run, lane, [run, columns = statement.Columns()](Worker& w) { emit w.Opened(run, columns); });
+        statement.ExecQuery();
+        cursor.sinceSent.start();
+        FetchRows(std::move(cursor));
+        return;
+    }
+    RunContext context(*this, pending);
+    if (pending.kind == RunKind::Job) {
+        pending.job(context);
+    } else {
+        Statement statement(&db, &context.Read());
+        statement.SetSQL(pending.sql);
+        statement.Prepare();
+        if (statement.Kind() != StatementKind::Select || statement.ColumnCount() == 0)
+            throw OwnError(texts::NotASelect);
+        if (pending.kind == RunKind::Check) {
+            Post(run, lane, [run, plan = statement.Plan()](Worker& w) { emit w.Prepared(run, plan); });
+        } else {
+            statement.ExecQuery();
+            context.Count(statement.Next() ? statement.AsInteger(0) : 0);
+            statement.Close();
+        }
+    }
+    context.End();
+    if (!context.Stopped())
+        PostEnd(run, lane, RunEnd{});
 }
 
 void Worker::Core::Resume(int run)
