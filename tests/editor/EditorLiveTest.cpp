@@ -178,6 +178,19 @@ TEST_F(EditorServerGoneTest, OkAfterARestartAttachesAgainAndAsksNothing)
     EXPECT_EQ(form->ReturnValue, expected);
 }
 
+TEST_F(EditorServerGoneTest, CountsComeBackWithTheServerWithoutAnEdit)
+{
+    OpenOnServer();
+    const QString counted = u("Treffer: %1").arg(rowsOfKunden(u("ORT = 'Köln'")));
+    waitForCount(*form, counted);
+    server_.Stop();
+    TypeValue(u("Ort ="), u("Berlin"));
+    waitForCount(*form, u("Treffer: ?"));
+    server_.Restart();
+    waitForCount(*form, u("Treffer: %1").arg(rowsOfKunden(u("ORT = 'Berlin'"))));
+    EXPECT_EQ(boxes.count(), 0);
+}
+
 TEST_F(EditorServerGoneTest, OkAfterTheServerEndedSaysTheConnectionIsGoneAndReturnsUncheckedWhenTold)
 {
     OpenOnServer();
