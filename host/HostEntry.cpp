@@ -189,6 +189,7 @@ std::uint32_t HostParentWindow() { return parentWindow; }
 void ReleaseHostEntry()
 {
     fb::Worker::WaitForThreadsToEnd(WorkerEndBound);
+    fb::Database::WaitForDetachesToEnd(WorkerEndBound);
     FreeResultBuffer();
     ReleaseWidgetSupport();
     delete ownedApplication;
@@ -198,6 +199,7 @@ void ReleaseHostEntry()
 void AbandonHostEntryAtExit()
 {
     fb::Worker::WaitForThreadsToEnd(WorkerEndBound);
+    fb::Database::WaitForDetachesToEnd(WorkerEndBound);
     FreeResultBuffer();
     // Qt's own exit handlers have run in part: no Qt object is touched any more. The
     // application and its followers end with the process.

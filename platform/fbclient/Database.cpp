@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <condition_variable>
 #include <optional>
 #include <thread>
@@ -57,7 +58,18 @@ struct Ending {
     std::condition_variable doneWake;
     bool done = false;
     std::optional<Firebird::FbException> failure;
+    // A reference of the waiting side, so that it may still abort the connection;
+    // given back by whichever side is last.
+    Firebird::IAttachment* held = nullptr;
+    bool waiterGone = false;
 };
+
+// Threads that end an attachment, alive in the process. Trivially destroyed, so that
+// one left behind may still count itself out while the process's statics go.
+std::atomic<int> endingThreads{0};
+
+// How long a detach that was aborted on this side may still take.
+constexpr std::chrono::milliseconds kAfterAbort{1000};
 
 } // namespace
 
@@ -132,26 +144,71 @@ void Database::Disconnect()
         handles->attachment = std::exchange(d->attachment, nullptr);
     }
     // A server that stopped answering holds a detach (and each rollback before it)
-    // without limit: the thread that ends them is left to finish on its own then.
+    // without limit: after the bound the connection is closed on this side, which
+    // ends the waiting call, and a thread that still does not end is left to itself.
     auto ending = std::make_shared<Ending>();
+    ending->held = handles->attachment;
+    ending->held->addRef();
+    ++endingThreads;
     std::thread worker([handles, ending] {
         std::optional<Firebird::FbException> failure = endOnServer(*handles);
-        const std::lock_guard<std::mutex> lock(ending->mutex);
-        ending->failure = std::move(failure);
-        ending->done = true;
-        ending->doneWake.notify_all();
+        {
+            const std::lock_guard<std::mutex> lock(ending->mutex);
+            ending->failure = std::move(failure);
+            ending->done = true;
+            if (ending->waiterGone)
+                ReleaseHandle(ending->held);
+            ending->doneWake.notify_all();
+        }
+        --endingThreads;
     });
     std::unique_lock<std::mutex> lock(ending->mutex);
-    if (!ending->doneWake.wait_for(lock, d->detachBound, [&ending] { return ending->done; })) {
-        lock.unlock();
-        KeepThisModuleLoaded(); // its code must still be there when the server answers
-        worker.detach();
-        return;
+    const auto isDone = [&ending] { return ending->done; };
+    if (!ending->doneWake.wait_for(lock, d->detachBound, isDone)) {
+        try {
+            StatusScope status;
+            ending->held->cancelOperation(&status, fb_cancel_abort);
+        } catch (const Firebird::FbException&) {
+            // Ended meanwhile: nothing to abort.
+        }
+        if (!ending->doneWake.wait_for(lock, kAfterAbort, isDone)) {
+            ending->waiterGone = true;
+            lock.unlock();
+            KeepThisModuleLoaded(); // its code must still be there when it ends
+            worker.detach();
+            return;
+        }
     }
+    ReleaseHandle(ending->held);
+    const bool failed = ending->failure.has_value();
     lock.unlock();
     worker.join();
-    if (ending->failure)
+    if (failed)
         throw ToDatabaseError(*ending->failure, texts::Disconnecting);
+}
+
+bool Database::WaitForDetachesToEnd(std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (endingThreads.load() > 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void Database::AbortConnection()
+{
+    const std::lock_guard<std::mutex> lock(d->attachmentMutex);
+    if (!d->attachment)
+        return;
+    try {
+        StatusScope status;
+        d->attachment->cancelOperation(&status, fb_cancel_abort);
+    } catch (const Firebird::FbException&) {
+        // Nothing to close.
+    }
 }
 
 void Database::Reconnect()

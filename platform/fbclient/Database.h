@@ -63,10 +63,18 @@ public:
     // committed is not silently kept), closes every cursor, releases every prepared
     // statement and detaches. Nothing happens when not connected. The server's part
     // is done in a thread of its own: when the server has not answered within the
-    // detach bound, the call returns as if detached and leaves that thread to end the
-    // attachment when the server answers or the connection breaks (the library stays
-    // loaded until the process ends). The objects are free at once either way.
+    // detach bound, the connection is closed on this side (the server ends the
+    // attachment on its own), and a thread that still does not end is left to end
+    // when the client gives up (the library stays loaded until the process ends).
+    // The objects are free at once either way.
     void Disconnect();
+    // Closes the connection on this side, from any thread: a call that another thread
+    // waits in on a server that does not answer fails at once. Nothing happens when
+    // not connected.
+    void AbortConnection();
+    // Waits up to `bound` for every detach left to a thread of its own to end; true
+    // when none runs any more (the unload).
+    static bool WaitForDetachesToEnd(std::chrono::milliseconds bound);
     bool Connected() const;
     // Ends the attachment as Disconnect does, without an error, and attaches again:
     // after a lost connection, when the server is back.

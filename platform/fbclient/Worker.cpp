@@ -29,6 +29,8 @@ constexpr int kCancelAgainMilliseconds = 50;
 // How long a closing worker waits for its thread before leaving it behind: long
 // enough for a stopped statement and a detach, short enough not to feel like a hang.
 constexpr std::chrono::milliseconds kEndWait{300};
+// How long a worker whose connection was closed on this side may still take to end.
+constexpr std::chrono::milliseconds kAfterAbortWait{1000};
 
 // Worker threads alive in the process. Trivially destroyed, so that a thread left
 // behind may still count itself out while the process's statics go.
@@ -572,6 +574,12 @@ Worker::~Worker()
     while (!core_->ended && std::chrono::steady_clock::now() < deadline) {
         core_->CancelRunningLocked();
         core_->endedWake.wait_for(lock, std::chrono::milliseconds(kCancelAgainMilliseconds));
+    }
+    if (!core_->ended) {
+        // A server that does not answer takes no cancel: the connection is closed on
+        // this side, which ends the statement that waits for it.
+        core_->db.AbortConnection();
+        core_->endedWake.wait_for(lock, kAfterAbortWait, [this] { return core_->ended; });
     }
     if (!core_->ended)
         KeepThisModuleLoaded(); // an attach cannot be stopped: its code must stay

@@ -87,7 +87,7 @@ protected:
     QString name_;
 };
 
-TEST_F(StoppedServer, DisconnectReturnsWithinItsBoundAndTheAttachmentEndsOnceTheServerAnswers)
+TEST_F(StoppedServer, DisconnectReturnsWithinItsBoundAndLeavesNoThreadWaiting)
 {
     auto db = ConnectTo(server_, name_);
     db->SetDetachBound(300ms);
@@ -102,8 +102,11 @@ TEST_F(StoppedServer, DisconnectReturnsWithinItsBoundAndTheAttachmentEndsOnceThe
     server_.Pause();
     auto disconnecting = std::async(std::launch::async, [&db] { db->Disconnect(); });
     const bool returned = disconnecting.wait_for(kHangGuard) == std::future_status::ready;
+    // Closed on this side, the detach leaves no thread behind, the server still stopped.
+    const bool noneLeft = returned && fb::Database::WaitForDetachesToEnd(30s);
     server_.Resume();
     ASSERT_TRUE(returned) << "the detach waited for a server that does not answer";
+    EXPECT_TRUE(noneLeft) << "a detach thread still waits for the stopped server";
     EXPECT_NO_THROW(disconnecting.get());
     EXPECT_FALSE(db->Connected());
     EXPECT_FALSE(tr.Active());
@@ -117,7 +120,7 @@ TEST_F(StoppedServer, DisconnectReturnsWithinItsBoundAndTheAttachmentEndsOnceThe
     tr.Commit();
     db->Disconnect();
 
-    // What was left behind ends its attachment once the server answers again.
+    // The server ends the attachment it lost once it runs again.
     int left = -1;
     for (int i = 0; i < 600 && left != 0; ++i) {
         left = AttachmentsTo(server_, name_);

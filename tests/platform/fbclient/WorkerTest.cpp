@@ -330,4 +330,29 @@ TEST(WorkerServer, AfterARestartTheNextRunAttachesAgainAndSucceeds)
     EXPECT_EQ(gone.ends[0].outcome, fb::RunOutcome::ConnectionLost);
 }
 
+// A worker closed while its statement waits for a stopped server: the connection is
+// closed on this side and its thread ends, the server still stopped.
+TEST(WorkerServer, ClosingWhileAStatementWaitsForAStoppedServerLeavesNoThread)
+{
+    FirebirdServer server;
+    const QString name = server.BuildDatabase(u("t.fdb"), {}, u("create table T (X integer);\n"), false);
+    fb::Database main;
+    main.SetDatabaseName(name);
+    main.SetUserName(server.UserName());
+    main.SetPassword(server.Password());
+    main.Connect();
+    auto worker = std::make_unique<fb::Worker>(main);
+    Recorder recorder(*worker);
+    const int lane = worker->NewLane();
+    const SqlText count = SqlText::Keyword("select count(*) from T");
+    recorder.WaitFor(worker->Count(lane, count, {}), "finished");
+
+    server.Pause();
+    recorder.WaitFor(worker->Count(lane, count, {}), "started");
+    worker.reset();
+    const bool ended = fb::Worker::WaitForThreadsToEnd(30s) && fb::Database::WaitForDetachesToEnd(30s);
+    server.Resume();
+    EXPECT_TRUE(ended) << "a thread still waits for the stopped server";
+}
+
 } // namespace
