@@ -144,6 +144,12 @@ TEST(ServerMessages, KnownLinesInGermanNamesKept)
     EXPECT_EQ(GermanServerMessage(u("conversion error from string \"abc\"")),
               u("Der Wert \"abc\" lässt sich nicht in den Typ des Feldes umwandeln"));
     EXPECT_EQ(GermanServerMessage(u("something new")), u("something new"));
+    // What a server out of reach or gone makes the client say.
+    EXPECT_EQ(GermanServerMessage(u("Unable to complete network request to host \"127.0.0.1\".\n"
+                                     "-Failed to establish a connection.")),
+              u("Der Server \"127.0.0.1\" ist nicht erreichbar: Die Verbindung kann nicht aufgebaut werden"));
+    EXPECT_EQ(GermanServerMessage(u("Error writing data to the connection.")),
+              u("In die Verbindung kann nicht geschrieben werden"));
 }
 
 } // namespace
