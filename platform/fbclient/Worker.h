@@ -148,6 +148,7 @@ signals:
 private:
     int submitPending(Pending&& pending, int demand);
     void runStarted(int run, std::chrono::milliseconds slowAfter);
+    void runLeft(int run);
     void cancelAgain();
 
     std::shared_ptr<Core> core_;
