@@ -492,6 +492,7 @@ void Worker::Core::FetchRows(Cursor cursor)
             SendBatch(cursor, true);
             RunEnd paused;
             paused.atEnd = false;
+            paused.rows = cursor.held;
             PostEnd(run, lane, paused);
             parked.emplace(run, std::move(cursor));
             return;
@@ -509,7 +510,9 @@ void Worker::Core::FetchRows(Cursor cursor)
         const std::lock_guard<std::mutex> lock(mutex);
         demand.erase(run);
     }
-    PostEnd(run, lane, RunEnd{});
+    RunEnd end;
+    end.rows = cursor.held;
+    PostEnd(run, lane, end);
 }
 
 Worker::Worker(const Database& credentialsOf, QObject* parent)
