@@ -49,11 +49,13 @@ class TForm1 : public TsForm {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* owner = nullptr);
+    // `hostParams`: the settings of the host's call; without any the dialog shows no
+    // database and loads no selection.
+    explicit TForm1(QWidget* owner = nullptr, THostParams hostParams = {});
     ~TForm1() override;
 
-    // The whole parameter text of the call.
-    QString HostParams;
+    // The settings of the host's call, as the model holds them.
+    const THostParams& HostParams() const { return model_->HostParams(); }
 
     // The selections and the tree the dialog shows.
     TSelectionModel& Model() { return *model_; }
@@ -207,6 +209,9 @@ private:
     void LB_FieldsEnter();
     bool GR_SelKey(QKeyEvent* key);
     bool LB_FieldsKey(QKeyEvent* key);
+    void HideWhereClause();
+    // Escape, Tab and a click outside end the SQL view; true when the event is taken.
+    bool WhereClauseEvent(QObject* watched, QEvent* event);
     void ChooseAndLoad();
     void ChooseAndSave();
     // Asks before a command that would drop the current selection's changes; false:
@@ -232,6 +237,8 @@ private:
     bool AddFromFieldList(bool orLink);
     bool ChangeCurrentNode();
     bool DeleteCurrentNode();
+    // Where the cursor goes when the node is deleted: its previous sibling, else its parent.
+    ds::Bookmark NodeAfterDelete(ds::Bookmark node) const;
     bool RelinkCurrentNode(bool und);
     bool MayStartMove(ds::Bookmark node) const;
     bool MoveAllowed(const std::vector<ds::Bookmark>& nodes, int targetRow, int level) const;

@@ -55,7 +55,7 @@ TSelektionLive::~TSelektionLive() { Stop(); }
 
 QString TSelektionLive::Setting(const QString& name, const QString& fallback) const
 {
-    QString value = GetParamValue(form_.HostParams, name).trimmed();
+    QString value = form_.HostParams().Value(name).trimmed();
     if (value.isEmpty() && BasisDefs)
         value = BasisDefs->GetValue(name).trimmed();
     return value.isEmpty() ? fallback : value;

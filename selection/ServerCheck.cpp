@@ -136,17 +136,27 @@ std::vector<ds::Bookmark> ConditionNodes(TSelectionModel& model)
 
 bool ValueConverts(fb::Database& db, TSelectionModel& model, ds::Bookmark node, QString* message)
 {
-    const ParsedCondition parsed = ParseCondition(model.NodeText(node, NodeFields::Bezeichnung));
-    if (parsed.emptyTest())
-        return true;
+    const QString label = model.NodeText(node, NodeFields::Bezeichnung);
     const QString value = model.NodeText(node, NodeFields::Wert);
-    QString why;
-    if (ServerConverts(db, value, model.FieldList.TypeLetter(parsed.alias), &why))
-        return true;
-    if (message)
-        *message = TextByIdArgs(QStringLiteral("Der Wert \"%1\" passt nicht zum Feld %2: %3"),
-                                QStringLiteral("selektion_1913"), {value, parsed.alias, why});
-    return false;
+    const ParsedCondition parsed = ParseCondition(label);
+    const QString problem = ConditionValueProblem(label, value);
+    if (!problem.isEmpty()) {
+        if (message)
+            *message = problem;
+        return false;
+    }
+    // A range or a list converts when each of its values does; a relative date on a
+    // date field always does.
+    for (const QString& part : ValuesToConvert(label, value, model.FieldList)) {
+        QString why;
+        if (ServerConverts(db, part, model.FieldList.TypeLetter(parsed.alias), &why))
+            continue;
+        if (message)
+            *message = TextByIdArgs(QStringLiteral("Der Wert \"%1\" passt nicht zum Feld %2: %3"),
+                                    QStringLiteral("selektion_1913"), {part, parsed.alias, why});
+        return false;
+    }
+    return true;
 }
 
 bool ValuesConvert(fb::Database& db, TSelectionModel& model, QString* message)

@@ -73,6 +73,7 @@ using TreeBuilder = void (*)(TSelectionModel&);
 struct TreeCase {
     const char* name;
     TreeBuilder build;
+    const char16_t* hostParams = u"";
 };
 
 const TreeCase treeCases[] = {
@@ -93,10 +94,7 @@ const TreeCase treeCases[] = {
          const int c = addCondition(m, m.ConditionGroupId, u("ODER Umsatz >"), u("5000,5"));
          addCondition(m, c, u("UND Geburtstag nicht_leer"), QString());
      }},
-    {"default filter", [](TSelectionModel& m) {
-         m.HostParams = u("Filter=Kunden bis 42\r\nFilterSQL=KDNR <= 42");
-         m.ApplyHostValues();
-     }},
+    {"default filter", [](TSelectionModel& m) { m.ApplyHostValues(); }, u"Filter=Kunden bis 42\r\nFilterSQL=KDNR <= 42"},
 };
 
 TEST(LiveCount, CountsMatchTheRowsTheHostGetsForTheReturnedCondition)
@@ -107,7 +105,7 @@ TEST(LiveCount, CountsMatchTheRowsTheHostGetsForTheReturnedCondition)
     TLiveCounter counter(worker, {}, results.Handler());
     for (const TreeCase& c : treeCases) {
         SCOPED_TRACE(c.name);
-        TSelectionModel model;
+        TSelectionModel model(THostParams::FromText(QString::fromUtf16(c.hostParams)));
         startDemoTree(model);
         c.build(model);
         const quint64 request =
