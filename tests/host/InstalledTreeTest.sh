@@ -8,7 +8,8 @@
 # The CTest entry passes the build's facts in the environment: CMAKE, PKG_CONFIG,
 # ZADU_SOURCE, ZADU_BUILD, ZADU_VERSION, ZADU_SOVERSION, ZADU_BINDIR, ZADU_LIBDIR,
 # ZADU_INCLUDEDIR, ZADU_DATADIR, ZADU_DOCDIR (relative to the prefix), ZADU_SELHOST,
-# ZADU_DEMODB (the built programs).
+# ZADU_DEMODB (the built programs), ZADU_PROBE_FLAGS (compiler flags the small host
+# needs to load this build's library, such as the sanitizers').
 set -uo pipefail
 
 failures=0
@@ -94,7 +95,8 @@ int main(void)
     return 0;
 }
 EOF
-if "$CMAKE" -S "$work/host" -B "$work/host/build" -DCMAKE_PREFIX_PATH="$prefix" >"$work/host.log" 2>&1 &&
+if "$CMAKE" -S "$work/host" -B "$work/host/build" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_C_FLAGS="${ZADU_PROBE_FLAGS:-}" -DCMAKE_EXE_LINKER_FLAGS="${ZADU_PROBE_FLAGS:-}" >"$work/host.log" 2>&1 &&
     "$CMAKE" --build "$work/host/build" >>"$work/host.log" 2>&1; then
   expect_equal "find_package include folder and library file" \
     "$(printf '%s\n%s' "$prefix/$ZADU_INCLUDEDIR" "$lib/zaDuruvadev.so.$ZADU_VERSION")" "$(cat "$work/host/build/found.txt")"
