@@ -115,6 +115,8 @@ public:
     // The move handler of GR_1: whether the nodes may go before shown row targetRow at
     // tree level `level`, and the move itself unless checkOnly.
     bool MoveNodes(const std::vector<ds::Bookmark>& nodes, int targetRow, int level, bool checkOnly);
+    // Why the move handler refuses a move, for the user; empty when it is allowed.
+    QString MoveRefusal(const std::vector<ds::Bookmark>& nodes, int targetRow, int level) const;
     // PopupMenu2 opens only on a row within the condition group, the group node aside.
     bool PopupAllowedAt(int row) const;
     // A field from LB_Fields may be dropped on the shown row: within the condition
@@ -236,6 +238,7 @@ private:
     bool RelinkCurrentNode(bool und);
     bool MayStartMove(ds::Bookmark node) const;
     bool MoveAllowed(const std::vector<ds::Bookmark>& nodes, int targetRow, int level) const;
+
 
     std::unique_ptr<TSelectionHistories> histories_;
     std::unique_ptr<TSelectionModel> model_;

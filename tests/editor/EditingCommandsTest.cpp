@@ -289,30 +289,37 @@ TEST_F(EditingCommandsTest, TheMoveHandlerRefusesEveryMoveItsRulesForbid)
     // 6 C "ODER Name =", 7 Sortierung, 8 Name, 9 Ort.
     ASSERT_EQ(TreeLabels(), (QStringList{u("Einstellungen"), u("Etiketten je Adresse"), u("Selektion"), u("Ort ="),
                                          u("UND Nr >"), u("ODER Name ="), u("Sortierung"), u("Name"), u("Ort")}));
+    // Why a move is refused, as the user reads it while dragging.
+    const char* const group = "Eine Gruppe bleibt an ihrem Platz.";
+    const char* const conditions = "Bedingungen bleiben in der Gruppe \"Selektion\".";
+    const char* const sorts = "Sortierfelder bleiben direkt unter \"Sortierung\".";
+    const char* const subtree = "Ein Knoten kann nicht in seinen eigenen Zweig.";
     struct Case {
         const char* node;
         int targetRow, level;
         bool allowed;
+        const char* refusal;
     } const cases[] = {
-        {"Ort =", 4, 1, false},        // the top level
-        {"Selektion", 8, 2, false},    // a group node
-        {"ODER Name =", 2, 2, false},  // the row before is outside the condition group
-        {"ODER Name =", 8, 2, false},  // onto the sort rows
-        {"Ort =", 7, 2, false},        // level 2 on a row outside the condition group
-        {"Ort =", 5, 3, false},        // into its own subtree
-        {"Name", 5, 2, false},         // a sort entry into the condition group
-        {"Ort", 9, 3, false},          // a sort entry below another one
-        {"Etiketten je Adresse", 8, 2, false}, // a settings node
-        {"Name", 3, 2, false},         // a sort entry above the sort group
-        {"Ort =", 7, 3, true},         // level 3 after C: A becomes a child of C
-        {"ODER Name =", 5, 3, true},   // C before B, below A
-        {"Ort", 8, 2, true},           // sort entries change places
-        {"Name", 10, 2, true},         // to the end of the sort list
+        {"Ort =", 4, 1, false, conditions},        // the top level
+        {"Selektion", 8, 2, false, group},         // a group node
+        {"ODER Name =", 2, 2, false, conditions},  // the row before is outside the condition group
+        {"ODER Name =", 8, 2, false, conditions},  // onto the sort rows
+        {"Ort =", 7, 2, false, conditions},        // level 2 on a row outside the condition group
+        {"Ort =", 5, 3, false, subtree},           // into its own subtree
+        {"Name", 5, 2, false, sorts},              // a sort entry into the condition group
+        {"Ort", 9, 3, false, sorts},               // a sort entry below another one
+        {"Etiketten je Adresse", 8, 2, false, sorts}, // a settings node
+        {"Name", 3, 2, false, sorts},              // a sort entry above the sort group
+        {"Ort =", 7, 3, true, ""},                 // level 3 after C: A becomes a child of C
+        {"ODER Name =", 5, 3, true, ""},           // C before B, below A
+        {"Ort", 8, 2, true, ""},                   // sort entries change places
+        {"Name", 10, 2, true, ""},                 // to the end of the sort list
     };
     const TTreeSnapshot start = Snapshot();
     for (const Case& c : cases) {
         const std::string what = std::string(c.node) + " to " + std::to_string(c.targetRow) + "/" + std::to_string(c.level);
         EXPECT_EQ(form->MoveNodes({Node(u(c.node))}, c.targetRow, c.level, true), c.allowed) << what;
+        EXPECT_EQ(form->MoveRefusal({Node(u(c.node))}, c.targetRow, c.level), u(c.refusal)) << what;
         EXPECT_TRUE(Snapshot().SameTree(start)) << what;
     }
     // A real move, undone exactly.
