@@ -42,23 +42,29 @@ class DataSource;
 }
 namespace fb {
 class Database;
+class Worker;
 }
 
 class TForm1 : public TsForm {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* owner = nullptr);
+    // `hostParams`: the settings of the host's call; without any the dialog shows no
+    // database and loads no selection.
+    explicit TForm1(QWidget* owner = nullptr, THostParams hostParams = {});
     ~TForm1() override;
 
-    // The whole parameter text of the call.
-    QString HostParams;
+    // The settings of the host's call, as the model holds them.
+    const THostParams& HostParams() const { return model_->HostParams(); }
 
     // The selections and the tree the dialog shows.
     TSelectionModel& Model() { return *model_; }
     // Path of the selection file in use.
     QString SelectionFile() const { return model_->SelectionFile; }
     fb::Database& Database() { return *FIB_Main; }
+    // The background worker of the dialog's pick lists, lookups and counts, on an
+    // attachment of its own; null until the database is connected.
+    fb::Worker* Worker() const { return worker_.get(); }
 
     // --- commands (menus, buttons, keys) -------------------------------------------------
     // "Feldliste ändern": the field selection dialog over the field list.
@@ -243,6 +249,7 @@ private:
     std::unique_ptr<TSelectionHistories> histories_;
     std::unique_ptr<TSelectionModel> model_;
     std::unique_ptr<fb::Database> FIB_Main;
+    std::unique_ptr<fb::Worker> worker_;
     bool shown_ = false;
     bool connectionFailed_ = false; // the dialog only waits for its queued end
     // The field list was changed after the file's last write (-1: not changed).

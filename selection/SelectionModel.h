@@ -10,6 +10,8 @@
 #include "selection/FieldList.h"
 #include "selection/SelectionWords.h"
 
+#include "basis/HostParams.h"
+
 #include "platform/dataset/MemTable.h"
 #include "platform/dataset/MemTableTree.h"
 #include "platform/fbclient/SqlText.h"
@@ -22,8 +24,9 @@
 
 class TSelectionModel {
 public:
-    // Reads the editor's words through TextById and creates the three tables.
-    TSelectionModel();
+    // Reads the editor's words through TextById and creates the three tables; the
+    // call's parameters are the ones the host passed to this dialog.
+    explicit TSelectionModel(THostParams hostParams = {});
     ~TSelectionModel();
     TSelectionModel(const TSelectionModel&) = delete;
     TSelectionModel& operator=(const TSelectionModel&) = delete;
@@ -40,7 +43,7 @@ public:
     ds::MemTable& ScratchTable() { return *scratch_; }
 
     // --- members of the editor -----------------------------------------------------
-    QString HostParams;    // the whole parameter text of the call
+    const THostParams& HostParams() const { return hostParams_; }
     QString SelectionFile; // path of the selection file in use
     int SettingsGroupId = 0;
     int ConditionGroupId = 0;
@@ -112,8 +115,10 @@ public:
     SqlText ReturnedWhereSql();
     // Whether OK returns the host's own texts (the default-filter node reads "JA").
     bool UsesHostFilter() const;
-    // The SQL fragment of one condition node.
+    // The SQL fragment of one condition node, without the NICHT of the node.
     SqlText ConditionSql(ds::Bookmark node) const;
+    // Whether a condition node negates itself together with its subtree (NICHT).
+    bool NegatesNode(ds::Bookmark node) const;
     // The sort list after ORDER BY, and its description; cursor on the sort group.
     QString BuildOrder();
     QString BuildOrderText();
@@ -185,6 +190,7 @@ private:
     QString CurrentSelectionName() const;
     void WriteListWithoutRedisplay();
 
+    THostParams hostParams_;
     std::unique_ptr<ds::MemTable> nodes_;
     std::unique_ptr<ds::MemTable> selections_;
     std::unique_ptr<ds::MemTable> scratch_;

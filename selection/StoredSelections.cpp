@@ -221,18 +221,23 @@ void TSelectionModel::ApplyHostValues()
         const QString name = NodeText(node, NodeFields::Feldname);
         if (name.isEmpty())
             continue;
-        const QString value = GetParamValue(HostParams, name);
+        if (THostParams::IsCredentialName(name)) {
+            // Whatever a file carried under a credential's name is not shown.
+            SetNodeValue(node, NodeFields::Wert, QString());
+            continue;
+        }
+        const QString value = hostParams_.Value(name);
         if (!value.isEmpty())
             SetNodeValue(node, NodeFields::Wert, value);
-        const QString list = GetParamValue(HostParams, name + QStringLiteral(".Liste"));
+        const QString list = hostParams_.Value(QString(name + QStringLiteral(".Liste")));
         if (!list.isEmpty()) {
             QStringList entries;
             SplitFields(list, entries, QLatin1Char(';'), false);
             SetNodeValue(node, NodeFields::Liste, entries.join(QLatin1String("\r\n")));
         }
     }
-    const QString filter = GetParamValue(HostParams, QStringLiteral("Filter"));
-    if (!filter.isEmpty() && !GetParamValue(HostParams, QStringLiteral("FilterSQL")).isEmpty())
+    const QString filter = hostParams_.Value(u"Filter");
+    if (!filter.isEmpty() && !hostParams_.Value(u"FilterSQL").isEmpty())
         AddDefaultFilterNodes(filter);
 }
 
@@ -280,6 +285,10 @@ void TSelectionModel::FillScratchFromTree()
         for (size_t i = 0; i < nodeIndex.size(); ++i)
             if (nodeIndex[i] >= 0)
                 copyValue(*scratch_->Fields(int(i)), nodes_->BookmarkValue(node, nodeIndex[i]));
+        // A settings node named after a credential is stored with an empty value.
+        if (THostParams::IsCredentialName(NodeText(node, NodeFields::Feldname)))
+            if (ds::Field* wert = scratch_->FindField(NodeFields::Wert))
+                wert->Clear();
         scratch_->Post();
     }
 }
