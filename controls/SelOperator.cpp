@@ -136,7 +136,7 @@ TFOperation::TFOperation(QWidget* owner) : QDialog(owner)
     BT_OK->setObjectName(QStringLiteral("BT_OK"));
     BT_OK->setAutoDefault(false);
     BT_OK->setDefault(true);
-    connect(BT_OK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BT_OK, &QPushButton::clicked, this, &TFOperation::AcceptCheckedValue);
     BT_Cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("&Abbrechen"), this);
     BT_Cancel->setObjectName(QStringLiteral("BT_Cancel"));
     BT_Cancel->setAutoDefault(false);
@@ -163,6 +163,17 @@ TFOperation::TFOperation(QWidget* owner) : QDialog(owner)
     setTabOrder(BT_OK, BT_Cancel);
     setTabOrder(BT_Cancel, ED_Fieldname);
     SetItemIndex(0);
+}
+
+void TFOperation::AcceptCheckedValue()
+{
+    const QString reason = CheckValue && ED_Value->isVisible() ? CheckValue(ItemIndex(), ED_Value->text()) : QString();
+    if (reason.isEmpty()) {
+        accept();
+        return;
+    }
+    MsgBox(QStringLiteral("!O"), windowTitle(), reason, QStringLiteral("SelOperator_2"));
+    ED_Value->setFocus(Qt::OtherFocusReason);
 }
 
 int TFOperation::ItemIndex() const { return items_->checkedId(); }
@@ -220,8 +231,10 @@ bool TFOperation::FilterValueKey(QKeyEvent* key)
         return false;
     QChar c = text[0];
     const bool control = c.unicode() < 32 || c.unicode() == 127;
-    // Keys that are commands rather than characters pass (Enter, Escape, Tab, Delete).
-    if (control && !(key->modifiers() & Qt::ControlModifier))
+    // Keys that are commands rather than characters pass (Enter, Escape, Tab, Delete,
+    // and Ctrl+A and the other editing shortcuts, whatever text the platform gives them).
+    if ((control && !(key->modifiers() & Qt::ControlModifier)) || key->matches(QKeySequence::SelectAll)
+        || key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))
         return false;
     if (!CheckKey(c, FormatForFieldType(FieldType))) {
         QApplication::beep();

@@ -167,6 +167,10 @@ public:
     TStartMoveEvent OnsStartMove;
     TMoveRecordsEvent OnMoveRecords;
     TMoveRefusedEvent OnsMoveRefused;
+    // Sender, the node, the text the cell editor would store: why the row's field
+    // cannot take it (empty: it can). A refused text is not stored; the message is
+    // shown and the cell editor opens again with the text for correcting.
+    std::function<QString(TsDatagrid* sender, ds::Bookmark node, const QString& text)> OnsCheckValue;
 
     // --- text image --------------------------------------------------------------------------
     // Reads a text image into the node table (see Numbering); rows of fields the table
@@ -286,6 +290,7 @@ private:
     void MoveToNextRow();
     bool AskMove(bool checkOnly);
     void ShowMoveRefusal(const QPoint& pos);
+    void RefuseValue(ds::Bookmark node, const QString& text, const QString& reason);
     void FollowTableCurrent(const QModelIndex& index);
     void ViewExpansionChanged(const QModelIndex& index, bool expanded);
     void TableExpansionChanged(const QModelIndex& index, bool expanded);

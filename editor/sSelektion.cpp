@@ -251,6 +251,9 @@ void TForm1::buildTreePanel()
     GR_1->OnsButtonClick = [this](QObject* editor, ds::DataSet*, QString&) {
         RunUserCommand([this, editor] { PickNodeValue(editor); });
     };
+    GR_1->OnsCheckValue = [this](TsDatagrid*, ds::Bookmark node, const QString& text) {
+        return TypedValueRefusal(node, text);
+    };
     GR_1->installEventFilter(this);
     connect(GR_1, &TsDatagrid::currentNodeChanged, this, [this] { UpdateTreeButtons(); });
     connect(GR_1, &TsDatagrid::valueCommitted, this, [this] {

@@ -154,6 +154,11 @@ public:
     // F2 or the value cell's button: the condition's pick list, or the dialog of a
     // setting whose Button is 5; a picked value becomes the node's Wert.
     void PickNodeValue(QObject* cellEditor = nullptr);
+    // Why a condition's field cannot compare with a value (German, naming the field);
+    // empty when it can. The server reads dates as the condition will be read.
+    QString ConditionValueRefusal(const QString& label, const QString& value);
+    // The same for a text typed into a node's value cell; empty for other nodes.
+    QString TypedValueRefusal(ds::Bookmark node, const QString& text);
 
     // --- components -------------------------------------------------------------------------------
     TsNavBar* sNavBar1 = nullptr;
@@ -222,6 +227,7 @@ private:
     bool FieldListUnsaved() const;
     void ShowStamp(const QString& caption);
     QString PickSettingValue();
+    QString PickConditionDate(const QString& current);
     void TakePickedValue(const QString& value, QObject* cellEditor);
     ds::Bookmark CurrentNode() const;
 

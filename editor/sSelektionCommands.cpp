@@ -343,6 +343,12 @@ bool TForm1::EditCondition(const QString& label, const QString& value, QString& 
     dialog.ED_Fieldname->setText(alias);
     dialog.ED_Value->setText(value);
     dialog.Database = FIB_Main.get();
+    dialog.CheckValue = [&](int chosen, const QString& typed) {
+        if (chosen == IndexEmpty || chosen == IndexNotEmpty)
+            return QString();
+        const QString word = model.Words.WordForDialogChoice(chosen, dialog.CB_GROSS->isChecked());
+        return ConditionValueRefusal(QuoteAlias(alias) + QLatin1Char(' ') + word, typed);
+    };
     dialog.ApplyVisibility();
     if (dialog.exec() != QDialog::Accepted)
         return false;

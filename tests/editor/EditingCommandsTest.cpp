@@ -8,6 +8,8 @@
 #include "controls/SelOperator.h"
 #include "editor/sDataGrid.h"
 #include "editor/sUndo.h"
+#include "forms/sGridEditor.h"
+#include "selection/ConditionLabels.h"
 #include "selection/NodeTable.h"
 #include "tests/support/WhenModalShown.h"
 
@@ -250,6 +252,65 @@ TEST_F(EditingCommandsTest, TheCurrentRowStaysMarkedWhileTheFieldListHasTheFocus
     EXPECT_EQ(backgroundOf(u("Ort =")), form->GR_1->InactiveHighlightColor());
     EXPECT_NE(backgroundOf(u("Sortierung")), form->GR_1->InactiveHighlightColor());
     EXPECT_NE(indicatorOf(u("Ort =")), indicatorOf(u("Sortierung"))) << "the row indicator";
+}
+
+TEST_F(EditingCommandsTest, AValueTheFieldCannotCompareWithIsRefusedWhereItIsTyped)
+{
+    Add(u("Selektion"), u("Nr"), 0, u("5"));
+    Add(u("Selektion"), u("Datum"), 0, u("01.02.2020"));
+    struct Case {
+        const char* label;
+        const char* typed;
+        const char* stored; // the value the node keeps
+        bool refused;
+    };
+    const Case cases[] = {
+        {"ODER Nr =", "abc", "5", true},
+        {"ODER Datum =", "31.02.2020", "01.02.2020", true},
+        {"ODER Nr =", "1,5", "1,5", false},
+        {"ODER Datum =", "29.02.2020", "29.02.2020", false},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        TypeValue(u(c.label), u(c.typed));
+        QApplication::processEvents();
+        EXPECT_EQ(Value(u(c.label)), u(c.stored)) << c.typed;
+        ASSERT_EQ(boxes.count(), c.refused ? 1 : 0) << c.typed;
+        if (!c.refused)
+            continue;
+        EXPECT_TRUE(boxes.last().text.contains(u(c.typed))) << boxes.last().text.toStdString();
+        EXPECT_TRUE(boxes.last().text.contains(LabelToken(u(c.label).mid(5), 0))) << boxes.last().text.toStdString();
+        ASSERT_TRUE(form->GR_1->EditorShowing()) << c.typed << ": the cell is open again";
+        EXPECT_EQ(form->GR_1->CellEditor()->text(), u(c.typed)) << "the user's text, for correcting";
+        EXPECT_EQ(form->GR_1->CurrentNode(), Node(u(c.label)));
+        form->GR_1->CloseCellEditor();
+    }
+}
+
+TEST_F(EditingCommandsTest, TheOperatorDialogKeepsAValueTheFieldCannotCompareWith)
+{
+    GoTo(u("Selektion"));
+    ChooseField(u("Nr"));
+    bool stayedOpen = false;
+    QString keptText;
+    WhenModalShown<TFOperation>([&](TFOperation& dialog) {
+        dialog.SetItemIndex(0);
+        dialog.ED_Value->setText(u("abc"));
+        dialog.BT_OK->click();
+        stayedOpen = dialog.isVisible();
+        keptText = dialog.ED_Value->text();
+        QTest::keyClick(dialog.ED_Value, Qt::Key_A, Qt::ControlModifier); // selects all in a number field
+        QTest::keyClicks(dialog.ED_Value, u("1.5"));
+        dialog.BT_OK->click();
+    });
+    form->SB_Add->click();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(keptText, u("abc"));
+    ASSERT_EQ(boxes.count(), 1) << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.contains(u("Nr"))) << boxes.last().text.toStdString();
+    EXPECT_EQ(boxes.last().id, u("SELOPERATOR_2"));
+    const QString value = Value(u("ODER Nr ="));
+    EXPECT_TRUE(value == u("1.5") || value == u("1,5")) << value.toStdString();
 }
 
 TEST_F(EditingCommandsTest, ReLinkingAndThePopupMenuRule)
