@@ -8,12 +8,14 @@
 #include "controls/SelOperator.h"
 #include "editor/sDataGrid.h"
 #include "editor/sUndo.h"
+#include "forms/SDATE.h"
 #include "forms/sGridEditor.h"
 #include "selection/ConditionLabels.h"
 #include "selection/NodeTable.h"
 #include "tests/support/WhenModalShown.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QImage>
@@ -311,6 +313,21 @@ TEST_F(EditingCommandsTest, TheOperatorDialogKeepsAValueTheFieldCannotCompareWit
     EXPECT_EQ(boxes.last().id, u("SELOPERATOR_2"));
     const QString value = Value(u("ODER Nr ="));
     EXPECT_TRUE(value == u("1.5") || value == u("1,5")) << value.toStdString();
+}
+
+TEST_F(EditingCommandsTest, ADateConditionPicksItsValueInTheCalendar)
+{
+    Add(u("Selektion"), u("Datum"), 0, u("24.12.2023"));
+    GoTo(u("ODER Datum ="));
+    QDate shown;
+    WhenModalShown<TsDatum>([&](TsDatum& dialog) {
+        shown = dialog.ED_Kalender->selectedDate();
+        dialog.ED_Kalender->setSelectedDate(QDate(2023, 12, 31));
+        dialog.BT_OK->click();
+    });
+    form->PickNodeValue();
+    EXPECT_EQ(shown, QDate(2023, 12, 24));
+    EXPECT_EQ(Value(u("ODER Datum =")), u("31.12.2023"));
 }
 
 TEST_F(EditingCommandsTest, ReLinkingAndThePopupMenuRule)
