@@ -2,6 +2,7 @@
 
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
+#include "basis/widgets/ZoomLook.h"
 #include "controls/DialogLook.h"
 #include "controls/FSelGrid.h"
 #include "platform/fbclient/Database.h"
@@ -97,8 +98,8 @@ TFOperation::TFOperation(QWidget* owner) : QDialog(owner)
     setObjectName(QStringLiteral("FOperation"));
     setWindowTitle(QStringLiteral("Operation"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFont(ArialPixels(12));
-    resize(350, 347);
+    setFont(ArialPixels(ZoomPixels(12)));
+    resize(ZoomPixels(350), ZoomPixels(347));
 
     LA_Feldname = new QLabel(QStringLiteral("Feldname"), this);
     LA_Feldname->setObjectName(QStringLiteral("LA_Feldname"));
@@ -162,6 +163,14 @@ TFOperation::TFOperation(QWidget* owner) : QDialog(owner)
     setTabOrder(ED_Value, BT_OK);
     setTabOrder(BT_OK, BT_Cancel);
     setTabOrder(BT_Cancel, ED_Fieldname);
+    // Whatever item is chosen, the dialog keeps one layout: hidden parts keep their room.
+    for (QWidget* part : {static_cast<QWidget*>(CB_GROSS), static_cast<QWidget*>(ED_Value),
+                          static_cast<QWidget*>(SpeedButton1)}) {
+        QSizePolicy policy = part->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        part->setSizePolicy(policy);
+    }
+    UseZoomStyle(*this);
     SetItemIndex(0);
 }
 

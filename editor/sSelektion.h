@@ -15,7 +15,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <QFont>
+
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -263,4 +266,5 @@ private:
     bool closing_ = false;
     bool ignoreTreeEdits_ = false;
     TSelektionLive* live_ = nullptr; // a child of the form
+    std::optional<QFont> hostToolTipFont_; // given back when the dialog goes
 };
