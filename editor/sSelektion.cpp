@@ -90,6 +90,7 @@ TForm1::~TForm1()
     model_->DetachListHandlers();
     model_->OnSelectionDisplayed = nullptr;
     model_->OnFieldListChanged = nullptr;
+    model_->OnStampChanged = nullptr;
     // The controls and the data source follow the model's tables; they go before them.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     delete ds1;
@@ -405,6 +406,7 @@ void TForm1::ShowDialog()
     model.NodeTable().Tree().SetDefaultExpanded(true);
 
     model.OnFieldListChanged = [this] { RebuildFieldBox(); };
+    model.OnStampChanged = [this](const QString& caption) { ShowStamp(caption); };
     model.OnSelectionDisplayed = [this](const QString& caption) {
         ShowStamp(caption);
         RefreshGrid();
