@@ -64,6 +64,9 @@ public:
     std::function<void()> OnFieldListChanged;
     // Called after a stored selection was displayed, with the stamp caption.
     std::function<void(const QString& stampCaption)> OnSelectionDisplayed;
+    // Called when the current selection's stamp changed without a display (saved,
+    // created, or the list emptied by a failed load).
+    std::function<void(const QString& stampCaption)> OnStampChanged;
 
     // --- change notices ---------------------------------------------------------------
     // The tree or the current node changed: a node was added, removed, moved or given
@@ -151,6 +154,8 @@ public:
     // Shows the current stored selection's tree (when it has a DEFINITION) with the host
     // values, and returns the stamp caption "Geändert: date (user)".
     QString DisplayCurrentSelection();
+    // "Geändert: date (user)" of the current stored selection.
+    QString CurrentStamp() const;
     // Puts the host's values into the settings nodes and, with Filter and FilterSQL,
     // adds the default-filter node pair. Nothing is posted.
     void ApplyHostValues();
@@ -176,7 +181,8 @@ public:
     void DetachListHandlers();
     bool ListHandlersAttached() const { return !handlers_.empty(); }
     // Replaces the selection list by another file's selections; on success displays the
-    // current one and attaches the handlers again, else they stay detached.
+    // first one and attaches the handlers again, else they stay detached and the tree
+    // is emptied with the list, so that nothing of the selection before is left.
     bool LoadOtherSelectionFile(const QString& path);
 
     // --- result -------------------------------------------------------------------------------
