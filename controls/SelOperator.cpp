@@ -2,6 +2,7 @@
 
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
+#include "basis/TextIds.h"
 #include "controls/DialogLook.h"
 #include "controls/FSelGrid.h"
 #include "platform/fbclient/Database.h"

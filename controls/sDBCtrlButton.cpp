@@ -4,14 +4,14 @@
 #include "controls/sDBCtrl.h"
 
 #include "basis/BasisDefs.h"
-#include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
+#include "basis/CallbackGuard.h"
 #include "forms/SDATE.h"
 #include "forms/sNavBar.h"
 #include "forms/sPictures.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
-#include "forms/sGridUi.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -4,6 +4,7 @@
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
 #include "controls/sDBCtrl.h"
 #include "controls/sGridBtnQuery.h"
 #include "data/sTable.h"

@@ -7,8 +7,8 @@
 #include "basis/BasisDefs.h"
 #include "basis/DateTime.h"
 #include "basis/Exceptions.h"
-#include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
 #include "data/sTableSupport.h"
 #include "platform/fbclient/SqlText.h"
 #include "platform/fbclient/Statement.h"
@@ -193,7 +193,7 @@ void TsCustomTable::CheckUniqueRow()
         count = 0;
     }
     if (count != 1)
-        throw Exception(TextById(QStringLiteral("Kein Ändern möglich"), QStringLiteral("sTable_1076")));
+        throw ErrorById(QStringLiteral("Kein Ändern möglich"), QStringLiteral("sTable_1076"));
 }
 
 void TsCustomTable::StampRow()

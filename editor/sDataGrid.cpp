@@ -8,6 +8,7 @@
 #include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
 #include "platform/stream/ClassRegistry.h"
 
 #include <QGuiApplication>

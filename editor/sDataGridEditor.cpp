@@ -5,13 +5,13 @@
 
 #include "editor/sDataGridModel.h"
 #include "forms/sGridEditor.h"
-#include "forms/sGridUi.h"
 #include "selection/NodeTable.h"
 
 #include "basis/BasisDefs.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
 #include "basis/widgets/QtColor.h"
+#include "basis/CallbackGuard.h"
 #include "platform/dataset/MemTableTree.h"
 
 #include <QCoreApplication>

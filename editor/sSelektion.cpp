@@ -10,7 +10,6 @@
 #include "editor/sDataGrid.h"
 
 #include "forms/sGrid.h"
-#include "forms/sGridUi.h"
 #include "forms/sNavBar.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/fbclient/Database.h"
@@ -22,6 +21,8 @@
 #include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
+#include "basis/CallbackGuard.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -336,12 +337,7 @@ void TForm1::showEvent(QShowEvent* event)
         move(screen->availableGeometry().center() - rect().center());
     if (HostParams().IsEmpty())
         return;
-    try {
-        ShowDialog();
-    } catch (const EAbort&) {
-    } catch (const Exception& error) {
-        ShowError(QStringLiteral("XO"), QString(), error);
-    }
+    RunUserCommand([this] { ShowDialog(); });
 }
 
 bool TForm1::ConnectDatabase()
@@ -408,12 +404,8 @@ void TForm1::done(int result)
         ReturnValue = QStringLiteral("False");
     if (!closing_) {
         closing_ = true;
-        try {
-            CloseQuery();
-        } catch (const EAbort&) {
-        } catch (const Exception& error) {
+        if (RunUserCommand([this] { CloseQuery(); }) == CommandOutcome::Failed) {
             // The changes stay on screen; the host gets nothing until the dialog ends.
-            ShowError(QStringLiteral("XO"), QString(), error);
             closing_ = false;
             ReturnValue = QStringLiteral("False");
             return;

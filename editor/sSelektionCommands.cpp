@@ -11,10 +11,10 @@
 #include "selection/ConditionLabels.h"
 #include "selection/NodeTable.h"
 
-#include "forms/sGridUi.h"
 
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/CallbackGuard.h"
 
 #include <QCheckBox>
 #include <QDropEvent>

@@ -7,9 +7,9 @@
 #include "basis/BasisDefs.h"
 #include "basis/widgets/QtColor.h"
 #include "basis/MsgBox.h"
+#include "basis/CallbackGuard.h"
 #include "forms/sGridEditor.h"
 #include "forms/sGridModel.h"
-#include "forms/sGridUi.h"
 #include "platform/dataset/DataSetTableModel.h"
 #include "platform/stream/ClassRegistry.h"
 
@@ -315,7 +315,7 @@ void TsGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     if (followingDataSet_ || !current.isValid() || !previous.isValid()
         || model_->SourceRow(current.row()) == source_->CurrentRow())
         return;
-    if (!RunUserCommand([this, row = model_->SourceRow(current.row())] { source_->SetCurrentRow(row); }))
+    if (RunUserCommand([this, row = model_->SourceRow(current.row())] { source_->SetCurrentRow(row); }) != CommandOutcome::Done)
         FollowDataSetRow(source_->CurrentRow());
 }
 

@@ -4,9 +4,9 @@
 #include "forms/sGrid.h"
 
 #include "basis/BasisDefs.h"
-#include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
-#include "forms/sGridUi.h"
+#include "basis/TextIds.h"
+#include "basis/CallbackGuard.h"
 #include "forms/sProper.h"
 #include "platform/stream/ComponentStream.h"
 #include "platform/stream/TextFile.h"

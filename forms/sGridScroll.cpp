@@ -6,8 +6,8 @@
 
 #include "forms/sGridEditor.h"
 #include "forms/sGridModel.h"
-#include "forms/sGridUi.h"
 #include "platform/dataset/DataSetTableModel.h"
+#include "basis/CallbackGuard.h"
 
 #include <QHeaderView>
 #include <QScopeGuard>
@@ -115,7 +115,7 @@ void TsGrid::GoToEnd(bool last)
         return;
     CloseEditorForMove();
     model_->BeginMove();
-    const bool done = RunUserCommand([data, last] { last ? data->Last() : data->First(); });
+    const bool done = RunUserCommand([data, last] { last ? data->Last() : data->First(); }) == CommandOutcome::Done;
     if (done) {
         fromStart_ = last ? -1 : 0;
         toEnd_ = last ? 0 : -1;

@@ -4,9 +4,9 @@
 #include "forms/sNavBar.h"
 
 #include "basis/BasisDefs.h"
-#include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
-#include "forms/sGridUi.h"
+#include "basis/TextIds.h"
+#include "basis/CallbackGuard.h"
 #include "forms/sPictures.h"
 #include "platform/stream/ClassRegistry.h"
 

@@ -9,6 +9,7 @@
 #include "basis/NameValueList.h"
 #include "basis/TextHelpers.h"
 #include "basis/Names.h"
+#include "basis/CallbackGuard.h"
 #include "forms/sGridUi.h"
 #include "platform/stream/TextFile.h"
 

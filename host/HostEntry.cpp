@@ -9,6 +9,7 @@
 #include "host/WindowSystem.h"
 
 #include "basis/SignalDispositions.h"
+#include "basis/TextIds.h"
 
 #include "host/LibraryApplication.h"
 

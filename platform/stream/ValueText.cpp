@@ -5,8 +5,8 @@
 #include "basis/Codec.h"
 #include "basis/Color.h"
 #include "basis/widgets/QtColor.h"
-#include "basis/MsgBox.h"
 #include "basis/Names.h"
+#include "basis/TextIds.h"
 
 #include <QColor>
 #include <QCursor>

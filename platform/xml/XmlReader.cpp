@@ -6,8 +6,8 @@
 
 #include "basis/Codec.h"
 #include "basis/Exceptions.h"
-#include "basis/MsgBox.h"
 #include "basis/Names.h"
+#include "basis/TextIds.h"
 
 #include <array>
 #include <cstring>
