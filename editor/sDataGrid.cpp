@@ -13,6 +13,7 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QPainter>
 #include <QRegularExpression>
 
 using ds::Bookmark;
@@ -364,6 +365,17 @@ void TsDatagrid::TableExpansionChanged(const QModelIndex& index, bool expanded)
         return;
     FlagScope syncing(syncingExpansion_);
     setExpanded(index, expanded);
+}
+
+void TsDatagrid::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QTreeView::drawRow(painter, option, index);
+    if (!index.isValid() || index.siblingAtColumn(ValueColumn) != currentIndex())
+        return;
+    // The row indicator at the left edge: the current row, with or without the focus.
+    const QColor mark = hasFocus() ? palette().color(QPalette::Active, QPalette::Highlight) : InactiveHighlightColor().darker(130);
+    const int width = std::max(3, indentation() / 6);
+    painter->fillRect(QRect(0, option.rect.top(), width, option.rect.height()), mark);
 }
 
 void TsDatagrid::SyncExpansionFromTable()

@@ -100,6 +100,10 @@ void TsDatagrid::PrepareEditor(TsInplaceEdit& editor, const QModelIndex& index)
     editor.SetDropDownRows(DropDownRows);
     editorMask_ = ConvertEditMask(NodeText(node, NodeFields::Format));
     ApplyEditMask(editor, editorMask_);
+    // A text the value field cannot hold is refused while it is typed, so that posting keeps the row.
+    if (const ds::Field* wert = nodes_->FindField(NodeFields::Wert); wert && editorMask_.kind != TEditMask::Kind::InputMask
+        && wert->DataType() == ds::FieldType::String && wert->Size() > 0)
+        editor.setMaxLength(wert->Size());
     editor.setReadOnly(!CanModify(index));
     QPalette look = editor.palette();
     look.setColor(QPalette::Base, HighlightColor());
@@ -202,6 +206,14 @@ QColor TsDatagrid::HighlightColor() const
 {
     const QString setting = BasisDefs ? BasisDefs->GetValue(QStringLiteral("StdHighColor")) : QString();
     return ToQColor(TextToColor(setting, clLime));
+}
+
+QColor TsDatagrid::InactiveHighlightColor() const
+{
+    const QColor mark = palette().color(QPalette::Inactive, QPalette::Highlight);
+    const QColor base = palette().color(QPalette::Base);
+    auto mix = [](int a, int b) { return (a * 2 + b * 3) / 5; };
+    return QColor(mix(mark.red(), base.red()), mix(mark.green(), base.green()), mix(mark.blue(), base.blue()));
 }
 
 TsDatagrid::CellLook TsDatagrid::CellParams(const QModelIndex& index, int state) const

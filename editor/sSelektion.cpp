@@ -5,6 +5,7 @@
 #include "editor/sSelektion.h"
 #include "editor/sUndo.h"
 #include "editor/sSelektionLive.h"
+#include "platform/fbclient/Worker.h"
 
 #include "editor/sSelektionSkin.h"
 #include "editor/sDataGrid.h"
@@ -79,6 +80,7 @@ TForm1::~TForm1()
 {
     if (live_)
         live_->Stop();
+    worker_.reset();
     if (BasisDefs && BasisDefs->CurrentDatabase == FIB_Main.get())
         BasisDefs->CurrentDatabase = nullptr;
     // The handlers reach into the widgets; they go first.
@@ -371,6 +373,7 @@ void TForm1::ShowDialog()
         return;
     }
     BasisDefs->CurrentDatabase = FIB_Main.get();
+    worker_ = std::make_unique<fb::Worker>(*FIB_Main);
     live_ = new TSelektionLive(*this);
     ApplySkin(BasisDefs->GetValue(QStringLiteral("Design")));
     setWindowTitle(QStringLiteral("Selektion [") + model.SelectionFile + QLatin1Char(']'));

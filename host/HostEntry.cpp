@@ -13,7 +13,7 @@
 
 #include "host/LibraryApplication.h"
 
-#include "selection/LiveCount.h"
+#include "platform/fbclient/Worker.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -189,7 +189,7 @@ std::uint32_t HostParentWindow() { return parentWindow; }
 
 void ReleaseHostEntry()
 {
-    TLiveCounter::WaitForWorkersToEnd(WorkerEndBound);
+    fb::Worker::WaitForThreadsToEnd(WorkerEndBound);
     FreeResultBuffer();
     ReleaseWidgetSupport();
     delete ownedApplication;
@@ -198,7 +198,7 @@ void ReleaseHostEntry()
 
 void AbandonHostEntryAtExit()
 {
-    TLiveCounter::WaitForWorkersToEnd(WorkerEndBound);
+    fb::Worker::WaitForThreadsToEnd(WorkerEndBound);
     FreeResultBuffer();
     // Qt's own exit handlers have run in part: no Qt object is touched any more. The
     // application and its followers end with the process.

@@ -115,8 +115,10 @@ public:
     SqlText ReturnedWhereSql();
     // Whether OK returns the host's own texts (the default-filter node reads "JA").
     bool UsesHostFilter() const;
-    // The SQL fragment of one condition node.
+    // The SQL fragment of one condition node, without the NICHT of the node.
     SqlText ConditionSql(ds::Bookmark node) const;
+    // Whether a condition node negates itself together with its subtree (NICHT).
+    bool NegatesNode(ds::Bookmark node) const;
     // The sort list after ORDER BY, and its description; cursor on the sort group.
     QString BuildOrder();
     QString BuildOrderText();
@@ -151,7 +153,7 @@ public:
     // The last write of the selection file failed: the list in memory is ahead of it.
     bool FileWriteFailed() const { return writeFailed_; }
     // base_n with the first n that no stored selection has (names compared without
-    // regard to case).
+    // regard to case); the base is cut so that the whole name fits the name field.
     QString UniqueSelectionName(const QString& name) const;
     // The insert command of the selection list: save or drop pending changes, then a
     // copy of the current selection or a new one. `caption` titles the questions.

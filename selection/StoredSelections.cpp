@@ -387,7 +387,15 @@ QString TSelectionModel::UniqueSelectionName(const QString& name) const
     const int column = selections_->FieldIndex(SelectionFields::Bezeichnung);
     for (int row = 0; row < selections_->RecordCount(); ++row)
         taken.insert(selections_->RowValue(row, column).toString().toCaseFolded());
-    auto candidate = [&] { return base + QLatin1Char('_') + QString::number(number); };
+    // The name field cuts what it cannot hold; the base gives way so that the number stays.
+    const int size = selections_->FieldByName(SelectionFields::Bezeichnung)->Size();
+    auto candidate = [&] {
+        const QString suffix = QLatin1Char('_') + QString::number(number);
+        QString head = size > 0 ? base.left(std::max<qsizetype>(0, size - suffix.size())) : base;
+        while (head.size() < base.size() && head.endsWith(QLatin1Char(' ')))
+            head.chop(1);
+        return head + suffix;
+    };
     while (taken.contains(candidate().toCaseFolded()))
         ++number;
     return candidate();

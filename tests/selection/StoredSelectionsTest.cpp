@@ -281,6 +281,9 @@ TEST_F(StoredSelections, UniqueNamesForCopies)
     const Case cases[] = {
         {"Alle Adressen", "Alle Adressen_1"}, {"Alle Adressen_1", "Alle Adressen_3"}, {"Kunden_x", "Kunden_1"},
         {"A_B_7", "A_B_8"},                   {"_", "_1"},                             {"", "_1"},
+        // The name field holds 20 characters: the base gives way to the number.
+        {"Kunden ohne Namen in", "Kunden ohne Namen_1"}, {"Kunden ohne Namen in der Kartei", "Kunden ohne Namen_1"},
+        {"Kunden ohne Namen_99", "Kunden ohne Name_100"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(model.UniqueSelectionName(u(c.name)), u(c.unique)) << c.name;
