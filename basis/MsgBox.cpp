@@ -110,21 +110,21 @@ MsgBoxRequest BuildMsgBoxRequest(const QString& code, const QVariant& title, con
 
 namespace {
 
-MsgBoxPresenter* g_presenter = nullptr;
+MsgBoxPresenter* installedPresenter = nullptr;
 
 } // namespace
 
-void SetMsgBoxPresenter(MsgBoxPresenter* presenter) { g_presenter = presenter; }
+void SetMsgBoxPresenter(MsgBoxPresenter* presenter) { installedPresenter = presenter; }
 
-MsgBoxPresenter* CurrentMsgBoxPresenter() { return g_presenter; }
+MsgBoxPresenter* CurrentMsgBoxPresenter() { return installedPresenter; }
 
 int MsgBox(const QString& code, const QVariant& title, const QVariant& text, const QString& id, const QVariantList& args,
            int argsHigh)
 {
     const MsgBoxRequest request = BuildMsgBoxRequest(code, title, text, id, args, argsHigh);
-    if (g_presenter == nullptr)
+    if (installedPresenter == nullptr)
         return request.defaultButton;
-    return g_presenter->present(request);
+    return installedPresenter->present(request);
 }
 
 int ShowError(const QString& code, const QVariant& title, const Exception& error)
@@ -135,7 +135,7 @@ int ShowError(const QString& code, const QVariant& title, const Exception& error
     request.text = error.message();
     request.id = error.id().toUpper();
     request.detail = error.detail();
-    if (g_presenter == nullptr)
+    if (installedPresenter == nullptr)
         return request.defaultButton;
-    return g_presenter->present(request);
+    return installedPresenter->present(request);
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-TranslationLookup g_lookup = nullptr;
+TranslationLookup installedLookup = nullptr;
 
 QString replaceEscapes(QString text)
 {
@@ -16,11 +16,11 @@ QString replaceEscapes(QString text)
 
 } // namespace
 
-void SetTranslationLookup(TranslationLookup lookup) { g_lookup = lookup; }
+void SetTranslationLookup(TranslationLookup lookup) { installedLookup = lookup; }
 
 QString TextById(const QString& defaultText, const QString& id)
 {
-    const QString translated = (g_lookup && !id.isEmpty()) ? g_lookup(id) : QString();
+    const QString translated = (installedLookup && !id.isEmpty()) ? installedLookup(id) : QString();
     return replaceEscapes(translated.isEmpty() ? defaultText : translated);
 }
 

@@ -274,7 +274,7 @@ void TsCustomEdit::DropDown()
     list->setFont(font());
     list->setPalette(palette());
     list->addItems(items_);
-    int rowHeight = std::max(TsPopup::ItemHeight, QFontMetrics(font()).height());
+    int rowHeight = std::max(TsPopup::kItemHeight, QFontMetrics(font()).height());
     const int rows = std::min<int>(static_cast<int>(items_.size()), 10);
     int longest = 0;
     for (const QString& item : items_)

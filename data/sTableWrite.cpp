@@ -20,11 +20,11 @@ using namespace table_detail;
 
 namespace {
 
-const QString RowKeyName = QStringLiteral("DB_KEY");
+const QString kRowKeyName = QStringLiteral("DB_KEY");
 
 bool IsRowKey(const QString& name)
 {
-    return SameName(name, RowKeyName);
+    return SameName(name, kRowKeyName);
 }
 
 // Pieces of the write statements: names checked, values always as parameters.
@@ -127,7 +127,7 @@ SqlText TsCustomTable::RowCondition(bool inserted) const
 {
     std::vector<SqlText> parts;
     const QStringList keyNames = SplitNames(effectiveKeys_);
-    if (FindField(RowKeyName) && !inserted) {
+    if (FindField(kRowKeyName) && !inserted) {
         parts.push_back(SqlText::Keyword("RDB$DB_KEY = :DB_KEY"));
     } else {
         for (const QString& key : keyNames)
@@ -392,7 +392,7 @@ std::vector<QVariant> TsCustomTable::CommittedRowAt(int position)
 // A new row has no row key yet; it is found by its key fields (or all its values).
 QString TsCustomTable::ReadBackCondition() const
 {
-    if (State() != ds::DataSetState::Insert || !FindField(RowKeyName))
+    if (State() != ds::DataSetState::Insert || !FindField(kRowKeyName))
         return keyCondition_;
     return RowCondition(true).str();
 }

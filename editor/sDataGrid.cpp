@@ -21,7 +21,7 @@ using ds::DataSetState;
 
 namespace {
 
-const QString NodeFilter = QStringLiteral("Visible = 'V'");
+const QString kNodeFilter = QStringLiteral("Visible = 'V'");
 
 QString YesText()
 {
@@ -127,7 +127,7 @@ void TsDatagrid::CreateNodeTable()
     nodes_->setObjectName(QStringLiteral("NodeTable"));
     DefineNodeTableFields(nodes_->FieldDefs());
     nodes_->CreateTable();
-    nodes_->SetFilter(NodeFilter);
+    nodes_->SetFilter(kNodeFilter);
     nodes_->Tree().SetDefaultExpanded(true);
     nodes_->Tree().Activate(NodeFields::ID, NodeFields::Parent);
     nodes_->Open();
@@ -166,7 +166,7 @@ void TsDatagrid::SetNodeTable(ds::MemTable* table)
     CloseCellEditor();
     nodes_ = next;
     if (nodes_->Filter().isEmpty())
-        nodes_->SetFilter(NodeFilter);
+        nodes_->SetFilter(kNodeFilter);
     nodeSource_->SetDataSet(nodes_);
     model_->SetTable(nodes_);
     SyncExpansionFromTable();

@@ -27,8 +27,8 @@
 
 namespace {
 
-constexpr int IndexEmpty = 6;
-constexpr int IndexNotEmpty = 13;
+constexpr int kIndexEmpty = 6;
+constexpr int kIndexNotEmpty = 13;
 
 // Keys of GR_1 that belong to the commands: they come before the grid's own handling.
 class TreeKeys : public QObject {
@@ -346,9 +346,9 @@ bool TForm1::EditCondition(const QString& label, const QString& value, QString& 
 
     const int chosen = dialog.ItemIndex();
     QString word = model.Words.WordForDialogChoice(chosen, dialog.CB_GROSS->isChecked());
-    newValue = chosen == IndexEmpty || chosen == IndexNotEmpty ? QString() : dialog.ED_Value->text();
-    const QString emptyWord = model.Words.WordForDialogChoice(IndexEmpty, false);
-    const QString notEmptyWord = model.Words.WordForDialogChoice(IndexNotEmpty, false);
+    newValue = chosen == kIndexEmpty || chosen == kIndexNotEmpty ? QString() : dialog.ED_Value->text();
+    const QString emptyWord = model.Words.WordForDialogChoice(kIndexEmpty, false);
+    const QString notEmptyWord = model.Words.WordForDialogChoice(kIndexNotEmpty, false);
     if (newValue.isEmpty() && word != emptyWord && word != notEmptyWord)
         word = emptyWord;
     newLabel = prefix + QuoteAlias(alias) + QLatin1Char(' ') + word;

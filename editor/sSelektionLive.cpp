@@ -26,7 +26,7 @@ namespace {
 
 // How often the tree is looked at for a changed condition: an edit shows its count
 // soon, typing a value does not start a count per key.
-constexpr int PollMilliseconds = 250;
+constexpr int kPollMilliseconds = 250;
 
 QString text(const char16_t* defaultText, const char* id, const QStringList& args = {})
 {
@@ -45,7 +45,7 @@ TSelektionLive::TSelektionLive(TForm1& form) : QObject(&form), form_(form)
     if (auto* row = qobject_cast<QHBoxLayout*>(form.Panel1->layout()))
         row->insertWidget(row->indexOf(form.BT_OK), LA_Treffer);
     poll_ = new QTimer(this);
-    poll_->setInterval(PollMilliseconds);
+    poll_->setInterval(kPollMilliseconds);
     connect(poll_, &QTimer::timeout, this, [this] { RunUserCommand([this] { Poll(); }); });
     QMetaObject::invokeMethod(this, [this] { RunUserCommand([this] { Start(); }); }, Qt::QueuedConnection);
 }

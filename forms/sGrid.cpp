@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int IndicatorWidth = 14;
-constexpr int MinimumFittedWidth = 10;
+constexpr int kIndicatorWidth = 14;
+constexpr int kMinimumFittedWidth = 10;
 
 } // namespace
 
@@ -50,7 +50,7 @@ TsGrid::TsGrid(QWidget* parent)
     // holds (UpdateScrollBar); it shows while the result does not fit.
     setVerticalScrollMode(ScrollPerItem);
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, &TsGrid::ScrollBarReleased);
-    verticalHeader()->setMinimumWidth(IndicatorWidth);
+    verticalHeader()->setMinimumWidth(kIndicatorWidth);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->viewport()->installEventFilter(this);
@@ -220,7 +220,7 @@ void TsGrid::FitColumnWidths()
         const TsGridColumn* column = Column(i);
         if (column->Visible() && column->AutoFitColWidth())
             horizontalHeader()->resizeSection(
-                i, std::max(MinimumFittedWidth, std::max(1, column->Width()) * available / fitWidth));
+                i, std::max(kMinimumFittedWidth, std::max(1, column->Width()) * available / fitWidth));
     }
     applyingWidths_ = false;
 }
