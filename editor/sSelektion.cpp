@@ -3,7 +3,7 @@
 // rules in sSelektionRules.cpp and the skin in sSelektionSkin.cpp.
 
 #include "editor/sSelektion.h"
-#include "editor/sUndo.h"
+#include "editor/UndoHistory.h"
 #include "editor/sSelektionLive.h"
 #include "platform/fbclient/Worker.h"
 

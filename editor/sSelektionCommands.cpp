@@ -1,11 +1,11 @@
 // TForm1: the editing commands of the tree and their undo. Each command runs through
 // RunTreeCommand, which leaves one step in the current selection's history when the
-// tree or its change mark changed (sUndo.h).
+// tree or its change mark changed (UndoHistory.h).
 
 #include "editor/sSelektion.h"
 
 #include "editor/sDataGrid.h"
-#include "editor/sUndo.h"
+#include "editor/UndoHistory.h"
 
 #include "controls/SelOperator.h"
 #include "selection/ConditionLabels.h"

@@ -7,7 +7,7 @@
 
 #include "controls/SelOperator.h"
 #include "editor/sDataGrid.h"
-#include "editor/sUndo.h"
+#include "editor/UndoHistory.h"
 #include "selection/NodeTable.h"
 #include "tests/support/WhenModalShown.h"
 
