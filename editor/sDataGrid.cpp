@@ -57,7 +57,7 @@ TsDatagrid::TsDatagrid(QWidget* parent)
     valueColumn_->setObjectName(QStringLiteral("ColWert"));
     valueColumn_->SetFieldName(NodeFields::Wert);
     valueColumn_->SetColor(TsDatagridModel::ValueColour());
-    valueColumn_->SetDropDownRows(DropDownRows);
+    valueColumn_->SetDropDownRows(kDropDownRows);
     stream::SetTransient(labelColumn_);
     stream::SetTransient(valueColumn_);
 
