@@ -13,7 +13,6 @@
 #include "platform/dataset/ToolDataSetToString.h"
 
 #include "basis/Exceptions.h"
-#include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
 
 using ds::Bookmark;
@@ -201,9 +200,11 @@ void TSelectionModel::CheckNoParentCycles() const
     }
     if (cycles.isEmpty())
         return;
+    const QString id = QStringLiteral("selektion_1501");
     throw Exception(TextByIdFmt(QStringLiteral("Die Selektion kann nicht verwendet werden: die Knoten mit der ID %s "
                                                "sind über ihr Feld Parent im Kreis verbunden und gehören zu keiner Gruppe."),
-                                QStringLiteral("selektion_1501"), {cycles.join(QLatin1String("; "))}, 0));
+                                id, {cycles.join(QLatin1String("; "))}, 0),
+                    id);
 }
 
 // ------------------------------------------------------------------ prefixes
