@@ -61,11 +61,7 @@ ParsedCondition ParseCondition(const QString& label)
 
 // ------------------------------------------------------------------ templates
 
-namespace {
-
-enum class ValueKind { Text, Date, Number, Other };
-
-ValueKind sqlKindOf(const QString& typeLetter)
+ValueKind SqlValueKind(const QString& typeLetter)
 {
     if (typeLetter.isEmpty() || typeLetter == QLatin1String("C"))
         return ValueKind::Text;
@@ -76,10 +72,12 @@ ValueKind sqlKindOf(const QString& typeLetter)
     return ValueKind::Other;
 }
 
+namespace {
+
 // Numbers have no form of their own in the readable text.
 ValueKind textKindOf(const QString& typeLetter)
 {
-    const ValueKind kind = sqlKindOf(typeLetter);
+    const ValueKind kind = SqlValueKind(typeLetter);
     return kind == ValueKind::Number ? ValueKind::Other : kind;
 }
 
@@ -152,7 +150,7 @@ SqlText ConditionToSqlText(const QString& label, const QString& value, const TFi
     const SqlText reference = SqlText::FieldReference(fields.FieldReference(parsed.alias));
     const SqlText f = parsed.upperCase() ? SqlText::Keyword("Upper(") + reference + SqlText::Keyword(")") : reference;
     QString v = parsed.upperCase() ? AsciiUpper(value) : value;
-    const ValueKind kind = sqlKindOf(fields.TypeLetter(parsed.alias));
+    const ValueKind kind = SqlValueKind(fields.TypeLetter(parsed.alias));
     if (kind == ValueKind::Number && !parsed.emptyTest()) {
         const qsizetype comma = v.indexOf(QLatin1Char(','));
         if (comma >= 0)

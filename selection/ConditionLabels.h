@@ -26,6 +26,13 @@ QString QuoteAlias(const QString& alias);
 // removed); empty when there is none.
 QString LabelToken(const QString& labelWithoutPrefix, int index);
 
+// How a field's values are written into SQL, by its type letter: texts (no letter or
+// "C") and dates ("D") always in quotes, numbers ("F", "I") bare when they read as
+// numbers after the first comma became a point, any other letter bare when it reads
+// as a number.
+enum class ValueKind { Text, Date, Number, Other };
+ValueKind SqlValueKind(const QString& typeLetter);
+
 // A label taken apart, with the default words "UND" and "ODER" as prefixes.
 struct ParsedCondition {
     QString alias;

@@ -7,6 +7,7 @@
 #include "selection/ModelScopes.h"
 #include "selection/NodeTable.h"
 #include "selection/SelectionFiles.h"
+#include "selection/SqlConditionReader.h"
 
 #include "platform/dataset/ToolDataSetToString.h"
 
@@ -214,6 +215,39 @@ void TSelectionModel::ApplyPrefixes()
     }
     for (const auto& [node, label] : labels)
         SetNodeValue(node, NodeFields::Bezeichnung, label);
+}
+
+void TSelectionModel::ReplaceConditions(const std::vector<TReadCondition>& conditions)
+{
+    const Bookmark group = FindNodeById(ConditionGroupId);
+    if (group == 0)
+        throw ErrorById(QStringLiteral("Die Selektion hat keine Gruppe \"Selektion\"."), QStringLiteral("selektion_2471"));
+    Tree().DeleteDescendants(group);
+    const QString andPrefix = Words.andWord + QLatin1Char(' ');
+    const QString orPrefix = Words.orWord + QLatin1Char(' ');
+
+    // Depth first, each node before its children, so that the stored order is the tree
+    // order; the stack holds the siblings still to add in reverse.
+    struct Pending {
+        const TReadCondition* condition;
+        int parent;
+        bool first;
+    };
+    std::vector<Pending> pending;
+    auto push = [&pending](const std::vector<TReadCondition>& list, int parent) {
+        for (size_t i = list.size(); i-- > 0;)
+            pending.push_back({&list[i], parent, i == 0});
+    };
+    push(conditions, ConditionGroupId);
+    while (!pending.empty()) {
+        const Pending next = pending.back();
+        pending.pop_back();
+        const QString prefix = !next.first ? orPrefix : (next.parent == ConditionGroupId ? QString() : andPrefix);
+        AddNode(NextConditionKey, next.parent, prefix + next.condition->Label(), QString::number(NextConditionKey),
+                next.condition->value, QStringLiteral("NEIN"));
+        ++NextConditionKey;
+        push(next.condition->children, nodes_->FieldByName(NodeFields::ID)->AsInteger());
+    }
 }
 
 // ------------------------------------------------------------------ text image
