@@ -304,6 +304,8 @@ void TForm1::buildMenus()
     PopupMenu1->addSeparator();
     add(PopupMenu1, QStringLiteral("SelektionenPruefen1"),
         TextById(QStringLiteral("Selektionen prüfen"), QStringLiteral("selektion_1907")), [this] { CheckSelectionsCommand(); });
+    add(PopupMenu1, QStringLiteral("SQLuebernehmen1"),
+        TextById(QStringLiteral("SQL übernehmen"), QStringLiteral("selektion_2480")), [this] { TakeSqlCommand(); });
     sNavBar1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(sNavBar1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(sNavBar1->mapToGlobal(at)); });
