@@ -1,13 +1,17 @@
 #include "selection/SqlConditionReader.h"
 
 #include "selection/ConditionLabels.h"
+#include "selection/SelectionWords.h"
 
 #include "platform/fbclient/SqlLexer.h"
 #include "platform/fbclient/SqlText.h"
 
 #include "basis/MsgBox.h"
 
+#include <QByteArray>
 #include <QHash>
+
+#include <cstring>
 
 #include <optional>
 
@@ -105,6 +109,7 @@ struct Value {
 
 struct FieldUse {
     QString alias;
+    ValueKind kind = ValueKind::Text; // how the field's values are written
     bool upper = false;
     int begin = 0;
     int end = 0;
@@ -147,8 +152,10 @@ bool isOperatorSymbol(QChar c)
 // an end token at the text's end.
 std::vector<Tok> tokensOf(const QString& sql)
 {
+    const std::vector<fb::detail::Token> tokens = fb::detail::Tokenize(sql);
     std::vector<Tok> toks;
-    for (const fb::detail::Token& t : fb::detail::Tokenize(sql)) {
+    toks.reserve(tokens.size() + 1);
+    for (const fb::detail::Token& t : tokens) {
         if (t.kind == TokenKind::Symbol && !toks.empty() && toks.back().kind == TokenKind::Symbol
             && toks.back().end == t.begin && toks.back().end - toks.back().begin == 1 && isOperatorSymbol(sql[t.begin])
             && isOperatorSymbol(sql[toks.back().begin])) {
@@ -217,12 +224,17 @@ private:
         refuse(sql_, t.begin, end, reason);
     }
 
+    struct KnownField {
+        QString alias;
+        ValueKind kind;
+    };
+
     void indexFields(const TFieldList& fields)
     {
         for (const QString& alias : fields.Aliases()) {
             const QString reference = fields.FieldReference(alias).toUpper();
-            if (!aliasOfReference_.contains(reference))
-                aliasOfReference_.insert(reference, alias);
+            if (!fieldOfReference_.contains(reference))
+                fieldOfReference_.insert(reference, {alias, SqlValueKind(fields.TypeLetter(alias))});
         }
         singleTable_ = fields.SingleTable().toUpper();
     }
@@ -392,12 +404,12 @@ private:
             reference += QLatin1Char('.') + peek().upper;
             end = take().end;
         }
-        QString alias = aliasOfReference_.value(reference);
-        if (alias.isNull() && !reference.contains(QLatin1Char('.')) && !singleTable_.isEmpty())
-            alias = aliasOfReference_.value(singleTable_ + QLatin1Char('.') + reference);
-        if (alias.isNull())
+        auto known = fieldOfReference_.constFind(reference);
+        if (known == fieldOfReference_.cend() && !reference.contains(QLatin1Char('.')) && !singleTable_.isEmpty())
+            known = fieldOfReference_.constFind(singleTable_ + QLatin1Char('.') + reference);
+        if (known == fieldOfReference_.cend())
             refuse(sql_, t.begin, end, Reason::UnknownField);
-        return {alias, false, t.begin, end};
+        return {known->alias, known->kind, false, t.begin, end};
     }
 
     Value parseValue()
@@ -423,6 +435,12 @@ private:
     QString decodeLiteral(const Tok& t, bool* closed = nullptr) const
     {
         const QChar quote = sql_[t.begin];
+        const QStringView inner = QStringView(sql_).mid(t.begin + 1, t.end - t.begin - 1);
+        if (!inner.isEmpty() && inner.indexOf(quote) == inner.size() - 1) { // no doubled quote inside
+            if (closed)
+                *closed = true;
+            return inner.chopped(1).toString();
+        }
         QString text;
         for (int i = t.begin + 1; i < t.end; ++i) {
             if (sql_[i] != quote) {
@@ -500,18 +518,30 @@ private:
     std::vector<Tok> toks_;
     size_t at_ = 0;
     int depth_ = 0;
-    QHash<QString, QString> aliasOfReference_; // upper-case reference to the first alias
+    QHash<QString, KnownField> fieldOfReference_; // upper-case reference to the first alias
     QString singleTable_;
 };
 
 // ------------------------------------------------------------------ syntax tree to conditions
 
-// The words in their default spelling: ConditionToSql recognises only those.
-QString defaultWord(const char* word) { return QString::fromUtf8(word); }
+// A word of the operator vocabulary in its default spelling, which ConditionToSql
+// recognises; made once.
+const QString& defaultWord(const char* word)
+{
+    static const QHash<QByteArray, QString> words = [] {
+        QHash<QByteArray, QString> all;
+        for (const OperatorInfo& op : OperatorVocabulary())
+            all.insert(QByteArray(op.word), QString::fromUtf8(op.word));
+        return all;
+    }();
+    static const QString none;
+    const auto found = words.constFind(QByteArray::fromRawData(word, qsizetype(std::strlen(word))));
+    return found == words.cend() ? none : *found;
+}
 
 class TreeBuilder {
 public:
-    TreeBuilder(const QString& sql, const TFieldList& fields) : sql_(sql), fields_(fields) {}
+    explicit TreeBuilder(const QString& sql) : sql_(sql) {}
 
     std::vector<TReadCondition> Alternatives(const Expr& e)
     {
@@ -620,12 +650,10 @@ private:
         return std::nullopt;
     }
 
-    ValueKind kindOf(const QString& alias) const { return SqlValueKind(fields_.TypeLetter(alias)); }
-
     // Only fields whose type has no empty value of its own are tested with is Null alone.
     TReadCondition nullTest(const Expr& e, bool negated) const
     {
-        if (kindOf(e.field.alias) != ValueKind::Other)
+        if (e.field.kind != ValueKind::Other)
             refuse(sql_, e.begin, e.end, Reason::BareNullTest);
         return {e.field.alias, defaultWord(negated ? "nicht_leer" : "leer"), QString(), {}};
     }
@@ -639,7 +667,7 @@ private:
         const Expr& equal = e.items[1];
         if (null.field.upper || equal.field.upper || null.field.alias != equal.field.alias || equal.op != QLatin1String("="))
             return false;
-        switch (kindOf(null.field.alias)) {
+        switch (null.field.kind) {
         case ValueKind::Text: return equal.value.quoted && equal.value.text.isEmpty();
         case ValueKind::Date: return equal.value.quoted && equal.value.text == QLatin1String("30.12.1899");
         case ValueKind::Number: return equal.value.text == QLatin1String("0");
@@ -664,7 +692,7 @@ private:
             word = e.op;
         if (upper && e.op != kLike && e.op != kStarting)
             refuse(sql_, e.field.begin, e.field.end, Reason::UpperWord);
-        const QString value = wertOf(kindOf(e.field.alias), e.value);
+        const QString value = wertOf(e.field.kind, e.value);
         if (upper && AsciiUpper(value) != value)
             refuse(sql_, e.value.begin, e.value.end, Reason::UpperValue);
         return TReadCondition{e.field.alias, word, value, {}};
@@ -698,7 +726,6 @@ private:
     }
 
     const QString& sql_;
-    const TFieldList& fields_;
     int count_ = 0;
 };
 
@@ -710,5 +737,5 @@ std::vector<TReadCondition> ReadSqlCondition(const QString& sql, const TFieldLis
     if (parser.Empty())
         return {};
     const Expr condition = parser.Condition();
-    return TreeBuilder(sql, fields).Alternatives(condition);
+    return TreeBuilder(sql).Alternatives(condition);
 }
