@@ -41,15 +41,17 @@ QString JoinAlternatives(const QStringList& parts)
     return text;
 }
 
-QString LocateEquality(const QString& field, ds::LocateOptions options)
+// `column` is what the server compares (the field's expression), `field` names the
+// parameter.
+QString LocateEquality(const QString& column, const QString& field, ds::LocateOptions options)
 {
     if (options.caseInsensitive && options.partialKey)
-        return QStringLiteral("Upper(") + field + QStringLiteral(") starting with Upper(:L$O$") + field + QLatin1Char(')');
+        return QStringLiteral("Upper(") + column + QStringLiteral(") starting with Upper(:L$O$") + field + QLatin1Char(')');
     if (options.partialKey)
-        return field + QStringLiteral(" starting with :L$O$") + field;
+        return column + QStringLiteral(" starting with :L$O$") + field;
     if (options.caseInsensitive)
-        return QStringLiteral("Upper(") + field + QStringLiteral(") = Upper(:L$O$") + field + QLatin1Char(')');
-    return field + QStringLiteral(" = :L$O$") + field;
+        return QStringLiteral("Upper(") + column + QStringLiteral(") = Upper(:L$O$") + field + QLatin1Char(')');
+    return column + QStringLiteral(" = :L$O$") + field;
 }
 
 void Disable(fb::SqlConditions& conditions, const QString& name)
@@ -90,9 +92,10 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
                 }
                 field = Fields(number - 1);
             }
-            nav_.keys.push_back({field->FieldName(), descending, field->Index()});
+            nav_.keys.push_back({field->FieldName(), descending, field->Index(), false, {}, {}});
         }
         AddTiebreakKeys();
+        SetKeyReferences();
     }
 
     // One alternative per key position: that key beyond the anchor, every key before
@@ -104,24 +107,26 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
         std::count_if(nav_.keys.begin(), nav_.keys.end(), [](const NavKey& key) { return !key.tiebreak; }));
     for (int i = 0; i < count; ++i) {
         const QString& f = nav_.keys[static_cast<size_t>(i)].name;
+        const QString& c = nav_.keys[static_cast<size_t>(i)].column;
         const bool descending = nav_.keys[static_cast<size_t>(i)].descending;
         const bool inclusive = i == count - 1;
         const bool locateInclusive = i == requested - 1;
-        QString nextPart = f + (descending ? QStringLiteral(" <  :P$O$") : QStringLiteral(" >  :P$O$")) + f;
-        QString priorPart = f + (descending ? QStringLiteral(" >  :P$O$") : QStringLiteral(" <  :P$O$")) + f;
+        QString nextPart = c + (descending ? QStringLiteral(" <  :P$O$") : QStringLiteral(" >  :P$O$")) + f;
+        QString priorPart = c + (descending ? QStringLiteral(" >  :P$O$") : QStringLiteral(" <  :P$O$")) + f;
         const QString atOrAfter = descending ? (inclusive ? QStringLiteral(" <=  ") : QStringLiteral(" <  "))
                                              : (inclusive ? QStringLiteral(" >=  ") : QStringLiteral(" >  "));
         const QString locateAtOrAfter = descending ? (locateInclusive ? QStringLiteral(" <=  ") : QStringLiteral(" <  "))
                                                    : (locateInclusive ? QStringLiteral(" >=  ") : QStringLiteral(" >  "));
-        QString locatePart = f + locateAtOrAfter + QStringLiteral(":L$O$") + f;
-        QString skipPart = f + atOrAfter + QStringLiteral(":P$O$") + f;
+        QString locatePart = c + locateAtOrAfter + QStringLiteral(":L$O$") + f;
+        QString skipPart = c + atOrAfter + QStringLiteral(":P$O$") + f;
         for (int j = i - 1; j >= 0; --j) {
             const QString& g = nav_.keys[static_cast<size_t>(j)].name;
-            const QString anchorEqual = QStringLiteral(" and ") + g + QStringLiteral(" =  :P$O$") + g;
+            const QString& d = nav_.keys[static_cast<size_t>(j)].column;
+            const QString anchorEqual = QStringLiteral(" and ") + d + QStringLiteral(" =  :P$O$") + g;
             nextPart += anchorEqual;
             priorPart += anchorEqual;
             skipPart += anchorEqual;
-            locatePart += QStringLiteral(" and ") + g + QStringLiteral(" =  :L$O$") + g;
+            locatePart += QStringLiteral(" and ") + d + QStringLiteral(" =  :L$O$") + g;
         }
         next.append(nextPart);
         prior.append(priorPart);
@@ -133,7 +138,7 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
     QStringList equalities;
     for (const NavKey& key : nav_.keys)
         if (!key.tiebreak)
-            equalities.append(LocateEquality(key.name, options));
+            equalities.append(LocateEquality(key.column, key.name, options));
     // Satzarten names come from forms: each must be a plain field name.
     QStringList kinds;
     for (const TsParam& param : satzarten_)
@@ -177,7 +182,25 @@ void TsCustomTable::AddTiebreakKeys()
         const bool present = std::any_of(nav_.keys.begin(), nav_.keys.end(),
                                          [&](const NavKey& key) { return key.fieldIndex == field->Index(); });
         if (!present)
-            nav_.keys.push_back({field->FieldName(), false, field->Index(), true});
+            nav_.keys.push_back({field->FieldName(), false, field->Index(), true, {}, {}});
+    }
+}
+
+// The server knows a select-list alias in ORDER BY but not in a condition: there a
+// key selected under an alias ("RDB$DB_KEY DB_KEY") is named by its expression. The
+// record key selected without an alias is a field DB_KEY that the server knows only
+// as RDB$DB_KEY, in both places.
+void TsCustomTable::SetKeyReferences()
+{
+    for (NavKey& key : nav_.keys) {
+        const QString expression = fb::SqlSelectExpression(selectText_, key.name);
+        if (!expression.isEmpty()) {
+            key.column = expression;
+            key.orderColumn = key.name;
+        } else {
+            key.column = SameName(key.name, QLatin1String("DB_KEY")) ? QStringLiteral("RDB$DB_KEY") : key.name;
+            key.orderColumn = key.column;
+        }
     }
 }
 
@@ -185,7 +208,7 @@ QString TsCustomTable::BuildOrderBy(bool reversed) const
 {
     QStringList items;
     for (const NavKey& key : nav_.keys)
-        items.append(key.descending != reversed ? key.name + QStringLiteral(" desc") : key.name);
+        items.append(key.descending != reversed ? key.orderColumn + QStringLiteral(" desc") : key.orderColumn);
     return items.join(QStringLiteral(", "));
 }
 

@@ -5,6 +5,7 @@
 #include "editor/sSelektion.h"
 #include "editor/sUndo.h"
 #include "editor/sSelektionLive.h"
+#include "platform/fbclient/Worker.h"
 
 #include "editor/sSelektionSkin.h"
 #include "editor/sDataGrid.h"
@@ -14,6 +15,7 @@
 #include "forms/sNavBar.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/fbclient/Database.h"
+#include "selection/HostConnection.h"
 #include "selection/NodeTable.h"
 
 #include "basis/BasisDefs.h"
@@ -21,6 +23,7 @@
 #include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/widgets/ZoomLook.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -37,6 +40,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -64,7 +68,8 @@ QString DefaultSelectionFile()
 
 // ------------------------------------------------------------------ creation
 
-TForm1::TForm1(QWidget* owner) : TsForm(owner), model_(std::make_unique<TSelectionModel>()), FIB_Main(std::make_unique<fb::Database>())
+TForm1::TForm1(QWidget* owner, THostParams hostParams)
+    : TsForm(owner), model_(std::make_unique<TSelectionModel>(std::move(hostParams))), FIB_Main(std::make_unique<fb::Database>())
 {
     model_->SavingQuietly = false;
     model_->SelectionFile = DefaultSelectionFile();
@@ -76,12 +81,16 @@ TForm1::~TForm1()
 {
     if (live_)
         live_->Stop();
+    worker_.reset();
     if (BasisDefs && BasisDefs->CurrentDatabase == FIB_Main.get())
         BasisDefs->CurrentDatabase = nullptr;
+    if (hostToolTipFont_)
+        QToolTip::setFont(*hostToolTipFont_);
     // The handlers reach into the widgets; they go first.
     model_->DetachListHandlers();
     model_->OnSelectionDisplayed = nullptr;
     model_->OnFieldListChanged = nullptr;
+    model_->OnStampChanged = nullptr;
     // The controls and the data source follow the model's tables; they go before them.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     delete ds1;
@@ -97,6 +106,8 @@ void TForm1::BuildLayout()
     setObjectName(QStringLiteral("Form1"));
     setFont(ArialPixels(13));
     resize(735, 471);
+    // Below this the tree, the lists and the stamp are no longer usable (scaled with the zoom).
+    setMinimumSize(560, 340);
 
     ds1 = new ds::DataSource(&model_->SelectionList(), this);
     ds1->setObjectName(QStringLiteral("ds1"));
@@ -247,6 +258,9 @@ void TForm1::buildTreePanel()
     GR_1->OnsButtonClick = [this](QObject* editor, ds::DataSet*, QString&) {
         RunUserCommand([this, editor] { PickNodeValue(editor); });
     };
+    GR_1->OnsCheckValue = [this](TsDatagrid*, ds::Bookmark node, const QString& text) {
+        return TypedValueRefusal(node, text);
+    };
     GR_1->installEventFilter(this);
     connect(GR_1, &TsDatagrid::currentNodeChanged, this, [this] { UpdateTreeButtons(); });
     connect(GR_1, &TsDatagrid::valueCommitted, this, [this] {
@@ -306,6 +320,11 @@ void TForm1::buildMenus()
         TextById(QStringLiteral("Selektionen prüfen"), QStringLiteral("selektion_1907")), [this] { CheckSelectionsCommand(); });
     add(PopupMenu1, QStringLiteral("SQLuebernehmen1"),
         TextById(QStringLiteral("SQL übernehmen"), QStringLiteral("selektion_2480")), [this] { TakeSqlCommand(); });
+    for (QMenu* menu : {PopupMenu1}) {
+        // Popup menus are windows of their own: the form's zoom does not reach them.
+        menu->setFont(ZoomedFont(ArialPixels(13)));
+        UseZoomStyle(*menu);
+    }
     sNavBar1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(sNavBar1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(sNavBar1->mapToGlobal(at)); });
@@ -316,6 +335,8 @@ void TForm1::buildMenus()
     add(PopupMenu2, QStringLiteral("ODER1"), TextById(QStringLiteral("ODER"), QStringLiteral("selektion_252")), [this] { RelinkClick(false); });
     add(PopupMenu2, QStringLiteral("Aendern1"), QStringLiteral("Ändern"), [this] { ChangeNodeClick(); });
     add(PopupMenu2, QStringLiteral("Loeschen1"), QStringLiteral("Löschen"), [this] { SB_DeleteClick(); });
+    PopupMenu2->setFont(ZoomedFont(ArialPixels(13)));
+    UseZoomStyle(*PopupMenu2);
     connect(GR_1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) {
                 const QModelIndex index = GR_1->indexAt(at);
@@ -334,7 +355,7 @@ void TForm1::showEvent(QShowEvent* event)
     shown_ = true;
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
-    if (HostParams.isEmpty())
+    if (HostParams().IsEmpty())
         return;
     try {
         ShowDialog();
@@ -346,13 +367,7 @@ void TForm1::showEvent(QShowEvent* event)
 
 bool TForm1::ConnectDatabase()
 {
-    FIB_Main->SetDatabaseName(GetParamValue(HostParams, QStringLiteral("DatabaseName")));
-    const QString user = GetParamValue(HostParams, QStringLiteral("DBUserName"));
-    if (!user.isEmpty())
-        FIB_Main->SetUserName(user);
-    const QString password = GetParamValue(HostParams, QStringLiteral("DBpassword"));
-    if (!password.isEmpty())
-        FIB_Main->SetPassword(password);
+    ApplyHostCredentials(*FIB_Main, HostParams());
     try {
         FIB_Main->Connect();
     } catch (const Exception&) {
@@ -365,13 +380,12 @@ bool TForm1::ConnectDatabase()
 void TForm1::ShowDialog()
 {
     TSelectionModel& model = *model_;
-    model.HostParams = HostParams;
-    const QString bedName = GetParamValue(HostParams, QStringLiteral("BedName"));
+    const QString bedName = HostParams().Value(u"BedName");
     if (!bedName.isEmpty()) {
         BasisDefs->SetValue(QStringLiteral("BED_PROG"), bedName);
         BasisDefs->SetValue(QStringLiteral("Bedname"), bedName);
     }
-    const QString file = GetParamValue(HostParams, QStringLiteral("Selektion"));
+    const QString file = HostParams().Value(u"Selektion");
     if (!file.isEmpty())
         model.SelectionFile = file;
     if (!ConnectDatabase()) {
@@ -382,12 +396,19 @@ void TForm1::ShowDialog()
         return;
     }
     BasisDefs->CurrentDatabase = FIB_Main.get();
+    // The style's fixed sizes (the tree's arrows, glyphs, scroll bars) and the tooltips
+    // follow the zoom too, for as long as the dialog is open.
+    UseZoomStyle(*this);
+    hostToolTipFont_ = QToolTip::font();
+    QToolTip::setFont(ZoomedFont(*hostToolTipFont_));
+    worker_ = std::make_unique<fb::Worker>(*FIB_Main);
     live_ = new TSelektionLive(*this);
     ApplySkin(BasisDefs->GetValue(QStringLiteral("Design")));
     setWindowTitle(QStringLiteral("Selektion [") + model.SelectionFile + QLatin1Char(']'));
     model.NodeTable().Tree().SetDefaultExpanded(true);
 
     model.OnFieldListChanged = [this] { RebuildFieldBox(); };
+    model.OnStampChanged = [this](const QString& caption) { ShowStamp(caption); };
     model.OnSelectionDisplayed = [this](const QString& caption) {
         ShowStamp(caption);
         RefreshGrid();
@@ -457,7 +478,6 @@ void TForm1::BT_OKClick()
     if (connectionFailed_)
         return;
     RunUserCommand([this] {
-        model_->HostParams = HostParams;
         if (live_ && !live_->ConfirmOk())
             return;
         ReturnValue = model_->ConfirmedResult();

@@ -15,7 +15,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <QFont>
+
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -42,23 +45,29 @@ class DataSource;
 }
 namespace fb {
 class Database;
+class Worker;
 }
 
 class TForm1 : public TsForm {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* owner = nullptr);
+    // `hostParams`: the settings of the host's call; without any the dialog shows no
+    // database and loads no selection.
+    explicit TForm1(QWidget* owner = nullptr, THostParams hostParams = {});
     ~TForm1() override;
 
-    // The whole parameter text of the call.
-    QString HostParams;
+    // The settings of the host's call, as the model holds them.
+    const THostParams& HostParams() const { return model_->HostParams(); }
 
     // The selections and the tree the dialog shows.
     TSelectionModel& Model() { return *model_; }
     // Path of the selection file in use.
     QString SelectionFile() const { return model_->SelectionFile; }
     fb::Database& Database() { return *FIB_Main; }
+    // The background worker of the dialog's pick lists, lookups and counts, on an
+    // attachment of its own; null until the database is connected.
+    fb::Worker* Worker() const { return worker_.get(); }
 
     // --- commands (menus, buttons, keys) -------------------------------------------------
     // "Feldliste ändern": the field selection dialog over the field list.
@@ -118,6 +127,8 @@ public:
     // The move handler of GR_1: whether the nodes may go before shown row targetRow at
     // tree level `level`, and the move itself unless checkOnly.
     bool MoveNodes(const std::vector<ds::Bookmark>& nodes, int targetRow, int level, bool checkOnly);
+    // Why the move handler refuses a move, for the user; empty when it is allowed.
+    QString MoveRefusal(const std::vector<ds::Bookmark>& nodes, int targetRow, int level) const;
     // PopupMenu2 opens only on a row within the condition group, the group node aside.
     bool PopupAllowedAt(int row) const;
     // A field from LB_Fields may be dropped on the shown row: within the condition
@@ -149,6 +160,11 @@ public:
     // F2 or the value cell's button: the condition's pick list, or the dialog of a
     // setting whose Button is 5; a picked value becomes the node's Wert.
     void PickNodeValue(QObject* cellEditor = nullptr);
+    // Why a condition's field cannot compare with a value (German, naming the field);
+    // empty when it can. The server reads dates as the condition will be read.
+    QString ConditionValueRefusal(const QString& label, const QString& value);
+    // The same for a text typed into a node's value cell; empty for other nodes.
+    QString TypedValueRefusal(ds::Bookmark node, const QString& text);
 
     // --- components -------------------------------------------------------------------------------
     TsNavBar* sNavBar1 = nullptr;
@@ -206,6 +222,9 @@ private:
     void LB_FieldsEnter();
     bool GR_SelKey(QKeyEvent* key);
     bool LB_FieldsKey(QKeyEvent* key);
+    void HideWhereClause();
+    // Escape, Tab and a click outside end the SQL view; true when the event is taken.
+    bool WhereClauseEvent(QObject* watched, QEvent* event);
     void ChooseAndLoad();
     void ChooseAndSave();
     // Asks before a command that would drop the current selection's changes; false:
@@ -214,6 +233,7 @@ private:
     bool FieldListUnsaved() const;
     void ShowStamp(const QString& caption);
     QString PickSettingValue();
+    QString PickConditionDate(const QString& current);
     void TakePickedValue(const QString& value, QObject* cellEditor);
     ds::Bookmark CurrentNode() const;
 
@@ -231,13 +251,17 @@ private:
     bool AddFromFieldList(bool orLink);
     bool ChangeCurrentNode();
     bool DeleteCurrentNode();
+    // Where the cursor goes when the node is deleted: its previous sibling, else its parent.
+    ds::Bookmark NodeAfterDelete(ds::Bookmark node) const;
     bool RelinkCurrentNode(bool und);
     bool MayStartMove(ds::Bookmark node) const;
     bool MoveAllowed(const std::vector<ds::Bookmark>& nodes, int targetRow, int level) const;
 
+
     std::unique_ptr<TSelectionHistories> histories_;
     std::unique_ptr<TSelectionModel> model_;
     std::unique_ptr<fb::Database> FIB_Main;
+    std::unique_ptr<fb::Worker> worker_;
     bool shown_ = false;
     bool connectionFailed_ = false; // the dialog only waits for its queued end
     // The field list was changed after the file's last write (-1: not changed).
@@ -245,4 +269,5 @@ private:
     bool closing_ = false;
     bool ignoreTreeEdits_ = false;
     TSelektionLive* live_ = nullptr; // a child of the form
+    std::optional<QFont> hostToolTipFont_; // given back when the dialog goes
 };

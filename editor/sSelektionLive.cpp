@@ -8,6 +8,7 @@
 #include "platform/fbclient/Database.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
 #include "basis/Names.h"
 #include "basis/TextHelpers.h"
@@ -17,16 +18,15 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
 
 namespace {
 
-// How often the tree is looked at for a changed condition: an edit shows its count
-// soon, typing a value does not start a count per key.
-constexpr int PollMilliseconds = 250;
+// A count starts this long after the model's first notice of a change: the notices of
+// one edit (several posts, a cursor move) start one count, and it starts at once.
+constexpr int GatherNoticesMilliseconds = 20;
 
 QString text(const char16_t* defaultText, const char* id, const QStringList& args = {})
 {
@@ -44,17 +44,18 @@ TSelektionLive::TSelektionLive(TForm1& form) : QObject(&form), form_(form)
     LA_Treffer->setMinimumWidth(form.ZoomedPixels(240)); // made after the zoom scaling
     if (auto* row = qobject_cast<QHBoxLayout*>(form.Panel1->layout()))
         row->insertWidget(row->indexOf(form.BT_OK), LA_Treffer);
-    poll_ = new QTimer(this);
-    poll_->setInterval(PollMilliseconds);
-    connect(poll_, &QTimer::timeout, this, [this] { RunUserCommand([this] { Poll(); }); });
+    changed_ = new QTimer(this);
+    changed_->setSingleShot(true);
+    changed_->setInterval(GatherNoticesMilliseconds);
+    connect(changed_, &QTimer::timeout, this, [this] { RunUserCommand([this] { CountIfChanged(); }); });
     QMetaObject::invokeMethod(this, [this] { RunUserCommand([this] { Start(); }); }, Qt::QueuedConnection);
 }
 
-TSelektionLive::~TSelektionLive() = default;
+TSelektionLive::~TSelektionLive() { Stop(); }
 
 QString TSelektionLive::Setting(const QString& name, const QString& fallback) const
 {
-    QString value = GetParamValue(form_.HostParams, name).trimmed();
+    QString value = form_.HostParams().Value(name).trimmed();
     if (value.isEmpty() && BasisDefs)
         value = BasisDefs->GetValue(name).trimmed();
     return value.isEmpty() ? fallback : value;
@@ -62,7 +63,7 @@ QString TSelektionLive::Setting(const QString& name, const QString& fallback) co
 
 void TSelektionLive::Start()
 {
-    if (stopped_ || !form_.Database().Connected())
+    if (stopped_ || !form_.Database().Connected() || !form_.Worker())
         return;
     // Without counts the worker still learns the table sizes for the check before OK.
     counting_ = !SameName(Setting(QStringLiteral("Trefferzahl"), QString()), QLatin1String("NEIN"));
@@ -72,31 +73,38 @@ void TSelektionLive::Start()
     options.bound = TextToInt(Setting(QStringLiteral("TrefferzahlGrenze"), QStringLiteral("10000")));
     if (options.bound <= 0)
         options.bound = 10000;
-    const QPointer<TSelektionLive> self(this);
-    counter_ = std::make_unique<TLiveCounter>(form_.Database(), options, [self](const LiveCountResult& result) {
-        // From the worker thread to the dialog's; a closed dialog takes no result.
-        QMetaObject::invokeMethod(
-            qApp, [self, result] {
-                if (self)
-                    RunUserCommand([&self, &result] { self->Show(result); });
-            },
-            Qt::QueuedConnection);
+    counter_ = std::make_unique<TLiveCounter>(*form_.Worker(), options, [this](const LiveCountResult& result) {
+        RunUserCommand([this, &result] { Show(result); });
     });
-    poll_->start();
-    Poll();
+    TSelectionModel& model = form_.Model();
+    const auto notice = [this] { Noticed(); };
+    noticeId_ = model.Changed.connect(notice);
+    CountIfChanged();
 }
 
 void TSelektionLive::Stop()
 {
     stopped_ = true;
-    poll_->stop();
+    changed_->stop();
+    if (noticeId_) {
+        form_.Model().Changed.disconnect(noticeId_);
+        noticeId_ = 0;
+    }
     counter_.reset();
 }
 
-void TSelektionLive::Poll()
+void TSelektionLive::Noticed()
+{
+    // The model's own notices while the condition is read back are no changes.
+    if (!readingModel_ && !changed_->isActive())
+        changed_->start();
+}
+
+void TSelektionLive::CountIfChanged()
 {
     if (!counter_)
         return;
+    const FlagScope reading(readingModel_);
     TSelectionModel& model = form_.Model();
     for (const QString& table : model.FieldList.Tables())
         counter_->LearnTableSize(table, largeTable_);
@@ -163,7 +171,6 @@ void TSelektionLive::Show(const LiveCountResult& result)
         return;
     }
     ShowLabel();
-    emit countShown();
 }
 
 void TSelektionLive::ShowLabel()
@@ -181,11 +188,6 @@ void TSelektionLive::ShowLabel()
 std::optional<bool> TSelektionLive::TableIsLarge(const QString& table) const
 {
     return counter_ ? counter_->TableIsLarge(table) : std::nullopt;
-}
-
-QString TSelektionLive::CountText() const
-{
-    return LA_Treffer->text();
 }
 
 bool TSelektionLive::ConfirmOk()

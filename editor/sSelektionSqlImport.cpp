@@ -141,7 +141,7 @@ void TForm1::TakeSqlCommand()
         return;
     std::unique_ptr<TFSqlUebernehmen> dialog = TsForm::Create<TFSqlUebernehmen>(this);
     dialog->Fields = &model.FieldList;
-    dialog->SetSqlText(GetParamValue(HostParams, QStringLiteral("FilterSQL")));
+    dialog->SetSqlText(HostParams().Value(u"FilterSQL"));
     if (dialog->exec() != QDialog::Accepted)
         return;
     RunTreeCommand([&] {

@@ -3,9 +3,14 @@
 #include "platform/fbclient/SqlText.h"
 
 #include "basis/DateTime.h"
+#include "basis/Exceptions.h"
+#include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
 #include "basis/Names.h"
 
+#include <cmath>
+
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,15 +52,54 @@ QString LabelToken(const QString& labelWithoutPrefix, int index)
     return FieldAt(labelWithoutPrefix, index, QLatin1Char(' '), true);
 }
 
+namespace {
+
+// The tokens of a label without prefix, and whether NICHT led them.
+QStringList restTokens(const QString& rest, bool& negatesNode)
+{
+    QStringList tokens;
+    SplitFields(rest, tokens, QLatin1Char(' '), true);
+    negatesNode = tokens.size() >= 3 && tokens.front() == QLatin1String(NodeNegationWord)
+                  && rest.trimmed().startsWith(QLatin1String(NodeNegationWord) + QLatin1Char(' '));
+    if (negatesNode)
+        tokens.removeFirst();
+    return tokens;
+}
+
+} // namespace
+
+QString ConditionRest(const QString& label, const QString& andWord, const QString& orWord)
+{
+    const QString rest = StripPrefix(label, andWord, orWord);
+    bool negatesNode = false;
+    restTokens(rest, negatesNode);
+    return negatesNode ? rest.trimmed().mid(qsizetype(qstrlen(NodeNegationWord)) + 1) : rest;
+}
+
+bool LabelNegatesNode(const QString& label, const QString& andWord, const QString& orWord)
+{
+    bool negatesNode = false;
+    restTokens(StripPrefix(label, andWord, orWord), negatesNode);
+    return negatesNode;
+}
+
+QString SetLabelNegation(const QString& label, bool negate, const QString& andWord, const QString& orWord)
+{
+    const QString rest = ConditionRest(label, andWord, orWord);
+    const QString prefix = label.left(label.size() - StripPrefix(label, andWord, orWord).size());
+    return prefix + (negate ? QLatin1String(NodeNegationWord) + QLatin1Char(' ') : QString()) + rest;
+}
+
 ParsedCondition ParseCondition(const QString& label)
 {
     const QString rest = StripPrefix(label, QLatin1String(DefaultAndWord), QLatin1String(DefaultOrWord));
-    QStringList tokens;
-    SplitFields(rest, tokens, QLatin1Char(' '), true);
     ParsedCondition parsed;
+    const QStringList tokens = restTokens(rest, parsed.negatesNode);
     parsed.alias = tokens.value(0);
     parsed.word = tokens.value(1);
-    parsed.op = RecognizedOperator(parsed.word);
+    parsed.list = RecognizedListWord(parsed.word);
+    if (!parsed.list)
+        parsed.op = RecognizedOperator(parsed.word);
     return parsed;
 }
 
@@ -139,41 +183,331 @@ SqlText sqlFragment(ValueKind kind, bool emptyTest, bool negated, const SqlText&
 
 } // namespace
 
+// ------------------------------------------------------------------ new words
+
+namespace {
+
+QString textOf(const char16_t* defaultText, const char* id, const QStringList& args = {})
+{
+    return TextByIdArgs(QString::fromUtf16(defaultText), QString::fromLatin1(id), args);
+}
+
+// Number values are written with the first comma as decimal point.
+QString withDecimalPoint(QString value)
+{
+    const qsizetype comma = value.indexOf(QLatin1Char(','));
+    if (comma >= 0)
+        value[comma] = QLatin1Char('.');
+    return value;
+}
+
+// One value of a range or list as SQL: a relative date on a date field as its
+// expression, else a literal by the field type's rules.
+SqlText valueSql(ValueKind kind, const QString& value, const SqlText& today)
+{
+    switch (kind) {
+    case ValueKind::Text: return SqlText::Literal(value);
+    case ValueKind::Date:
+        if (const auto relative = ParseRelativeDate(value))
+            return RelativeDateSql(*relative, today);
+        return SqlText::Literal(value);
+    case ValueKind::Number: return SqlText::NumberOrLiteral(withDecimalPoint(value));
+    case ValueKind::Other: return SqlText::NumberOrLiteral(value);
+    }
+    return SqlText::Literal(value);
+}
+
+SqlText dayAfter(const SqlText& day)
+{
+    return SqlText::Keyword("DATEADD(DAY, 1, ") + day + SqlText::Keyword(")");
+}
+
+// Whether a fixed date bound is a whole day: it reads as a date and names no time.
+bool isWholeDay(const QString& value, TDateTime& day)
+{
+    day = TextToDateTime(value);
+    return day != 0 && std::floor(day) == day && !value.contains(QLatin1Char(':'));
+}
+
+// The exclusive end of a date range's upper bound: a day ends where the next one
+// begins, so a column that holds a time is covered until midnight; a bound with a
+// time is taken as it stands.
+SqlText upperDateBound(const SqlText& f, const QString& value, const SqlText& today)
+{
+    if (const auto relative = ParseRelativeDate(value))
+        return f + SqlText::Keyword(" < ") + dayAfter(RelativeDateSql(*relative, today));
+    TDateTime day = 0;
+    if (isWholeDay(value, day))
+        return f + SqlText::Keyword(" < ") + SqlText::Literal(DateToStr(day + 1));
+    return f + SqlText::Keyword(" <= ") + SqlText::Literal(value);
+}
+
+SqlText negatedIf(bool negated, const SqlText& condition)
+{
+    return negated ? SqlText::Keyword("NOT (") + condition + SqlText::Keyword(") ") : condition;
+}
+
+SqlText betweenSql(ValueKind kind, const SqlText& f, const QStringList& bounds, const SqlText& today)
+{
+    if (kind == ValueKind::Date)
+        return SqlText::Keyword("(") + f + SqlText::Keyword(" >= ") + valueSql(kind, bounds[0], today)
+               + SqlText::Keyword(" and ") + upperDateBound(f, bounds[1], today) + SqlText::Keyword(")");
+    return f + SqlText::Keyword(" between ") + valueSql(kind, bounds[0], today) + SqlText::Keyword(" and ")
+           + valueSql(kind, bounds[1], today);
+}
+
+SqlText oneOfSql(ValueKind kind, const SqlText& f, const QStringList& values, const SqlText& today)
+{
+    SqlText list;
+    for (const QString& value : values) {
+        if (!list.isEmpty())
+            list += SqlText::Keyword(", ");
+        list += valueSql(kind, value, today);
+    }
+    return f + SqlText::Keyword(" in (") + list + SqlText::Keyword(")");
+}
+
+// The day and month of F fall within today and the next `days` days: its anniversary
+// in this year or in the next lies in [today, today + days + 1). DATEADD of years
+// turns 29 February into 28 February in a year without it. A date column counts as
+// empty when it holds day zero, which has no anniversary.
+SqlText anniversarySql(const SqlText& f, int days, const SqlText& today)
+{
+    const SqlText years = SqlText::Keyword("EXTRACT(YEAR FROM ") + today + SqlText::Keyword(") - EXTRACT(YEAR FROM ")
+                          + f + SqlText::Keyword(")");
+    const SqlText thisYear = SqlText::Keyword("DATEADD(YEAR, ") + years + SqlText::Keyword(", ") + f
+                             + SqlText::Keyword(")");
+    const SqlText nextYear = SqlText::Keyword("DATEADD(YEAR, ") + years + SqlText::Keyword(" + 1, ") + f
+                             + SqlText::Keyword(")");
+    const SqlText end = SqlText::Keyword("DATEADD(DAY, ") + SqlText::Number(days + 1) + SqlText::Keyword(", ")
+                        + today + SqlText::Keyword(")");
+    const auto within = [&](const SqlText& day) {
+        return day + SqlText::Keyword(" >= ") + today + SqlText::Keyword(" and ") + day + SqlText::Keyword(" < ") + end;
+    };
+    return SqlText::Keyword("(") + f + SqlText::Keyword(" <> \"30.12.1899\" and (") + within(thisYear)
+           + SqlText::Keyword(" or ") + within(nextYear) + SqlText::Keyword("))");
+}
+
+// A comparison with a relative date. The day stands for all of its times: = is the
+// day from its midnight to the next, > begins at the next midnight, <= ends there.
+// Other operators have no day form and compare with the day's midnight.
+std::optional<SqlText> relativeComparisonSql(const ParsedCondition& parsed, const SqlText& f, const SqlText& o,
+                                             const RelativeDate& relative, const SqlText& today)
+{
+    const SqlText day = RelativeDateSql(relative, today);
+    const SqlText blank = SqlText::Keyword(" ");
+    const QString w = parsed.word;
+    if (w == QLatin1String("=") || w == QLatin1String("<>")) {
+        const SqlText wholeDay = SqlText::Keyword("(") + f + SqlText::Keyword(" >= ") + day + SqlText::Keyword(" and ")
+                                 + f + SqlText::Keyword(" < ") + dayAfter(day) + SqlText::Keyword(")");
+        return w == QLatin1String("=") ? wholeDay + blank : SqlText::Keyword("NOT ") + wholeDay + blank;
+    }
+    if (w == QLatin1String(">"))
+        return f + SqlText::Keyword(" >= ") + dayAfter(day) + blank;
+    if (w == QLatin1String("<="))
+        return f + SqlText::Keyword(" < ") + dayAfter(day) + blank;
+    if (w == QLatin1String(">=") || w == QLatin1String("<"))
+        return f + blank + o + blank + day + blank;
+    return std::nullopt;
+}
+
+int anniversaryDays(const QString& value, QString* problem)
+{
+    int days = -1;
+    if (!TryTextToInt(value.trimmed(), days) || days < 0 || days > MaxAnniversaryDays) {
+        if (problem)
+            *problem = textOf(u"Die Zahl der Tage \"%1\" muss zwischen 0 und %2 liegen", "selektion_2620",
+                              {value, QString::number(MaxAnniversaryDays)});
+        return -1;
+    }
+    return days;
+}
+
+} // namespace
+
+SqlText ServerToday()
+{
+    return SqlText::Keyword("CAST(\"TODAY\" AS TIMESTAMP)");
+}
+
+SqlText FixedToday(const QDate& day)
+{
+    return SqlText::Keyword("CAST(") + SqlText::Literal(day.toString(QStringLiteral("dd.MM.yyyy")))
+           + SqlText::Keyword(" AS TIMESTAMP)");
+}
+
+SqlText RelativeDateSql(const RelativeDate& date, const SqlText& today)
+{
+    const SqlText monthStart = SqlText::Keyword("DATEADD(DAY, 1 - EXTRACT(DAY FROM ") + today
+                               + SqlText::Keyword("), ") + today + SqlText::Keyword(")");
+    SqlText anchor;
+    switch (date.anchor) {
+    case RelativeDate::Anchor::Today: anchor = today; break;
+    case RelativeDate::Anchor::WeekStart:
+        // WEEKDAY counts from Sunday (0); weeks begin on Monday.
+        anchor = SqlText::Keyword("DATEADD(DAY, -MOD(EXTRACT(WEEKDAY FROM ") + today + SqlText::Keyword(") + 6, 7), ")
+                 + today + SqlText::Keyword(")");
+        break;
+    case RelativeDate::Anchor::MonthStart: anchor = monthStart; break;
+    case RelativeDate::Anchor::QuarterStart:
+        anchor = SqlText::Keyword("DATEADD(MONTH, -MOD(EXTRACT(MONTH FROM ") + today + SqlText::Keyword(") - 1, 3), ")
+                 + monthStart + SqlText::Keyword(")");
+        break;
+    case RelativeDate::Anchor::YearStart:
+        // YEARDAY counts from 0 on 1 January.
+        anchor = SqlText::Keyword("DATEADD(DAY, -EXTRACT(YEARDAY FROM ") + today + SqlText::Keyword("), ") + today
+                 + SqlText::Keyword(")");
+        break;
+    }
+    if (date.amount == 0)
+        return anchor;
+    SqlText unit;
+    switch (date.unit) {
+    case RelativeDate::Unit::Days: unit = SqlText::Keyword("DAY"); break;
+    case RelativeDate::Unit::Weeks: unit = SqlText::Keyword("WEEK"); break;
+    case RelativeDate::Unit::Months: unit = SqlText::Keyword("MONTH"); break;
+    case RelativeDate::Unit::Years: unit = SqlText::Keyword("YEAR"); break;
+    }
+    return SqlText::Keyword("DATEADD(") + unit + SqlText::Keyword(", ") + SqlText::Number(date.amount)
+           + SqlText::Keyword(", ") + anchor + SqlText::Keyword(")");
+}
+
+QString ConditionValueProblem(const QString& label, const QString& value)
+{
+    const ParsedCondition parsed = ParseCondition(label);
+    QString problem;
+    switch (parsed.listKind()) {
+    case ListWord::None: break;
+    case ListWord::Between:
+    case ListWord::NotBetween:
+        if (SplitValueList(value).size() != 2)
+            problem = textOf(u"Ein Bereich braucht zwei Werte, getrennt durch \";\" (\"%1\")", "selektion_2621",
+                             {value});
+        break;
+    case ListWord::OneOf:
+    case ListWord::NoneOf:
+        if (SplitValueList(value).isEmpty())
+            problem = textOf(u"Die Liste der Werte ist leer", "selektion_2622");
+        break;
+    case ListWord::AnniversaryIn: anniversaryDays(value, &problem); break;
+    }
+    return problem;
+}
+
+QStringList ValuesToConvert(const QString& label, const QString& value, const TFieldList& fields)
+{
+    const ParsedCondition parsed = ParseCondition(label);
+    if (parsed.emptyTest() || parsed.listKind() == ListWord::AnniversaryIn)
+        return {};
+    QStringList values = parsed.list ? SplitValueList(value) : QStringList{value};
+    if (fields.TypeLetter(parsed.alias) == QLatin1String("D"))
+        values.removeIf([](const QString& v) { return ParseRelativeDate(v).has_value(); });
+    return values;
+}
+
 QString ConditionToSql(const QString& label, const QString& value, const TFieldList& fields)
 {
     return ConditionToSqlText(label, value, fields).str();
 }
 
-SqlText ConditionToSqlText(const QString& label, const QString& value, const TFieldList& fields)
+SqlText ConditionToSqlText(const QString& label, const QString& value, const TFieldList& fields, const SqlText& today)
 {
     const ParsedCondition parsed = ParseCondition(label);
     const SqlText reference = SqlText::FieldReference(fields.FieldReference(parsed.alias));
+    const ValueKind kind = SqlValueKind(fields.TypeLetter(parsed.alias));
+    if (parsed.list) {
+        const QString problem = ConditionValueProblem(label, value);
+        if (!problem.isEmpty())
+            throw Exception(problem);
+        switch (parsed.listKind()) {
+        case ListWord::Between:
+        case ListWord::NotBetween:
+            return negatedIf(parsed.negated(), betweenSql(kind, reference, SplitValueList(value), today));
+        case ListWord::OneOf:
+        case ListWord::NoneOf:
+            return negatedIf(parsed.negated(), oneOfSql(kind, reference, SplitValueList(value), today));
+        case ListWord::AnniversaryIn: return anniversarySql(reference, anniversaryDays(value, nullptr), today);
+        case ListWord::None: break;
+        }
+    }
     const SqlText f = parsed.upperCase() ? SqlText::Keyword("Upper(") + reference + SqlText::Keyword(")") : reference;
     QString v = parsed.upperCase() ? AsciiUpper(value) : value;
-    const ValueKind kind = SqlValueKind(fields.TypeLetter(parsed.alias));
-    if (kind == ValueKind::Number && !parsed.emptyTest()) {
-        const qsizetype comma = v.indexOf(QLatin1Char(','));
-        if (comma >= 0)
-            v[comma] = QLatin1Char('.');
+    if (kind == ValueKind::Date && !parsed.emptyTest()) {
+        if (const auto relative = ParseRelativeDate(v)) {
+            if (const auto sql = relativeComparisonSql(parsed, f, sqlOperatorOf(parsed), *relative, today))
+                return *sql;
+        }
     }
+    if (kind == ValueKind::Number && !parsed.emptyTest())
+        v = withDecimalPoint(v);
     return sqlFragment(kind, parsed.emptyTest(), parsed.negated(), f, sqlOperatorOf(parsed), v);
 }
+
+namespace {
+
+// A value of a range or list as the readable text shows it, in double quotes: a date
+// as dd.mm.yyyy, a relative date in words.
+QString shownListValue(ValueKind kind, const QString& value)
+{
+    if (kind == ValueKind::Date) {
+        if (const auto relative = ParseRelativeDate(value))
+            return QLatin1Char('"') + relative->ReadableText() + QLatin1Char('"');
+        return QLatin1Char('"') + DateToStr(TextToDateTime(value)) + QLatin1Char('"');
+    }
+    return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
+QString listText(const ParsedCondition& parsed, ValueKind kind, const QString& value)
+{
+    const QStringList values = SplitValueList(value);
+    switch (parsed.listKind()) {
+    case ListWord::Between:
+    case ListWord::NotBetween:
+        return parsed.alias + QLatin1Char(' ') + textOf(u"zwischen", "selektion_2610") + QLatin1Char(' ')
+               + shownListValue(kind, values.value(0)) + QLatin1Char(' ') + textOf(u"und", "selektion_2611")
+               + QLatin1Char(' ') + shownListValue(kind, values.value(1));
+    case ListWord::OneOf:
+    case ListWord::NoneOf: {
+        QStringList shown;
+        for (const QString& v : values)
+            shown << shownListValue(kind, v);
+        return parsed.alias + QLatin1Char(' ') + textOf(u"ist eine von", "selektion_2612") + QLatin1Char(' ')
+               + shown.join(QStringLiteral(", "));
+    }
+    case ListWord::AnniversaryIn:
+        return parsed.alias + QLatin1Char(' ')
+               + textOf(u"hat Jahrestag in den nächsten %1 Tagen", "selektion_2613", {value.trimmed()});
+    case ListWord::None: break;
+    }
+    return QString();
+}
+
+} // namespace
 
 QString ConditionToText(const QString& label, const QString& value, const TFieldList& fields,
                         const QString& negationWord)
 {
     const ParsedCondition parsed = ParseCondition(label);
+    const QString& n = negationWord;
+    if (parsed.list) {
+        const QString text = listText(parsed, textKindOf(fields.TypeLetter(parsed.alias)), value);
+        return parsed.negated() ? n + QStringLiteral(" (") + text + QStringLiteral(") ") : text;
+    }
     const QString g = parsed.upperCase() ? QStringLiteral("gross (") + parsed.alias + QLatin1Char(')') : parsed.alias;
     const QString v = parsed.upperCase() ? AsciiUpper(value) : value;
     const QString r = parsed.op ? QString::fromUtf8(parsed.op->readable) : parsed.word;
-    const QString& n = negationWord;
     const QString gr = g + QLatin1Char(' ') + r;
     if (parsed.emptyTest())
         return parsed.negated() ? n + QStringLiteral(" (") + gr + QStringLiteral(") ") : gr + QLatin1Char(' ');
     QString shown;
     switch (textKindOf(fields.TypeLetter(parsed.alias))) {
     case ValueKind::Text: shown = QLatin1Char('"') + v + QLatin1Char('"'); break;
-    case ValueKind::Date: shown = DateToStr(TextToDateTime(v)); break;
+    case ValueKind::Date:
+        if (const auto relative = ParseRelativeDate(v))
+            shown = relative->ReadableText();
+        else
+            shown = DateToStr(TextToDateTime(v));
+        break;
     default: shown = v; break;
     }
     const QString comparison = gr + QLatin1Char(' ') + shown;

@@ -107,13 +107,12 @@ QString SelectionBatchParse(const QString& sql, const QString& selectionFile)
     return lines + QStringLiteral("SQLWhere=") + model.BuildWhere() + QLatin1Char('\n');
 }
 
-QByteArray SelectionBatchResult(const QString& selectionFile, const QString& name, const QString& hostParams,
+QByteArray SelectionBatchResult(const QString& selectionFile, const QString& name, const THostParams& hostParams,
                                 QStringList* messages)
 {
     checkReadable(selectionFile);
     CollectedMessages collected(messages);
-    TSelectionModel model;
-    model.HostParams = hostParams;
+    TSelectionModel model(hostParams);
     model.SelectionFile = selectionFile;
 
     QString error;

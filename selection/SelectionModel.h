@@ -10,6 +10,8 @@
 #include "selection/FieldList.h"
 #include "selection/SelectionWords.h"
 
+#include "basis/HostParams.h"
+
 #include "platform/dataset/MemTable.h"
 #include "platform/dataset/MemTableTree.h"
 #include "platform/fbclient/SqlText.h"
@@ -21,11 +23,16 @@
 #include <vector>
 
 struct TReadCondition;
+namespace ds {
+class DataSource;
+class FunctionDataLink;
+} // namespace ds
 
 class TSelectionModel {
 public:
-    // Reads the editor's words through TextById and creates the three tables.
-    TSelectionModel();
+    // Reads the editor's words through TextById and creates the three tables; the
+    // call's parameters are the ones the host passed to this dialog.
+    explicit TSelectionModel(THostParams hostParams = {});
     ~TSelectionModel();
     TSelectionModel(const TSelectionModel&) = delete;
     TSelectionModel& operator=(const TSelectionModel&) = delete;
@@ -42,7 +49,7 @@ public:
     ds::MemTable& ScratchTable() { return *scratch_; }
 
     // --- members of the editor -----------------------------------------------------
-    QString HostParams;    // the whole parameter text of the call
+    const THostParams& HostParams() const { return hostParams_; }
     QString SelectionFile; // path of the selection file in use
     int SettingsGroupId = 0;
     int ConditionGroupId = 0;
@@ -58,6 +65,17 @@ public:
     std::function<void()> OnFieldListChanged;
     // Called after a stored selection was displayed, with the stamp caption.
     std::function<void(const QString& stampCaption)> OnSelectionDisplayed;
+    // Called when the current selection's stamp changed without a display (saved,
+    // created, or the list emptied by a failed load).
+    std::function<void(const QString& stampCaption)> OnStampChanged;
+
+    // --- change notices ---------------------------------------------------------------
+    // The tree or the current node changed: a node was added, removed, moved or given
+    // another value (also while it is being edited), the tree was replaced, the field
+    // list changed, or the cursor went to another node. The node table cannot tell a
+    // refresh after a run of reads from a change, so a notice may also come then; none
+    // is ever missed. Listeners compare what they read.
+    ds::Event<> Changed;
 
     // --- the tree ------------------------------------------------------------------
     // Appends a node (Visible "V") and posts it; the posting rule replaces `id`. The
@@ -118,8 +136,10 @@ public:
     SqlText ReturnedWhereSql();
     // Whether OK returns the host's own texts (the default-filter node reads "JA").
     bool UsesHostFilter() const;
-    // The SQL fragment of one condition node.
+    // The SQL fragment of one condition node, without the NICHT of the node.
     SqlText ConditionSql(ds::Bookmark node) const;
+    // Whether a condition node negates itself together with its subtree (NICHT).
+    bool NegatesNode(ds::Bookmark node) const;
     // The sort list after ORDER BY, and its description; cursor on the sort group.
     QString BuildOrder();
     QString BuildOrderText();
@@ -139,6 +159,8 @@ public:
     // Shows the current stored selection's tree (when it has a DEFINITION) with the host
     // values, and returns the stamp caption "Geändert: date (user)".
     QString DisplayCurrentSelection();
+    // "Geändert: date (user)" of the current stored selection.
+    QString CurrentStamp() const;
     // Puts the host's values into the settings nodes and, with Filter and FilterSQL,
     // adds the default-filter node pair. Nothing is posted.
     void ApplyHostValues();
@@ -154,7 +176,7 @@ public:
     // The last write of the selection file failed: the list in memory is ahead of it.
     bool FileWriteFailed() const { return writeFailed_; }
     // base_n with the first n that no stored selection has (names compared without
-    // regard to case).
+    // regard to case); the base is cut so that the whole name fits the name field.
     QString UniqueSelectionName(const QString& name) const;
     // The insert command of the selection list: save or drop pending changes, then a
     // copy of the current selection or a new one. `caption` titles the questions.
@@ -164,7 +186,8 @@ public:
     void DetachListHandlers();
     bool ListHandlersAttached() const { return !handlers_.empty(); }
     // Replaces the selection list by another file's selections; on success displays the
-    // current one and attaches the handlers again, else they stay detached.
+    // first one and attaches the handlers again, else they stay detached and the tree
+    // is emptied with the list, so that nothing of the selection before is left.
     bool LoadOtherSelectionFile(const QString& path);
 
     // --- result -------------------------------------------------------------------------------
@@ -176,6 +199,7 @@ private:
     ds::MemTableTree& Tree() { return nodes_->Tree(); }
     const ds::MemTableTree& Tree() const { return nodes_->Tree(); }
     void InstallPostingRule();
+    void WatchNodes();
     // Finds the sort group, moves the cursor onto it and returns its entries; a group
     // with a button style holds a single field in its own value.
     std::vector<ds::Bookmark> EnterSortGroup(ds::Bookmark& group, bool& singleField);
@@ -191,7 +215,11 @@ private:
     QString CurrentSelectionName() const;
     void WriteListWithoutRedisplay();
 
+    THostParams hostParams_;
     std::unique_ptr<ds::MemTable> nodes_;
+    // Follow the node table for the change notices.
+    std::unique_ptr<ds::DataSource> nodeSource_;
+    std::unique_ptr<ds::FunctionDataLink> nodeWatch_;
     std::unique_ptr<ds::MemTable> selections_;
     std::unique_ptr<ds::MemTable> scratch_;
     QString fielddefs_;

@@ -22,24 +22,33 @@ namespace {
 // and an explicit stack keeps deep trees off the call stack.
 //
 //   walk(P): for each child C (first: "(" when P has several, else nothing;
-//            further: OR): fragment(C), then when C has children AND walk(C);
-//            finally ") " when P has several children.
-template <typename Text, typename Fragment>
-Text walkConditions(const ds::MemTableTree& tree, Bookmark group, const Text& orJoin, const Text& andJoin,
-                    const Text& open, const Text& close, Fragment fragment)
+//            further: OR): [NOT (] fragment(C), then when C has children AND walk(C),
+//            [)] when C negates itself with its subtree; finally ") " when P has
+//            several children.
+template <typename Text>
+struct WalkWords {
+    Text orJoin, andJoin, open, close, notOpen, notClose;
+};
+
+template <typename Text, typename Fragment, typename Negates>
+Text walkConditions(const ds::MemTableTree& tree, Bookmark group, const WalkWords<Text>& words, Fragment fragment,
+                    Negates negates)
 {
     struct Level {
         std::vector<Bookmark> children;
         size_t next = 0;
+        bool closeNegation = false; // the node whose subtree this is negates itself
     };
     Text out;
     std::vector<Level> stack;
-    stack.push_back({tree.ChildrenOf(group), 0});
+    stack.push_back({tree.ChildrenOf(group), 0, false});
     while (!stack.empty()) {
         Level& level = stack.back();
         if (level.next == level.children.size()) {
             if (level.children.size() > 1)
-                out += close;
+                out += words.close;
+            if (level.closeNegation)
+                out += words.notClose;
             stack.pop_back();
             continue;
         }
@@ -49,22 +58,29 @@ Text walkConditions(const ds::MemTableTree& tree, Bookmark group, const Text& or
         if (text.isEmpty())
             continue;
         if (index > 0)
-            out += orJoin;
+            out += words.orJoin;
         else if (level.children.size() > 1)
-            out += open;
+            out += words.open;
+        const bool negated = negates(child);
+        if (negated)
+            out += words.notOpen;
         out += text;
         if (tree.HasChildren(child)) {
-            out += andJoin;
-            stack.push_back({tree.ChildrenOf(child), 0}); // `level` is not used after this
+            out += words.andJoin;
+            stack.push_back({tree.ChildrenOf(child), 0, negated}); // `level` is not used after this
+        } else if (negated) {
+            out += words.notClose;
         }
     }
     return out;
 }
 
-SqlText walkSql(const ds::MemTableTree& tree, Bookmark group, const std::function<SqlText(Bookmark)>& fragment)
+SqlText walkSql(const ds::MemTableTree& tree, Bookmark group, const std::function<SqlText(Bookmark)>& fragment,
+                const std::function<bool(Bookmark)>& negates)
 {
-    return walkConditions(tree, group, SqlText::Keyword(" or "), SqlText::Keyword(" and "), SqlText::Keyword("("),
-                          SqlText::Keyword(") "), fragment);
+    static const WalkWords<SqlText> words{SqlText::Keyword(" or "), SqlText::Keyword(" and "), SqlText::Keyword("("),
+                                          SqlText::Keyword(") "),   SqlText::Keyword("NOT ("), SqlText::Keyword(")")};
+    return walkConditions(tree, group, words, fragment, negates);
 }
 
 QString removeFirst(const QString& text, const QString& word)
@@ -93,13 +109,19 @@ SqlText TSelectionModel::ConditionSql(Bookmark node) const
     return ConditionToSqlText(NodeText(node, NodeFields::Bezeichnung), NodeText(node, NodeFields::Wert), FieldList);
 }
 
+bool TSelectionModel::NegatesNode(Bookmark node) const
+{
+    return ParseCondition(NodeText(node, NodeFields::Bezeichnung)).negatesNode;
+}
+
 SqlText TSelectionModel::BuildWhereSql()
 {
     const Bookmark group = FindNodeById(ConditionGroupId);
     if (group == 0)
         return SqlText();
     CheckNoParentCycles();
-    return walkSql(Tree(), group, [this](Bookmark node) { return ConditionSql(node); });
+    return walkSql(Tree(), group, [this](Bookmark node) { return ConditionSql(node); },
+                   [this](Bookmark node) { return NegatesNode(node); });
 }
 
 SqlText TSelectionModel::BuildGroupWhereSql(int nodeId)
@@ -117,10 +139,13 @@ SqlText TSelectionModel::BuildGroupWhereSql(int nodeId)
     if (at != group)
         return SqlText(); // not within the condition group
     const auto fragment = [this](Bookmark child) { return ConditionSql(child); };
+    const auto negates = [this](Bookmark child) { return NegatesNode(child); };
     if (path.empty())
-        return walkSql(Tree(), group, fragment);
+        return walkSql(Tree(), group, fragment, negates);
     SqlText where;
     for (const Bookmark ancestor : path) {
+        // A negated ancestor turns NOT round its whole subtree, not round the group,
+        // so the group is counted within the ancestor's own comparison.
         const SqlText text = ConditionSql(ancestor);
         if (text.isEmpty())
             continue;
@@ -128,7 +153,7 @@ SqlText TSelectionModel::BuildGroupWhereSql(int nodeId)
             where += SqlText::Keyword(" and ");
         where += SqlText::Keyword("(") + text + SqlText::Keyword(")");
     }
-    const SqlText alternatives = walkSql(Tree(), path.back(), fragment);
+    const SqlText alternatives = walkSql(Tree(), path.back(), fragment, negates);
     if (!alternatives.isEmpty())
         where += (where.isEmpty() ? SqlText() : SqlText::Keyword(" and ")) + SqlText::Keyword("(") + alternatives
                  + SqlText::Keyword(")");
@@ -141,12 +166,19 @@ QString TSelectionModel::BuildWhereText()
     if (group == 0)
         return QString();
     GotoNode(group);
-    const QString orJoin = QLatin1Char(' ') + Words.orWord + QLatin1Char(' ');
-    const QString andJoin = QLatin1Char(' ') + Words.andWord + QLatin1Char(' ');
-    return walkConditions(Tree(), group, orJoin, andJoin, QStringLiteral("("), QStringLiteral(") "), [this](Bookmark node) {
-        return ConditionToText(NodeText(node, NodeFields::Bezeichnung), NodeText(node, NodeFields::Wert), FieldList,
-                               Words.negation);
-    });
+    const WalkWords<QString> words{QLatin1Char(' ') + Words.orWord + QLatin1Char(' '),
+                                   QLatin1Char(' ') + Words.andWord + QLatin1Char(' '),
+                                   QStringLiteral("("),
+                                   QStringLiteral(") "),
+                                   Words.negation + QStringLiteral(" ("),
+                                   QStringLiteral(")")};
+    return walkConditions(
+        Tree(), group, words,
+        [this](Bookmark node) {
+            return ConditionToText(NodeText(node, NodeFields::Bezeichnung), NodeText(node, NodeFields::Wert),
+                                   FieldList, Words.negation);
+        },
+        [this](Bookmark node) { return NegatesNode(node); });
 }
 
 std::vector<Bookmark> TSelectionModel::EnterSortGroup(Bookmark& group, bool& singleField)

@@ -3,6 +3,8 @@
 
 #include "selection/SelectionModel.h"
 
+#include "platform/dataset/DataSource.h"
+
 #include "selection/ConditionLabels.h"
 #include "selection/ModelScopes.h"
 #include "selection/NodeTable.h"
@@ -20,8 +22,9 @@
 using ds::Bookmark;
 using ds::DataSetState;
 
-TSelectionModel::TSelectionModel()
+TSelectionModel::TSelectionModel(THostParams hostParams)
     : Words(TSelectionWords::Read()),
+      hostParams_(std::move(hostParams)),
       nodes_(std::make_unique<ds::MemTable>()),
       selections_(std::make_unique<ds::MemTable>()),
       scratch_(std::make_unique<ds::MemTable>())
@@ -33,6 +36,7 @@ TSelectionModel::TSelectionModel()
     nodes_->Tree().Activate(NodeFields::ID, NodeFields::Parent);
     nodes_->Open();
     InstallPostingRule();
+    WatchNodes();
 
     selections_->setObjectName(QStringLiteral("TA_Selektion"));
     DefineSelectionListFields(selections_->FieldDefs());
@@ -45,6 +49,22 @@ TSelectionModel::TSelectionModel()
 TSelectionModel::~TSelectionModel()
 {
     DetachListHandlers();
+    FieldList.OnChanged.call = nullptr;
+    nodeWatch_.reset();
+}
+
+void TSelectionModel::WatchNodes()
+{
+    nodeSource_ = std::make_unique<ds::DataSource>(nodes_.get());
+    nodeWatch_ = std::make_unique<ds::FunctionDataLink>();
+    const auto changed = [this] { Changed(); };
+    nodeWatch_->onActiveChanged = changed;
+    nodeWatch_->onDataSetChanged = changed;
+    nodeWatch_->onLayoutChanged = changed;
+    nodeWatch_->onRecordChanged = [this](ds::Field*) { Changed(); };
+    nodeWatch_->onDataSetScrolled = [this](int) { Changed(); };
+    nodeWatch_->SetDataSource(nodeSource_.get());
+    FieldList.OnChanged.call = changed;
 }
 
 // ------------------------------------------------------------------ numbering

@@ -16,8 +16,6 @@
 
 namespace {
 
-const QStringList readOnly{QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
-
 // Tables the plan reads whole: in stored order (NATURAL), or in the order of a sort
 // index with no index to pick the rows (ORDER without INDEX).
 QStringList wholeTableReads(const QString& plan)
@@ -62,7 +60,7 @@ ServerVerdict PrepareSelect(fb::Database& db, const SqlText& from, const SqlText
     if (!order.isEmpty())
         sql += SqlText::Keyword(" ORDER BY ") + order;
 
-    fb::Transaction transaction(&db, readOnly);
+    fb::Transaction transaction(&db, fb::TransactionPreset::ReadOnlyCommitted);
     transaction.StartTransaction();
     fb::Statement statement(&db, &transaction);
     statement.SetSQL(sql.str());
@@ -100,7 +98,7 @@ bool ServerConverts(fb::Database& db, const QString& value, const QString& typeL
     } else {
         return true;
     }
-    fb::Transaction transaction(&db, readOnly);
+    fb::Transaction transaction(&db, fb::TransactionPreset::ReadOnlyCommitted);
     transaction.StartTransaction();
     fb::Statement statement(&db, &transaction);
     statement.SetSQL(cast.str());
@@ -138,17 +136,27 @@ std::vector<ds::Bookmark> ConditionNodes(TSelectionModel& model)
 
 bool ValueConverts(fb::Database& db, TSelectionModel& model, ds::Bookmark node, QString* message)
 {
-    const ParsedCondition parsed = ParseCondition(model.NodeText(node, NodeFields::Bezeichnung));
-    if (parsed.emptyTest())
-        return true;
+    const QString label = model.NodeText(node, NodeFields::Bezeichnung);
     const QString value = model.NodeText(node, NodeFields::Wert);
-    QString why;
-    if (ServerConverts(db, value, model.FieldList.TypeLetter(parsed.alias), &why))
-        return true;
-    if (message)
-        *message = TextByIdArgs(QStringLiteral("Der Wert \"%1\" passt nicht zum Feld %2: %3"),
-                                QStringLiteral("selektion_1913"), {value, parsed.alias, why});
-    return false;
+    const ParsedCondition parsed = ParseCondition(label);
+    const QString problem = ConditionValueProblem(label, value);
+    if (!problem.isEmpty()) {
+        if (message)
+            *message = problem;
+        return false;
+    }
+    // A range or a list converts when each of its values does; a relative date on a
+    // date field always does.
+    for (const QString& part : ValuesToConvert(label, value, model.FieldList)) {
+        QString why;
+        if (ServerConverts(db, part, model.FieldList.TypeLetter(parsed.alias), &why))
+            continue;
+        if (message)
+            *message = TextByIdArgs(QStringLiteral("Der Wert \"%1\" passt nicht zum Feld %2: %3"),
+                                    QStringLiteral("selektion_1913"), {part, parsed.alias, why});
+        return false;
+    }
+    return true;
 }
 
 bool ValuesConvert(fb::Database& db, TSelectionModel& model, QString* message)

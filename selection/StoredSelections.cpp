@@ -201,18 +201,23 @@ QString TSelectionModel::DisplayCurrentSelection()
         nodes_->First();
         nodes_->Next();
     }
-    const QString stamp =
-        hasRecord ? TextByIdFmt(QStringLiteral("Geändert: %s (%s)"), QStringLiteral("selektion_1004"),
-                                {selections_->FieldByName(SelectionFields::AendDatum)->AsString(),
-                                 selections_->FieldByName(SelectionFields::AendBed)->AsString()},
-                                1)
-                  : TextByIdFmt(QStringLiteral("Geändert: %s (%s)"), QStringLiteral("selektion_1004"),
-                                {QString(), QString()}, 1);
+    const QString stamp = CurrentStamp();
     if (OnSelectionDisplayed)
         OnSelectionDisplayed(stamp);
     if (readFailure)
         std::rethrow_exception(readFailure);
     return stamp;
+}
+
+QString TSelectionModel::CurrentStamp() const
+{
+    const bool hasRecord = selections_->Active() && !selections_->IsEmpty();
+    return hasRecord ? TextByIdFmt(QStringLiteral("Geändert: %s (%s)"), QStringLiteral("selektion_1004"),
+                                   {selections_->FieldByName(SelectionFields::AendDatum)->AsString(),
+                                    selections_->FieldByName(SelectionFields::AendBed)->AsString()},
+                                   1)
+                     : TextByIdFmt(QStringLiteral("Geändert: %s (%s)"), QStringLiteral("selektion_1004"),
+                                   {QString(), QString()}, 1);
 }
 
 void TSelectionModel::ApplyHostValues()
@@ -221,18 +226,23 @@ void TSelectionModel::ApplyHostValues()
         const QString name = NodeText(node, NodeFields::Feldname);
         if (name.isEmpty())
             continue;
-        const QString value = GetParamValue(HostParams, name);
+        if (THostParams::IsCredentialName(name)) {
+            // Whatever a file carried under a credential's name is not shown.
+            SetNodeValue(node, NodeFields::Wert, QString());
+            continue;
+        }
+        const QString value = hostParams_.Value(name);
         if (!value.isEmpty())
             SetNodeValue(node, NodeFields::Wert, value);
-        const QString list = GetParamValue(HostParams, name + QStringLiteral(".Liste"));
+        const QString list = hostParams_.Value(QString(name + QStringLiteral(".Liste")));
         if (!list.isEmpty()) {
             QStringList entries;
             SplitFields(list, entries, QLatin1Char(';'), false);
             SetNodeValue(node, NodeFields::Liste, entries.join(QLatin1String("\r\n")));
         }
     }
-    const QString filter = GetParamValue(HostParams, QStringLiteral("Filter"));
-    if (!filter.isEmpty() && !GetParamValue(HostParams, QStringLiteral("FilterSQL")).isEmpty())
+    const QString filter = hostParams_.Value(u"Filter");
+    if (!filter.isEmpty() && !hostParams_.Value(u"FilterSQL").isEmpty())
         AddDefaultFilterNodes(filter);
 }
 
@@ -280,6 +290,10 @@ void TSelectionModel::FillScratchFromTree()
         for (size_t i = 0; i < nodeIndex.size(); ++i)
             if (nodeIndex[i] >= 0)
                 copyValue(*scratch_->Fields(int(i)), nodes_->BookmarkValue(node, nodeIndex[i]));
+        // A settings node named after a credential is stored with an empty value.
+        if (THostParams::IsCredentialName(NodeText(node, NodeFields::Feldname)))
+            if (ds::Field* wert = scratch_->FindField(NodeFields::Wert))
+                wert->Clear();
         scratch_->Post();
     }
 }
@@ -375,7 +389,15 @@ QString TSelectionModel::UniqueSelectionName(const QString& name) const
     const int column = selections_->FieldIndex(SelectionFields::Bezeichnung);
     for (int row = 0; row < selections_->RecordCount(); ++row)
         taken.insert(selections_->RowValue(row, column).toString().toCaseFolded());
-    auto candidate = [&] { return base + QLatin1Char('_') + QString::number(number); };
+    // The name field cuts what it cannot hold; the base gives way so that the number stays.
+    const int size = selections_->FieldByName(SelectionFields::Bezeichnung)->Size();
+    auto candidate = [&] {
+        const QString suffix = QLatin1Char('_') + QString::number(number);
+        QString head = size > 0 ? base.left(std::max<qsizetype>(0, size - suffix.size())) : base;
+        while (head.size() < base.size() && head.endsWith(QLatin1Char(' ')))
+            head.chop(1);
+        return head + suffix;
+    };
     while (taken.contains(candidate().toCaseFolded()))
         ++number;
     return candidate();
@@ -404,10 +426,16 @@ void TSelectionModel::NewSelection(const QString& caption)
     const QString name = UniqueSelectionName(CurrentSelectionName());
     list.Append();
     SetFieldText(*list.FieldByName(SelectionFields::Bezeichnung), name);
+    // Who made it and when, until its first save says who changed it.
+    list.FieldByName(SelectionFields::AendDatum)->SetAsDateTime(Now());
+    SetFieldText(*list.FieldByName(SelectionFields::AendBed),
+                 BasisDefs ? BasisDefs->GetValue(QStringLiteral("Bedname")) : QString());
     if (answer == mrNo) {
         NewTree();
         RefreshTextImage();
     }
+    if (OnStampChanged)
+        OnStampChanged(CurrentStamp());
 }
 
 void TSelectionModel::WriteListWithoutRedisplay()
@@ -431,7 +459,11 @@ void TSelectionModel::AttachListHandlers()
     });
     attach(list.AfterCancel, [this](ds::DataSet&) { DisplayCurrentSelection(); });
     attach(list.BeforePost, [this](ds::DataSet&) { SaveCurrentSelection(); });
-    attach(list.AfterPost, [this](ds::DataSet&) { WriteListWithoutRedisplay(); });
+    attach(list.AfterPost, [this](ds::DataSet&) {
+        WriteListWithoutRedisplay();
+        if (OnStampChanged)
+            OnStampChanged(CurrentStamp());
+    });
     attach(list.AfterDelete, [this](ds::DataSet&) { WriteListWithoutRedisplay(); });
 }
 
@@ -447,8 +479,15 @@ bool TSelectionModel::LoadOtherSelectionFile(const QString& path)
     DetachListHandlers();
     selections_->Close();
     selections_->Open();
-    if (!LoadSelectionsXml(path, QString(), *selections_))
+    if (!LoadSelectionsXml(path, QString(), *selections_)) {
+        // The tree of the selection before belongs to a list that is gone.
+        nodes_->EmptyTable();
+        RefreshTextImage();
+        if (OnStampChanged)
+            OnStampChanged(CurrentStamp());
         return false;
+    }
+    selections_->First();
     DisplayCurrentSelection();
     AttachListHandlers();
     return true;

@@ -106,6 +106,49 @@ TEST_F(EditorTest, InsertMakesACopyOrANewSelectionWithUniqueNames)
     EXPECT_TRUE(Changed());
 }
 
+TEST_F(EditorTest, ALongNameIsCutToTheNameFieldAndTheSelectionStays)
+{
+    WriteTwoSelections(FilePath());
+    Open();
+    struct Case {
+        const char* what;
+        int answer; // to "eine Kopie anlegen?"
+        QStringList tree;
+    };
+    const Case cases[] = {
+        {"new", mrNo, {u("Einstellungen"), u("Selektion"), u("Sortierung")}},
+        {"copy", mrYes, {u("Einstellungen"), u("Selektion"), u("Sortierung")}},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        boxes.answer(c.answer);
+        form->GR_Sel->setFocus();
+        QTest::keyClick(form->GR_Sel, Qt::Key_Insert);
+        QTest::keyClick(form->GR_Sel, Qt::Key_F2);
+        TsInplaceEdit* editor = form->GR_Sel->InplaceEditor();
+        ASSERT_NE(editor, nullptr) << c.what;
+        editor->selectAll();
+        QTest::keyClicks(editor, u("Kunden ohne Namen in der Kartei"));
+        EXPECT_EQ(editor->text(), u("Kunden ohne Namen in")) << c.what << ": the cell takes what the field holds";
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        ClickNavigator(u("SAVE"));
+        EXPECT_EQ(boxes.count(), 1) << c.what << ": no box but the copy question";
+        EXPECT_FALSE(Changed()) << c.what;
+        EXPECT_EQ(CurrentName(), u("Kunden ohne Namen in")) << c.what;
+        EXPECT_EQ(TreeLabels(), c.tree) << c.what;
+    }
+    // The copy of a name that fills the field: the number takes the place of its end.
+    EXPECT_EQ(ListedNames(), (QStringList{u("Kunden"), u("Große Nummern"), u("Kunden ohne Namen in"),
+                                          u("Kunden ohne Namen in")}));
+    boxes.clear();
+    boxes.answer(mrYes);
+    QTest::keyClick(form->GR_Sel, Qt::Key_Insert);
+    ClickNavigator(u("SAVE"));
+    EXPECT_EQ(ListedNames().last(), u("Kunden ohne Namen_1"));
+    EXPECT_EQ(StoredSelections(FilePath()).size(), 5);
+}
+
 TEST_F(EditorTest, RenamingAndDeletingWriteTheFile)
 {
     WriteTwoSelections(FilePath());
@@ -253,6 +296,9 @@ TEST_F(EditorTest, LoadingAndSavingOtherSelectionFiles)
         writer.SelectionList().Append();
         writer.SelectionList().FieldByName(SelectionFields::Bezeichnung)->SetAsString(u("Einzeln"));
         writer.SelectionList().Post();
+        writer.SelectionList().Append();
+        writer.SelectionList().FieldByName(SelectionFields::Bezeichnung)->SetAsString(u("Zweite"));
+        writer.SelectionList().Post();
         writer.SaveSelectionsXml(other, u("Selektion"), writer.SelectionList());
     }
     TypeValue(u("Ort ="), u("Bonn"));
@@ -266,7 +312,8 @@ TEST_F(EditorTest, LoadingAndSavingOtherSelectionFiles)
     EXPECT_EQ(Value(u("Ort =")), u("Bonn"));
     boxes.answer(mrYes);
     form->PopupMenu1->findChild<QAction*>(u("Selektionladen1"))->trigger();
-    EXPECT_EQ(ListedNames(), QStringList{u("Einzeln")});
+    EXPECT_EQ(ListedNames(), (QStringList{u("Einzeln"), u("Zweite")}));
+    EXPECT_EQ(CurrentName(), u("Einzeln")) << "the first is current";
     EXPECT_EQ(StoredSelections(FilePath()).first(), u("Kunden|KUNDEN.ORT = \"Bonn\"")) << "Ja saved the change first";
 }
 
@@ -289,6 +336,31 @@ TEST_F(EditorTest, AFailedLoadLeavesTheListEmptyAndNothingIsSavedAutomatically)
     EXPECT_TRUE(ListedNames().isEmpty());
     EXPECT_FALSE(form->Model().ListHandlersAttached());
     EXPECT_EQ(ReadBytes(FilePath()), before) << "the file in use is not written";
+    EXPECT_TRUE(TreeLabels().isEmpty()) << "nothing of the selection before is shown";
+    EXPECT_EQ(form->LA_Aenderung->text(), u("Geändert:  ()"));
+    form->BT_OK->click();
+    EXPECT_TRUE(form->ReturnValue.startsWith(u("ModalResult=True"))) << form->ReturnValue.toStdString();
+    EXPECT_FALSE(form->ReturnValue.contains(u("Köln"))) << form->ReturnValue.toStdString();
+}
+
+TEST_F(EditorTest, TheStampFollowsSavingAndCreating)
+{
+    WriteTwoSelections(FilePath());
+    Open();
+    EXPECT_TRUE(form->LA_Aenderung->text().endsWith(u("(Anna)"))) << form->LA_Aenderung->text().toStdString();
+    TypeValue(u("Ort ="), u("Bonn"));
+    ClickNavigator(u("SAVE"));
+    EXPECT_FALSE(form->LA_Aenderung->text().startsWith(u("Geändert: 01.02.2025"))) << "saved now";
+    EXPECT_TRUE(form->LA_Aenderung->text().endsWith(u("(Tester)"))) << form->LA_Aenderung->text().toStdString();
+
+    for (const int answer : {mrYes, mrNo}) { // a copy, a new one
+        boxes.answer(answer);
+        ClickNavigator(u("INSERT"));
+        const QString stamp = form->LA_Aenderung->text();
+        EXPECT_TRUE(stamp.endsWith(u("(Tester)"))) << stamp.toStdString();
+        EXPECT_FALSE(stamp.contains(u(":  ("))) << "a time: " << stamp.toStdString();
+        boxes.answer(mrNo); // the pending one is dropped before the next
+    }
 }
 
 } // namespace

@@ -129,6 +129,52 @@ TEST(HealthCheck, HealthyFileAndUnusedBrokenField)
         << lines.join(u("\n")).toStdString();
 }
 
+// A range or a list converts when each of its values does; a relative date always
+// does; a range without two values or a day count out of bounds is a problem too.
+TEST(HealthCheck, RangesListsAndRelativeDatesConvertPartByPart)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* label;
+        const char* value;
+        const char* problemPart; // nullptr: healthy
+        const char* stored = nullptr; // the value the file holds, when saving refuses `value`
+    };
+    const Case cases[] = {
+        {"Geburtstag zwischen", "heute-3;Monatsanfang+1M", nullptr},
+        {"Geburtstag >=", "Quartalsanfang-1J", nullptr},
+        {"Geburtstag jahrestag_in", "14", nullptr},
+        {"NICHT Nr eine_von", "1;2;3", nullptr},
+        {"Ort keine_von", "Berlin;\"Bad; Tölz\"", nullptr},
+        {"Geburtstag zwischen", "1.1.1960;kein Datum", "\"kein Datum\" passt nicht zum Feld Geburtstag"},
+        {"Nr eine_von", "1;x", "\"x\" passt nicht zum Feld Nr"},
+        // Saving refuses these values, so the file is edited the way another program would.
+        {"Nr zwischen", "4711;4712", "zwei Werte", "4711"},
+        {"Geburtstag jahrestag_in", "333", "zwischen 0 und 366", "3333"},
+    };
+    for (const Case& c : cases) {
+        const QString file = writeFile(dir.filePath(u("wort.sel")), {{u("Wort"), [&](TSelectionModel& m) {
+                                                                         addCondition(m, m.ConditionGroupId, u(c.label),
+                                                                                      u(c.value));
+                                                                     }}});
+        if (c.stored) {
+            QFile edited(file);
+            ASSERT_TRUE(edited.open(QIODevice::ReadWrite));
+            const QByteArray text = edited.readAll().replace(c.value, c.stored);
+            edited.resize(0);
+            edited.write(text);
+        }
+        const HealthReport report = CheckSelectionHealth(TestDatabase::Shared().Db(), file);
+        if (!c.problemPart) {
+            EXPECT_TRUE(report.Healthy()) << c.label << " " << c.value << ": " << report.problems[0].Line().toStdString();
+            continue;
+        }
+        ASSERT_EQ(report.problems.size(), 1u) << c.label << " " << c.value;
+        EXPECT_TRUE(report.problems[0].message.contains(u(c.problemPart)))
+            << c.label << " " << c.value << ": " << report.problems[0].Line().toStdString();
+    }
+}
+
 TEST(HealthCheck, MissingFileIsAnError)
 {
     EXPECT_THROW(CheckSelectionHealth(TestDatabase::Shared().Db(), u("/nonexistent/x.sel")), Exception);
