@@ -105,6 +105,12 @@ ParsedCondition ParseCondition(const QString& label)
 
 // ------------------------------------------------------------------ templates
 
+bool IsWholeDay(const QString& value, TDateTime& day)
+{
+    day = TextToDateTime(value);
+    return day != 0 && std::floor(day) == day && !value.contains(QLatin1Char(':'));
+}
+
 ValueKind SqlValueKind(const QString& typeLetter)
 {
     if (typeLetter.isEmpty() || typeLetter == QLatin1String("C"))
@@ -222,13 +228,6 @@ SqlText dayAfter(const SqlText& day)
     return SqlText::Keyword("DATEADD(DAY, 1, ") + day + SqlText::Keyword(")");
 }
 
-// Whether a fixed date bound is a whole day: it reads as a date and names no time.
-bool isWholeDay(const QString& value, TDateTime& day)
-{
-    day = TextToDateTime(value);
-    return day != 0 && std::floor(day) == day && !value.contains(QLatin1Char(':'));
-}
-
 // The exclusive end of a date range's upper bound: a day ends where the next one
 // begins, so a column that holds a time is covered until midnight; a bound with a
 // time is taken as it stands.
@@ -237,7 +236,7 @@ SqlText upperDateBound(const SqlText& f, const QString& value, const SqlText& to
     if (const auto relative = ParseRelativeDate(value))
         return f + SqlText::Keyword(" < ") + dayAfter(RelativeDateSql(*relative, today));
     TDateTime day = 0;
-    if (isWholeDay(value, day))
+    if (IsWholeDay(value, day))
         return f + SqlText::Keyword(" < ") + SqlText::Literal(DateToStr(day + 1));
     return f + SqlText::Keyword(" <= ") + SqlText::Literal(value);
 }

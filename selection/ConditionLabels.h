@@ -11,6 +11,8 @@
 
 #include "platform/fbclient/SqlText.h"
 
+#include "basis/DateTime.h"
+
 #include <QString>
 
 // Whether the label begins with one of the words (without regard to case) followed
@@ -42,6 +44,9 @@ QString SetLabelNegation(const QString& label, bool negate, const QString& andWo
 // as a number.
 enum class ValueKind { Text, Date, Number, Other };
 ValueKind SqlValueKind(const QString& typeLetter);
+// Whether a fixed date bound is a whole day (it reads as a date and names no time),
+// with the day it reads as: a range's upper bound then ends before the next day.
+bool IsWholeDay(const QString& value, TDateTime& day);
 
 // A label taken apart, with the default words "UND" and "ODER" as prefixes.
 struct ParsedCondition {
