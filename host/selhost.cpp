@@ -160,10 +160,10 @@ int runParse(const Options& o, const std::string& params)
     std::string error;
     if (RunBatchParse(*o.sql, o.selection.value_or(std::string()), params, lines, error) != 0) {
         std::cerr << "selhost: " << error << '\n';
-        return ExitUsage;
+        return kExitUsage;
     }
     std::fwrite(lines.data(), 1, lines.size(), stdout);
-    return ExitConfirmed;
+    return kExitConfirmed;
 }
 
 int runDialog(const Options& o, const std::string& params, const char* argv0)

@@ -15,6 +15,7 @@
 
 #include "basis/Exceptions.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
 
 #include <QHash>
 
