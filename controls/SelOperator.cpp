@@ -2,6 +2,8 @@
 
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
+#include "basis/TextIds.h"
+#include "basis/widgets/ZoomLook.h"
 #include "controls/DialogLook.h"
 #include "controls/FSelGrid.h"
 #include "platform/fbclient/Database.h"
@@ -23,15 +25,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-const char* const TFOperation::ItemCaptions[ItemCount] = {
+const char* const TFOperation::ItemCaptions[kItemCount] = {
     "gleich",   "größer",  "größer gleich",  "enthält",       "beginnt mit", "wie",       "leer",
     "ungleich", "kleiner", "kleiner gleich", "enthält nicht", "beginnt nicht mit", "nicht wie", "nicht leer",
 };
 
 namespace {
 
-constexpr int IndexEmpty = 6;
-constexpr int IndexNotEmpty = 13;
+constexpr int kIndexEmpty = 6;
+constexpr int kIndexNotEmpty = 13;
 
 bool IsPatternIndex(int index) { return index == 4 || index == 5 || index == 11 || index == 12; }
 
@@ -97,8 +99,8 @@ TFOperation::TFOperation(QWidget* owner) : QDialog(owner)
     setObjectName(QStringLiteral("FOperation"));
     setWindowTitle(QStringLiteral("Operation"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFont(ArialPixels(12));
-    resize(350, 347);
+    setFont(ArialPixels(ZoomPixels(12)));
+    resize(ZoomPixels(350), ZoomPixels(347));
 
     LA_Feldname = new QLabel(QStringLiteral("Feldname"), this);
     LA_Feldname->setObjectName(QStringLiteral("LA_Feldname"));
@@ -112,7 +114,7 @@ TFOperation::TFOperation(QWidget* owner) : QDialog(owner)
     RG_Vergleich->setObjectName(QStringLiteral("RG_Vergleich"));
     items_ = new QButtonGroup(this);
     auto* grid = new QGridLayout(RG_Vergleich);
-    for (int i = 0; i < ItemCount; ++i) {
+    for (int i = 0; i < kItemCount; ++i) {
         auto* item = new QRadioButton(QString::fromUtf8(ItemCaptions[i]), RG_Vergleich);
         item->setObjectName(QStringLiteral("RG_Vergleich_%1").arg(i));
         items_->addButton(item, i);
@@ -136,7 +138,7 @@ TFOperation::TFOperation(QWidget* owner) : QDialog(owner)
     BT_OK->setObjectName(QStringLiteral("BT_OK"));
     BT_OK->setAutoDefault(false);
     BT_OK->setDefault(true);
-    connect(BT_OK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BT_OK, &QPushButton::clicked, this, &TFOperation::AcceptCheckedValue);
     BT_Cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("&Abbrechen"), this);
     BT_Cancel->setObjectName(QStringLiteral("BT_Cancel"));
     BT_Cancel->setAutoDefault(false);
@@ -162,7 +164,26 @@ TFOperation::TFOperation(QWidget* owner) : QDialog(owner)
     setTabOrder(ED_Value, BT_OK);
     setTabOrder(BT_OK, BT_Cancel);
     setTabOrder(BT_Cancel, ED_Fieldname);
+    // Whatever item is chosen, the dialog keeps one layout: hidden parts keep their room.
+    for (QWidget* part : {static_cast<QWidget*>(CB_GROSS), static_cast<QWidget*>(ED_Value),
+                          static_cast<QWidget*>(SpeedButton1)}) {
+        QSizePolicy policy = part->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        part->setSizePolicy(policy);
+    }
+    UseZoomStyle(*this);
     SetItemIndex(0);
+}
+
+void TFOperation::AcceptCheckedValue()
+{
+    const QString reason = CheckValue && ED_Value->isVisible() ? CheckValue(ItemIndex(), ED_Value->text()) : QString();
+    if (reason.isEmpty()) {
+        accept();
+        return;
+    }
+    MsgBox(QStringLiteral("!O"), windowTitle(), reason, QStringLiteral("SelOperator_2"));
+    ED_Value->setFocus(Qt::OtherFocusReason);
 }
 
 int TFOperation::ItemIndex() const { return items_->checkedId(); }
@@ -177,7 +198,7 @@ void TFOperation::SetItemIndex(int index)
 void TFOperation::ApplyVisibility()
 {
     const int index = ItemIndex();
-    ED_Value->setVisible(index != IndexEmpty && index != IndexNotEmpty);
+    ED_Value->setVisible(index != kIndexEmpty && index != kIndexNotEmpty);
     const bool textType = FieldType.isEmpty() || FieldType.startsWith(QLatin1Char('C'), Qt::CaseInsensitive);
     CB_GROSS->setVisible(IsPatternIndex(index) && textType);
 }
@@ -220,8 +241,10 @@ bool TFOperation::FilterValueKey(QKeyEvent* key)
         return false;
     QChar c = text[0];
     const bool control = c.unicode() < 32 || c.unicode() == 127;
-    // Keys that are commands rather than characters pass (Enter, Escape, Tab, Delete).
-    if (control && !(key->modifiers() & Qt::ControlModifier))
+    // Keys that are commands rather than characters pass (Enter, Escape, Tab, Delete,
+    // and Ctrl+A and the other editing shortcuts, whatever text the platform gives them).
+    if ((control && !(key->modifiers() & Qt::ControlModifier)) || key->matches(QKeySequence::SelectAll)
+        || key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))
         return false;
     if (!CheckKey(c, FormatForFieldType(FieldType))) {
         QApplication::beep();

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
@@ -53,6 +55,10 @@ public:
     // The field list's type word in upper case; only its first letter counts.
     QString FieldType;
 
+    // Asked on OK with the chosen item and the value: why the value cannot be used
+    // (shown, and the dialog stays open with the value for correcting); empty: it can.
+    std::function<QString(int itemIndex, const QString& value)> CheckValue;
+
     int ItemIndex() const;
     void SetItemIndex(int index);
     // The visibility rules, run on show and on every click in RG_Vergleich.
@@ -60,8 +66,8 @@ public:
     // The pick list of the column's values; a picked value replaces ED_Value's text.
     void PickValue();
 
-    static constexpr int ItemCount = 14;
-    static const char* const ItemCaptions[ItemCount];
+    static constexpr int kItemCount = 14;
+    static const char* const ItemCaptions[kItemCount];
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -79,6 +85,7 @@ public:
 
 private:
     bool FilterValueKey(class QKeyEvent* key);
+    void AcceptCheckedValue();
 
     QButtonGroup* items_;
 };

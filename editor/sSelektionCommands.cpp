@@ -1,20 +1,21 @@
 // TForm1: the editing commands of the tree and their undo. Each command runs through
 // RunTreeCommand, which leaves one step in the current selection's history when the
-// tree or its change mark changed (sUndo.h).
+// tree or its change mark changed (UndoHistory.h).
 
 #include "editor/sSelektion.h"
 
 #include "editor/sDataGrid.h"
-#include "editor/sUndo.h"
+#include "editor/UndoHistory.h"
 
 #include "controls/SelOperator.h"
 #include "selection/ConditionLabels.h"
 #include "selection/NodeTable.h"
 
-#include "forms/sGridUi.h"
 
+#include "basis/TextIds.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/CallbackGuard.h"
 
 #include <QCheckBox>
 #include <QDropEvent>
@@ -27,8 +28,8 @@
 
 namespace {
 
-constexpr int IndexEmpty = 6;
-constexpr int IndexNotEmpty = 13;
+constexpr int kIndexEmpty = 6;
+constexpr int kIndexNotEmpty = 13;
 
 // Keys of GR_1 that belong to the commands: they come before the grid's own handling.
 class TreeKeys : public QObject {
@@ -94,6 +95,9 @@ void TForm1::InstallCommands()
         return moved;
     };
     GR_1->OnsStartMove = [this](TsDatagrid*, ds::Bookmark node) { return MayStartMove(node); };
+    GR_1->OnsMoveRefused = [this](TsDatagrid*, const std::vector<ds::Bookmark>& nodes, int targetRow, int level) {
+        return MoveRefusal(nodes, targetRow, level);
+    };
     connect(GR_1, &QAbstractItemView::doubleClicked, this, [this] {
         DoubleClicked = true;
         GR_1->CancelRecordMove();
@@ -340,15 +344,21 @@ bool TForm1::EditCondition(const QString& label, const QString& value, QString& 
     dialog.ED_Fieldname->setText(alias);
     dialog.ED_Value->setText(value);
     dialog.Database = FIB_Main.get();
+    dialog.CheckValue = [&](int chosen, const QString& typed) {
+        if (chosen == kIndexEmpty || chosen == kIndexNotEmpty)
+            return QString();
+        const QString word = model.Words.WordForDialogChoice(chosen, dialog.CB_GROSS->isChecked());
+        return ConditionValueRefusal(QuoteAlias(alias) + QLatin1Char(' ') + word, typed);
+    };
     dialog.ApplyVisibility();
     if (dialog.exec() != QDialog::Accepted)
         return false;
 
     const int chosen = dialog.ItemIndex();
     QString word = model.Words.WordForDialogChoice(chosen, dialog.CB_GROSS->isChecked());
-    newValue = chosen == IndexEmpty || chosen == IndexNotEmpty ? QString() : dialog.ED_Value->text();
-    const QString emptyWord = model.Words.WordForDialogChoice(IndexEmpty, false);
-    const QString notEmptyWord = model.Words.WordForDialogChoice(IndexNotEmpty, false);
+    newValue = chosen == kIndexEmpty || chosen == kIndexNotEmpty ? QString() : dialog.ED_Value->text();
+    const QString emptyWord = model.Words.WordForDialogChoice(kIndexEmpty, false);
+    const QString notEmptyWord = model.Words.WordForDialogChoice(kIndexNotEmpty, false);
     if (newValue.isEmpty() && word != emptyWord && word != notEmptyWord)
         word = emptyWord;
     newLabel = prefix + QuoteAlias(alias) + QLatin1Char(' ') + word;
@@ -470,20 +480,30 @@ bool TForm1::MayStartMove(ds::Bookmark node) const
 
 bool TForm1::MoveAllowed(const std::vector<ds::Bookmark>& nodes, int targetRow, int level) const
 {
+    return MoveRefusal(nodes, targetRow, level).isEmpty();
+}
+
+QString TForm1::MoveRefusal(const std::vector<ds::Bookmark>& nodes, int targetRow, int level) const
+{
     const TSelectionModel& model = *model_;
     const ds::MemTableTree& tree = model.NodeTable().Tree();
-    if (nodes.empty() || level < 2 || IsGroupNode(nodes.front()))
-        return false;
+    if (nodes.empty() || IsGroupNode(nodes.front()))
+        return TextById(QStringLiteral("Eine Gruppe bleibt an ihrem Platz."), QStringLiteral("selektion_1941"));
     const ds::Bookmark moved = nodes.front();
     const int movedRow = tree.ShownRowOf(moved);
     const ds::Bookmark target = tree.ShownRowNode(targetRow);
-    const bool intoOwnSubtree = target != 0 && tree.IsInSubtree(target, moved);
-    if (model.IsInGroup(movedRow, model.ConditionGroupId, true)) {
-        return model.IsInGroup(targetRow - 1, model.ConditionGroupId, true)
-            && (model.IsInGroup(targetRow, model.ConditionGroupId, true) || level != 2) && !intoOwnSubtree;
-    }
-    return model.IsInGroup(movedRow, model.SortGroupId, false) && model.NodeId(moved) != model.SortGroupId
-        && model.IsInGroup(targetRow - 1, model.SortGroupId, false) && level == 2 && !intoOwnSubtree;
+    const bool inGroup = model.IsInGroup(movedRow, model.ConditionGroupId, true)
+        ? level >= 2 && model.IsInGroup(targetRow - 1, model.ConditionGroupId, true)
+              && (model.IsInGroup(targetRow, model.ConditionGroupId, true) || level != 2)
+        : model.IsInGroup(movedRow, model.SortGroupId, false) && model.NodeId(moved) != model.SortGroupId
+              && model.IsInGroup(targetRow - 1, model.SortGroupId, false) && level == 2;
+    if (!inGroup)
+        return model.IsInGroup(movedRow, model.ConditionGroupId, true)
+            ? TextById(QStringLiteral("Bedingungen bleiben in der Gruppe \"Selektion\"."), QStringLiteral("selektion_1943"))
+            : TextById(QStringLiteral("Sortierfelder bleiben direkt unter \"Sortierung\"."), QStringLiteral("selektion_1944"));
+    if (target != 0 && tree.IsInSubtree(target, moved))
+        return TextById(QStringLiteral("Ein Knoten kann nicht in seinen eigenen Zweig."), QStringLiteral("selektion_1942"));
+    return QString();
 }
 
 bool TForm1::MoveNodes(const std::vector<ds::Bookmark>& nodes, int targetRow, int level, bool checkOnly)

@@ -13,6 +13,8 @@
 #include "selection/LiveCount.h"
 #include "selection/ServerCheck.h"
 
+#include "platform/dataset/Event.h"
+
 #include <QObject>
 #include <QString>
 
@@ -45,18 +47,14 @@ public:
     // Stops the counts (the dialog closes).
     void Stop();
 
-    // What the label shows now (for tests).
-    QString CountText() const;
     // Whether the worker has learnt that the table is large; nullopt while not known.
     std::optional<bool> TableIsLarge(const QString& table) const;
     // The setting's value as text, from the host's parameters or the registry.
     QString Setting(const QString& name, const QString& fallback) const;
 
-signals:
-    // A result was shown (for tests).
-    void countShown();
-
 private:
+    friend struct TSelektionLivePeer; // the tests' view of the counting state
+
     struct ServerAnswer {
         enum class Kind { Answered, Failed, Lost, NoAnswer, Closed } kind;
         OkCheckAnswer answer;
@@ -65,14 +63,17 @@ private:
     ServerAnswer AskOnWorker(const OkCheckQuestion& question);
     bool askRefused(const QString& why);
     void Start();
-    void Poll();
+    void Noticed();
+    void CountIfChanged();
     void RequestNext();
     void Show(const LiveCountResult& result);
     void ShowLabel();
 
     TForm1& form_;
     QLabel* LA_Treffer = nullptr;
-    QTimer* poll_ = nullptr;
+    QTimer* changed_ = nullptr; // runs from a change notice to its count
+    ds::HandlerId noticeId_ = 0;
+    bool readingModel_ = false;
     std::unique_ptr<TLiveCounter> counter_;
     SqlText table_;
     // The condition last asked for, whole and for the current node's group.

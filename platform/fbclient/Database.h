@@ -10,6 +10,7 @@
 // dangling server handle.
 
 #include "basis/Exceptions.h"
+#include "basis/SecretText.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,7 @@ public:
     const QString& UserName() const;
     // Passed to the server only; no message, log or accessor ever shows it.
     void SetPassword(const QString& password);
+    void SetPassword(const TSecretText& password);
     // "WIN1252" unless set: every text sent and received is converted with it.
     void SetCharacterSet(const QString& charset);
     const QString& CharacterSet() const;

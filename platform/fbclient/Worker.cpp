@@ -154,6 +154,13 @@ struct Worker::Core {
         if (owner)
             QMetaObject::invokeMethod(owner, [worker = owner, run] { emit worker->Stopped(run); }, Qt::QueuedConnection);
     }
+    // The run has left the server, for now or for good.
+    void PostLeft(int run)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (owner)
+            QMetaObject::invokeMethod(owner, [worker = owner, run] { worker->runLeft(run); }, Qt::QueuedConnection);
+    }
     void PostEnd(int run, int lane, RunEnd end)
     {
         Post(run, lane, [run, end = std::move(end)](Worker& w) { emit w.Finished(run, end); });
@@ -259,6 +266,7 @@ void Worker::Core::Loop()
         int resume = 0;
         if (!NextWork(next, resume))
             break;
+        const int run = resume ? resume : next.run;
         if (resume)
             Resume(resume);
         else
@@ -279,6 +287,7 @@ void Worker::Core::Loop()
             db.DiscardPendingCancel();
         if (stopped)
             PostStopped(stopped);
+        PostLeft(run);
     }
     parked.clear();
     try {
@@ -502,6 +511,7 @@ void Worker::Core::FetchRows(Cursor cursor)
             SendBatch(cursor, true);
             RunEnd paused;
             paused.atEnd = false;
+            paused.rows = cursor.held;
             PostEnd(run, lane, paused);
             parked.emplace(run, std::move(cursor));
             return;
@@ -519,7 +529,9 @@ void Worker::Core::FetchRows(Cursor cursor)
         const std::lock_guard<std::mutex> lock(mutex);
         demand.erase(run);
     }
-    PostEnd(run, lane, RunEnd{});
+    RunEnd end;
+    end.rows = cursor.held;
+    PostEnd(run, lane, end);
 }
 
 Worker::Worker(const Database& credentialsOf, QObject* parent)
@@ -592,6 +604,14 @@ Worker* Worker::For(const Database& connection)
         if (r.connection == &connection)
             return r.worker;
     return nullptr;
+}
+
+Worker& Worker::ForOrOwn(const Database& connection, std::unique_ptr<Worker>& own)
+{
+    if (Worker* shared = For(connection))
+        return *shared;
+    own = std::make_unique<Worker>(connection);
+    return *own;
 }
 
 bool Worker::WaitForThreadsToEnd(std::chrono::milliseconds bound)
@@ -705,6 +725,12 @@ void Worker::cancelAgain()
     const std::lock_guard<std::mutex> lock(core_->mutex);
     if (!core_->CancelRunningLocked())
         cancelAgain_->stop();
+}
+
+void Worker::runLeft(int run)
+{
+    if (run == slowRun_)
+        slow_->stop();
 }
 
 void Worker::runStarted(int run, std::chrono::milliseconds slowAfter)

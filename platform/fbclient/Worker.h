@@ -60,6 +60,8 @@ struct RunEnd {
     // Rows: false when the run holds what was asked and more can be read with
     // FetchMore; then Finished comes again later.
     bool atEnd = true;
+    // Rows: how many the run has delivered so far.
+    int rows = 0;
     QString message;       // Failed, ConnectionLost: our text
     QString serverMessage; // the server's own words, when it gave any
     int sqlCode = 0;
@@ -108,6 +110,8 @@ public:
 
     // The worker made for `connection` that is still alive; nullptr when none.
     static Worker* For(const Database& connection);
+    // That worker, or else a new one for `connection` made into `own`.
+    static Worker& ForOrOwn(const Database& connection, std::unique_ptr<Worker>& own);
 
     // A new lane; newestWins false queues each run behind the one before.
     int NewLane(bool newestWins = true);
@@ -148,6 +152,7 @@ signals:
 private:
     int submitPending(Pending&& pending, int demand);
     void runStarted(int run, std::chrono::milliseconds slowAfter);
+    void runLeft(int run);
     void cancelAgain();
 
     std::shared_ptr<Core> core_;

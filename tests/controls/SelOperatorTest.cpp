@@ -58,7 +58,7 @@ TEST(OperatorDialog, ItemsInTwoColumnsWithTheNegationsOnTheRight)
                                u("beginnt mit"), u("wie"), u("leer"), u("ungleich"), u("kleiner"),
                                u("kleiner gleich"), u("enthält nicht"), u("beginnt nicht mit"), u("nicht wie"),
                                u("nicht leer")};
-    for (int i = 0; i < TFOperation::ItemCount; ++i) {
+    for (int i = 0; i < TFOperation::kItemCount; ++i) {
         auto* item = form.findChild<QRadioButton*>(QStringLiteral("RG_Vergleich_%1").arg(i));
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->text(), captions[i]);
@@ -249,7 +249,7 @@ TEST(OperatorDialog, ACraftedFieldNameGivesAMessageAndNoStatement)
         list.reject();
     });
     QTest::keyClick(form->ED_Value, Qt::Key_F4);
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitUntil([&] { return boxes.count() > 0; }));
     EXPECT_FALSE(listOpened);
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().id, u("SELOPERATOR_1"));
