@@ -191,13 +191,7 @@ void Database::Disconnect()
 
 bool Database::WaitForDetachesToEnd(std::chrono::milliseconds bound)
 {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (endingThreads.load() > 0) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return WaitUntilNoneAlive(endingThreads, bound);
 }
 
 void Database::AbortConnection()

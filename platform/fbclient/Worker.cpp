@@ -616,13 +616,7 @@ Worker& Worker::ForOrOwn(const Database& connection, std::unique_ptr<Worker>& ow
 
 bool Worker::WaitForThreadsToEnd(std::chrono::milliseconds bound)
 {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (aliveThreads.load() > 0) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return WaitUntilNoneAlive(aliveThreads, bound);
 }
 
 int Worker::NewLane(bool newestWins)

@@ -63,6 +63,28 @@ protected:
         form->Model().FieldList.SetLines({u("Ort=KUNDEN.ORT Char"), u("Name=KUNDEN.NAME Char"),
                                           u("Nr=KUNDEN.KDNR Integer")});
     }
+    // OK asks, going back by default, with `asked` in its text (returned for more
+    // checks); Nein goes back to the dialog, Ja returns `expected`.
+    QString OkAsksThenNeinGoesBackAndJaReturns(const QString& asked, const QString& expected)
+    {
+        boxes.answer(mrNo);
+        form->BT_OK->click();
+        EXPECT_EQ(boxes.count(), 1);
+        if (boxes.count() != 1)
+            return {};
+        const QString text = boxes.last().text;
+        EXPECT_EQ(boxes.last().code, u("?J_N"));
+        EXPECT_EQ(boxes.last().defaultButton, int(mrNo)) << "going back is the default";
+        EXPECT_TRUE(text.contains(asked)) << text.toStdString();
+        EXPECT_TRUE(form->isVisible()) << "Nein goes back to the dialog";
+        EXPECT_EQ(form->ReturnValue, u("False"));
+
+        boxes.answer(mrYes);
+        form->BT_OK->click();
+        EXPECT_EQ(boxes.count(), 2);
+        EXPECT_EQ(form->ReturnValue, expected);
+        return text;
+    }
 };
 
 TEST_F(EditorLiveTest, TheSelectionsCountFollowsEditsAndMatchesTheHostsRows)
@@ -123,20 +145,8 @@ TEST_F(EditorLiveTest, OkOnAConditionTheServerRefusesAsksAndReturnsTheSameTextsW
     const QString expected = form->Model().ConfirmedResult();
     ASSERT_TRUE(expected.contains(u("SQLWhere=KUNDEN.ORTALT = \"Köln\"")));
 
-    boxes.answer(mrNo);
-    form->BT_OK->click();
-    ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.last().code, u("?J_N"));
-    EXPECT_EQ(boxes.last().defaultButton, int(mrNo)) << "going back is the default";
-    EXPECT_TRUE(boxes.last().text.contains(u("Unbekannte Spalte"))) << boxes.last().text.toStdString();
-    EXPECT_TRUE(boxes.last().text.contains(u("KUNDEN.ORTALT")));
-    EXPECT_TRUE(form->isVisible()) << "Nein goes back to the dialog";
-    EXPECT_EQ(form->ReturnValue, u("False"));
-
-    boxes.answer(mrYes);
-    form->BT_OK->click();
-    EXPECT_EQ(boxes.count(), 2);
-    EXPECT_EQ(form->ReturnValue, expected);
+    const QString asked = OkAsksThenNeinGoesBackAndJaReturns(u("Unbekannte Spalte"), expected);
+    EXPECT_TRUE(asked.contains(u("KUNDEN.ORTALT"))) << asked.toStdString();
 }
 
 TEST_F(EditorLiveTest, OkOnAGoodConditionAsksNothing)
@@ -192,10 +202,10 @@ namespace {
 // The check before OK against a server that restarted or ended meanwhile.
 class EditorServerGoneTest : public EditorLiveTest {
 protected:
-    void OpenOnServer()
+    void OpenOnServer(const QString& extra = {})
     {
         Open(u("DatabaseName=") + database_ + u("\r\nDBUserName=") + server_.UserName() + u("\r\nDBpassword=")
-             + server_.Password() + u("\r\nSelektion=") + FilePath() + u("\r\nBedName=Tester\r\n"));
+             + server_.Password() + u("\r\nSelektion=") + FilePath() + u("\r\nBedName=Tester\r\n") + extra);
         ASSERT_TRUE(form->Database().Connected());
         UseDemoColumns();
     }
@@ -233,20 +243,8 @@ TEST_F(EditorServerGoneTest, OkAfterTheServerEndedSaysTheConnectionIsGoneAndRetu
     const QString expected = form->Model().ConfirmedResult();
     server_.Stop();
 
-    boxes.answer(mrNo);
-    form->BT_OK->click();
-    ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.last().code, u("?J_N"));
-    EXPECT_TRUE(boxes.last().text.startsWith(u("Die Verbindung zum Datenbankserver ist unterbrochen")))
-        << boxes.last().text.toStdString();
-    EXPECT_FALSE(boxes.last().text.contains(u("lehnt"))) << "nothing was refused";
-    EXPECT_TRUE(form->isVisible()) << "Nein goes back to the dialog";
-    EXPECT_EQ(form->ReturnValue, u("False"));
-
-    boxes.answer(mrYes);
-    form->BT_OK->click();
-    EXPECT_EQ(boxes.count(), 2);
-    EXPECT_EQ(form->ReturnValue, expected);
+    const QString asked = OkAsksThenNeinGoesBackAndJaReturns(u("Die Verbindung zum Datenbankserver ist unterbrochen"), expected);
+    EXPECT_FALSE(asked.contains(u("lehnt"))) << "nothing was refused";
 }
 
 } // namespace
@@ -257,13 +255,7 @@ namespace {
 // after VerbindungsZeit seconds, and goes back or returns the texts unchecked.
 class EditorServerSilentTest : public EditorServerGoneTest {
 protected:
-    void OpenOnServer()
-    {
-        Open(u("DatabaseName=") + database_ + u("\r\nDBUserName=") + server_.UserName() + u("\r\nDBpassword=")
-             + server_.Password() + u("\r\nSelektion=") + FilePath() + u("\r\nBedName=Tester\r\nVerbindungsZeit=1\r\n"));
-        ASSERT_TRUE(form->Database().Connected());
-        UseDemoColumns();
-    }
+    void OpenSilentlyBounded() { OpenOnServer(u("VerbindungsZeit=1\r\n")); }
     void TearDown() override
     {
         form.reset();
@@ -273,31 +265,19 @@ protected:
 
 TEST_F(EditorServerSilentTest, OkSaysTheServerDoesNotAnswerAndNeinGoesBackJaReturnsUnchecked)
 {
-    OpenOnServer();
+    OpenSilentlyBounded();
     const QString expected = form->Model().ConfirmedResult();
     server_.Pause();
 
     bool eventsRan = false;
     QTimer::singleShot(50, form.get(), [&eventsRan] { eventsRan = true; });
-    boxes.answer(mrNo);
-    form->BT_OK->click();
+    OkAsksThenNeinGoesBackAndJaReturns(u("Der Datenbankserver antwortet nicht"), expected);
     EXPECT_TRUE(eventsRan) << "the dialog's events ran while the server was asked";
-    ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.last().code, u("?J_N"));
-    EXPECT_EQ(boxes.last().defaultButton, int(mrNo)) << "going back is the default";
-    EXPECT_TRUE(boxes.last().text.startsWith(u("Der Datenbankserver antwortet nicht"))) << boxes.last().text.toStdString();
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(form->ReturnValue, u("False"));
-
-    boxes.answer(mrYes);
-    form->BT_OK->click();
-    EXPECT_EQ(boxes.count(), 2);
-    EXPECT_EQ(form->ReturnValue, expected);
 }
 
 TEST_F(EditorServerSilentTest, AbbruchWhileOkWaitsForTheServerEndsTheDialogAtOnce)
 {
-    OpenOnServer();
+    OpenSilentlyBounded();
     server_.Pause();
     QTimer::singleShot(100, form.get(), [this] { form->BT_Cancel->click(); });
     form->BT_OK->click();

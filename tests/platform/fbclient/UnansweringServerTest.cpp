@@ -29,19 +29,9 @@ QStringList ReadCommitted()
     return {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
 }
 
-std::unique_ptr<fb::Database> ConnectTo(const FirebirdServer& server, const QString& name)
-{
-    auto db = std::make_unique<fb::Database>();
-    db->SetDatabaseName(name);
-    db->SetUserName(server.UserName());
-    db->SetPassword(server.Password());
-    db->Connect();
-    return db;
-}
-
 int AttachmentsTo(const FirebirdServer& server, const QString& name)
 {
-    const auto db = ConnectTo(server, name);
+    const auto db = server.Connect(name);
     fb::Transaction tr(db.get(), ReadCommitted());
     tr.StartTransaction();
     fb::Statement st(db.get(), &tr);
@@ -89,7 +79,7 @@ protected:
 
 TEST_F(StoppedServer, DisconnectReturnsWithinItsBoundAndLeavesNoThreadWaiting)
 {
-    auto db = ConnectTo(server_, name_);
+    auto db = server_.Connect(name_);
     db->SetDetachBound(300ms);
     // Open work of every kind, each of which the server must be asked to end.
     fb::Transaction tr(db.get(), ReadCommitted());
@@ -132,7 +122,7 @@ TEST_F(StoppedServer, DisconnectReturnsWithinItsBoundAndLeavesNoThreadWaiting)
 
 TEST_F(StoppedServer, AfterARestartTheLostConnectionSaysSoAndReconnectWorks)
 {
-    auto db = ConnectTo(server_, name_);
+    auto db = server_.Connect(name_);
     server_.Restart();
 
     fb::Transaction tr(db.get(), ReadCommitted());
@@ -157,7 +147,7 @@ TEST_F(StoppedServer, AfterARestartTheLostConnectionSaysSoAndReconnectWorks)
 
 TEST_F(StoppedServer, ARefusalIsNoLostConnection)
 {
-    auto db = ConnectTo(server_, name_);
+    auto db = server_.Connect(name_);
     fb::Transaction tr(db.get(), ReadCommitted());
     tr.StartTransaction();
     fb::Statement st(db.get(), &tr);

@@ -306,12 +306,8 @@ TEST(WorkerServer, AfterARestartTheNextRunAttachesAgainAndSucceeds)
 {
     FirebirdServer server;
     const QString name = server.BuildDatabase(u("t.fdb"), {}, u("create table T (X integer);\n"), false);
-    fb::Database main;
-    main.SetDatabaseName(name);
-    main.SetUserName(server.UserName());
-    main.SetPassword(server.Password());
-    main.Connect();
-    fb::Worker worker(main);
+    const auto main = server.Connect(name);
+    fb::Worker worker(*main);
     Recorder recorder(worker);
     const int lane = worker.NewLane();
     const SqlText count = SqlText::Keyword("select count(*) from T");
@@ -336,12 +332,8 @@ TEST(WorkerServer, ClosingWhileAStatementWaitsForAStoppedServerLeavesNoThread)
 {
     FirebirdServer server;
     const QString name = server.BuildDatabase(u("t.fdb"), {}, u("create table T (X integer);\n"), false);
-    fb::Database main;
-    main.SetDatabaseName(name);
-    main.SetUserName(server.UserName());
-    main.SetPassword(server.Password());
-    main.Connect();
-    auto worker = std::make_unique<fb::Worker>(main);
+    const auto main = server.Connect(name);
+    auto worker = std::make_unique<fb::Worker>(*main);
     Recorder recorder(*worker);
     const int lane = worker->NewLane();
     const SqlText count = SqlText::Keyword("select count(*) from T");
