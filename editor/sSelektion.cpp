@@ -319,6 +319,8 @@ void TForm1::buildMenus()
     PopupMenu1->addSeparator();
     add(PopupMenu1, QStringLiteral("SelektionenPruefen1"),
         TextById(QStringLiteral("Selektionen prüfen"), QStringLiteral("selektion_1907")), [this] { CheckSelectionsCommand(); });
+    add(PopupMenu1, QStringLiteral("SQLuebernehmen1"),
+        TextById(QStringLiteral("SQL übernehmen"), QStringLiteral("selektion_2480")), [this] { TakeSqlCommand(); });
     for (QMenu* menu : {PopupMenu1}) {
         // Popup menus are windows of their own: the form's zoom does not reach them.
         menu->setFont(ZoomedFont(ArialPixels(13)));

@@ -11,6 +11,10 @@
 //   selhost check --selection FILE [--params FILE|-]
 //       checks every stored selection against the database of the parameters: one
 //       line per problem, exit 0 when all are healthy, 1 otherwise, 2 on errors.
+//   selhost parse --sql TEXT [--selection FILE] [--params FILE|-]
+//       reads an SQL condition into a tree with the field list of the selection file
+//       (or of the parameters' Selektion): lines depth|label|value, then SQLWhere=;
+//       exit 0, or the message on standard error and exit 2.
 
 #include "host/BatchCommand.h"
 #include "host/WindowSystem.h"
@@ -40,7 +44,8 @@ void usage()
 {
     std::cerr << "usage: selhost [--lib PATH] [--params FILE|-]\n"
                  "       selhost result --selection FILE [--name NAME] [--params FILE|-]\n"
-                 "       selhost check --selection FILE [--params FILE|-]\n";
+                 "       selhost check --selection FILE [--params FILE|-]\n"
+                 "       selhost parse --sql TEXT [--selection FILE] [--params FILE|-]\n";
 }
 
 // Reads a whole file as bytes; "-" is standard input.
@@ -78,8 +83,10 @@ struct Options {
     std::optional<std::string> paramsFile;
     std::optional<std::string> selection;
     std::optional<std::string> name;
+    std::optional<std::string> sql;
     bool batch = false;
     bool check = false;
+    bool parse = false;
 };
 
 std::optional<Options> parse(int argc, char** argv)
@@ -91,6 +98,9 @@ std::optional<Options> parse(int argc, char** argv)
         ++i;
     } else if (i < argc && std::strcmp(argv[i], "check") == 0) {
         o.batch = o.check = true;
+        ++i;
+    } else if (i < argc && std::strcmp(argv[i], "parse") == 0) {
+        o.batch = o.parse = true;
         ++i;
     }
     for (; i < argc; ++i) {
@@ -107,12 +117,14 @@ std::optional<Options> parse(int argc, char** argv)
             o.paramsFile = *value;
         else if (arg == "--selection" && o.batch && (value = next()))
             o.selection = *value;
-        else if (arg == "--name" && o.batch && !o.check && (value = next()))
+        else if (arg == "--name" && o.batch && !o.check && !o.parse && (value = next()))
             o.name = *value;
+        else if (arg == "--sql" && o.parse && (value = next()))
+            o.sql = *value;
         else
             return std::nullopt;
     }
-    if (o.batch && !o.selection)
+    if (o.parse ? !o.sql : (o.batch && !o.selection))
         return std::nullopt;
     return o;
 }
@@ -140,6 +152,18 @@ int runCheck(const Options& o, const std::string& params)
     }
     std::fwrite(lines.data(), 1, lines.size(), stdout);
     return exitCode;
+}
+
+int runParse(const Options& o, const std::string& params)
+{
+    std::string lines;
+    std::string error;
+    if (RunBatchParse(*o.sql, o.selection.value_or(std::string()), params, lines, error) != 0) {
+        std::cerr << "selhost: " << error << '\n';
+        return kExitUsage;
+    }
+    std::fwrite(lines.data(), 1, lines.size(), stdout);
+    return kExitConfirmed;
 }
 
 int runDialog(const Options& o, const std::string& params, const char* argv0)
@@ -186,5 +210,7 @@ int main(int argc, char** argv)
     }
     if (options->check)
         return runCheck(*options, params);
+    if (options->parse)
+        return runParse(*options, params);
     return options->batch ? runBatch(*options, params) : runDialog(*options, params, argv[0]);
 }

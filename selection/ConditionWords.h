@@ -56,8 +56,8 @@ inline constexpr int kMaxAnniversaryDays = 366;
 // blank Wert gives no value.
 QStringList SplitValueList(const QString& value);
 // The Wert of a list of values, read back by SplitValueList: a value is quoted (inner
-// quotes doubled) when it holds a ";", begins with a double quote or has blanks at
-// either end.
+// quotes doubled) when it holds a ";" or a double quote, has blanks at either end, or
+// is the only value and empty.
 QString JoinValueList(const QStringList& values);
 
 // A date relative to today: an anchor day, optionally moved by a number of days,
