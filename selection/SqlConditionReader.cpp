@@ -258,34 +258,23 @@ private:
         singleTable_ = fields.SingleTable().toUpper();
     }
 
-    Expr parseOr()
-    {
-        Expr first = parseAnd();
-        if (!isWord(peek(), "OR"))
-            return first;
-        Expr any = made(ExprKind::Or, first.begin, first.end);
-        any.items.push_back(std::move(first));
-        while (isWord(peek(), "OR")) {
-            take();
-            any.items.push_back(parseAnd());
-        }
-        any.end = any.items.back().end;
-        return any;
-    }
+    // "or" joins "and" terms, which join primaries: SQL's precedence.
+    Expr parseOr() { return parseJoined("OR", ExprKind::Or, &Parser::parseAnd); }
+    Expr parseAnd() { return parseJoined("AND", ExprKind::And, &Parser::parsePrimary); }
 
-    Expr parseAnd()
+    Expr parseJoined(const char* word, ExprKind kind, Expr (Parser::*operand)())
     {
-        Expr first = parsePrimary();
-        if (!isWord(peek(), "AND"))
+        Expr first = (this->*operand)();
+        if (!isWord(peek(), word))
             return first;
-        Expr all = made(ExprKind::And, first.begin, first.end);
-        all.items.push_back(std::move(first));
-        while (isWord(peek(), "AND")) {
+        Expr joined = made(kind, first.begin, first.end);
+        joined.items.push_back(std::move(first));
+        while (isWord(peek(), word)) {
             take();
-            all.items.push_back(parsePrimary());
+            joined.items.push_back((this->*operand)());
         }
-        all.end = all.items.back().end;
-        return all;
+        joined.end = joined.items.back().end;
+        return joined;
     }
 
     class Nesting {
