@@ -138,7 +138,7 @@ public:
     // it changed the tree.
     std::function<bool(ds::Bookmark node)> OnValueDialog;
     // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z: every command and typed value of the current
-    // selection, back and forth (sUndo.h).
+    // selection, back and forth (UndoHistory.h).
     void Undo();
     void Redo();
     bool CanUndo() const;

@@ -8,9 +8,10 @@
 
 #include "forms/sGridUi.h"
 
-#include "basis/MsgBox.h"
+#include "basis/CallbackGuard.h"
 #include "basis/Names.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -34,9 +34,9 @@
 
 namespace {
 
-constexpr int ExitConfirmed = 0;
-constexpr int ExitNotConfirmed = 1;
-constexpr int ExitUsage = 2;
+constexpr int kExitConfirmed = 0;
+constexpr int kExitNotConfirmed = 1;
+constexpr int kExitUsage = 2;
 
 constexpr const char* kLibraryName = "zaDuruvadev.so";
 
@@ -135,10 +135,10 @@ int runBatch(const Options& o, const std::string& params)
     std::string error;
     if (!RunBatchResult(*o.selection, o.name, params, result, error)) {
         std::cerr << "selhost: " << error << '\n';
-        return ExitUsage;
+        return kExitUsage;
     }
     std::fwrite(result.data(), 1, result.size(), stdout);
-    return ExitConfirmed;
+    return kExitConfirmed;
 }
 
 int runCheck(const Options& o, const std::string& params)
@@ -146,9 +146,9 @@ int runCheck(const Options& o, const std::string& params)
     std::string lines;
     std::string error;
     const int exitCode = RunBatchCheck(*o.selection, params, lines, error);
-    if (exitCode == ExitUsage) {
+    if (exitCode == kExitUsage) {
         std::cerr << "selhost: " << error << '\n';
-        return ExitUsage;
+        return kExitUsage;
     }
     std::fwrite(lines.data(), 1, lines.size(), stdout);
     return exitCode;
@@ -160,10 +160,10 @@ int runParse(const Options& o, const std::string& params)
     std::string error;
     if (RunBatchParse(*o.sql, o.selection.value_or(std::string()), params, lines, error) != 0) {
         std::cerr << "selhost: " << error << '\n';
-        return ExitUsage;
+        return kExitUsage;
     }
     std::fwrite(lines.data(), 1, lines.size(), stdout);
-    return ExitConfirmed;
+    return kExitConfirmed;
 }
 
 int runDialog(const Options& o, const std::string& params, const char* argv0)
@@ -172,13 +172,13 @@ int runDialog(const Options& o, const std::string& params, const char* argv0)
     void* handle = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::cerr << "selhost: cannot load the library " << lib << ": " << ::dlerror() << '\n';
-        return ExitUsage;
+        return kExitUsage;
     }
     auto entry = reinterpret_cast<showform_fn>(::dlsym(handle, "showform"));
     if (!entry) {
         std::cerr << "selhost: " << lib << " has no showform\n";
         ::dlclose(handle);
-        return ExitUsage;
+        return kExitUsage;
     }
     const std::string result = entry(0, params.c_str());
     std::fwrite(result.data(), 1, result.size(), stdout);
@@ -187,7 +187,7 @@ int runDialog(const Options& o, const std::string& params, const char* argv0)
     if (result == "False" && !WindowSystemReachable(&why))
         std::cerr << "\nselhost: no window can open: " << why.toStdString() << '\n';
     ::dlclose(handle);
-    return result.rfind("ModalResult=True", 0) == 0 ? ExitConfirmed : ExitNotConfirmed;
+    return result.rfind("ModalResult=True", 0) == 0 ? kExitConfirmed : kExitNotConfirmed;
 }
 
 } // namespace
@@ -197,14 +197,14 @@ int main(int argc, char** argv)
     const std::optional<Options> options = parse(argc, argv);
     if (!options) {
         usage();
-        return ExitUsage;
+        return kExitUsage;
     }
     std::string params;
     if (options->paramsFile) {
         const std::optional<std::string> bytes = readBytes(*options->paramsFile);
         if (!bytes) {
             std::cerr << "selhost: cannot read the parameter file " << *options->paramsFile << '\n';
-            return ExitUsage;
+            return kExitUsage;
         }
         params = *bytes;
     }

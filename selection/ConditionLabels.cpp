@@ -2,6 +2,7 @@
 
 #include "platform/fbclient/SqlText.h"
 
+#include "basis/TextIds.h"
 #include "basis/DateTime.h"
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
@@ -313,10 +314,10 @@ std::optional<SqlText> relativeComparisonSql(const ParsedCondition& parsed, cons
 int anniversaryDays(const QString& value, QString* problem)
 {
     int days = -1;
-    if (!TryTextToInt(value.trimmed(), days) || days < 0 || days > MaxAnniversaryDays) {
+    if (!TryTextToInt(value.trimmed(), days) || days < 0 || days > kMaxAnniversaryDays) {
         if (problem)
             *problem = textOf(u"Die Zahl der Tage \"%1\" muss zwischen 0 und %2 liegen", "selektion_2620",
-                              {value, QString::number(MaxAnniversaryDays)});
+                              {value, QString::number(kMaxAnniversaryDays)});
         return -1;
     }
     return days;

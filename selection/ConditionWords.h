@@ -49,7 +49,7 @@ const ListWordInfo* RecognizedListWord(const QString& word);
 bool IsReservedConditionWord(const QString& alias);
 
 // The highest day count of "jahrestag_in".
-inline constexpr int MaxAnniversaryDays = 366;
+inline constexpr int kMaxAnniversaryDays = 366;
 
 // The values of a Wert separated by ";": each one trimmed, and a value enclosed in
 // double quotes taken without them, inner doubled quotes made single. An empty or

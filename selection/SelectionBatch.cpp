@@ -8,7 +8,6 @@
 
 #include "basis/Codec.h"
 #include "basis/Exceptions.h"
-#include "basis/MsgBox.h"
 #include "basis/Names.h"
 
 #include <QFile>

@@ -14,8 +14,8 @@
 #include "platform/dataset/ToolDataSetToString.h"
 
 #include "basis/Exceptions.h"
-#include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
 
 #include <QHash>
 
@@ -204,9 +204,11 @@ void TSelectionModel::CheckNoParentCycles() const
     }
     if (cycles.isEmpty())
         return;
+    const QString id = QStringLiteral("selektion_1501");
     throw Exception(TextByIdFmt(QStringLiteral("Die Selektion kann nicht verwendet werden: die Knoten mit der ID %s "
                                                "sind über ihr Feld Parent im Kreis verbunden und gehören zu keiner Gruppe."),
-                                QStringLiteral("selektion_1501"), {cycles.join(QLatin1String("; "))}, 0));
+                                id, {cycles.join(QLatin1String("; "))}, 0),
+                    id);
 }
 
 // ------------------------------------------------------------------ prefixes

@@ -7,7 +7,7 @@
 #include "platform/fbclient/SqlLexer.h"
 #include "platform/fbclient/SqlText.h"
 
-#include "basis/MsgBox.h"
+#include "basis/TextIds.h"
 
 #include <QByteArray>
 #include <QHash>
