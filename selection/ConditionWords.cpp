@@ -91,6 +91,16 @@ bool IsReservedConditionWord(const QString& alias)
     return alias == QLatin1String(NodeNegationWord) || RecognizedListWord(alias) != nullptr;
 }
 
+QString ReservedAliasProblem(const QString& alias)
+{
+    // A label reads its words by position, so such an alias would be taken for the word.
+    if (!IsReservedConditionWord(alias))
+        return QString();
+    return TextByIdArgs(QStringLiteral("Der Feldname \"%1\" ist ein Wort der Bedingungen (zwischen, nicht_zwischen, "
+                                       "eine_von, keine_von, jahrestag_in, NICHT) und kann nicht verwendet werden."),
+                        QStringLiteral("selektion_2623"), {alias});
+}
+
 QStringList SplitValueList(const QString& value)
 {
     QStringList values;

@@ -47,6 +47,8 @@ const ListWordInfo* RecognizedListWord(const QString& word);
 // Whether a field alias would be taken for one of these words or for NICHT; the field
 // selection refuses such aliases.
 bool IsReservedConditionWord(const QString& alias);
+// The message that refuses such an alias; empty for any other alias.
+QString ReservedAliasProblem(const QString& alias);
 
 // The highest day count of "jahrestag_in".
 inline constexpr int MaxAnniversaryDays = 366;
