@@ -370,7 +370,7 @@ void TFFelder::LoadColumns()
     // The field definitions of the prepared statement are all that is read.
     if (!columnTransaction_) {
         columnTransaction_ = std::make_unique<fb::Transaction>(
-            Database, QStringList{QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version")});
+            Database, fb::TransactionPreset::ReadOnlyCommitted);
         columnQuery_ = std::make_unique<fb::Statement>(Database, columnTransaction_.get());
     }
     // A table name that is no plain SQL name is refused, never passed into the statement.

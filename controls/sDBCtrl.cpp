@@ -254,7 +254,7 @@ void TsCustomEdit::DataChange()
     if (field->DataType() == ds::FieldType::String && maxLength() == 32767 && !isDropDownStyle()
         && field->Size() > 0)
         setMaxLength(field->Size());
-    const QString shown = FormatByCode(formatText_, field->Value(), true);
+    const QString shown = FormatByCode(formatText_, field->AsTypedValue(), true);
     if (!isDropDownStyle()) {
         setText(shown);
     } else {
@@ -277,9 +277,8 @@ void TsCustomEdit::StoreText()
     ds::Field* field = Field();
     if (!field)
         return;
-    const TEditMask mask = ConvertEditMask(DateMaskOf(formatText_));
-    QString value = maskActive_ && !mask.IsPlain() ? text() : text();
-    if (maskActive_ && !inputMask().isEmpty() && MaskedValue(mask, value).trimmed().isEmpty())
+    QString value = text();
+    if (maskActive_ && dateMaskBlank())
         value.clear();
     field->SetAsString(FormatByCode(formatText_.toLower(), value, false));
 }
@@ -368,13 +367,22 @@ void TsCustomEdit::applyDateMask()
     setText(kept);
 }
 
+// Whether nothing was typed into the date mask. The masked text (text()) lacks the
+// blanks of the unfilled positions, so the shown text is what lines up with the mask.
+bool TsCustomEdit::dateMaskBlank() const
+{
+    return !inputMask().isEmpty()
+        && MaskedValue(ConvertEditMask(DateMaskOf(formatText_)), displayText()).trimmed().isEmpty();
+}
+
 void TsCustomEdit::removeDateMask()
 {
-    const QString typed = text();
+    const bool blank = dateMaskBlank();
+    const QString typed = blank ? QString() : text();
     setInputMask(QString());
     maskActive_ = false;
     const TDateTime value = TextToDateTime(typed);
-    if (value == 0 && !MaskedValue(ConvertEditMask(DateMaskOf(formatText_)), typed).trimmed().isEmpty()) {
+    if (value == 0 && !blank) {
         setText(typed);
         throw Exception(TextById(QStringLiteral("Fehler Datumseingabe"), QStringLiteral("sDBCtrl_1687")));
     }

@@ -199,6 +199,7 @@ private:
     void setFocused(bool focused);
     void applyDateMask();
     void removeDateMask();
+    bool dateMaskBlank() const;
     bool keyDown(QKeyEvent* event);
     bool characterTyped(QKeyEvent* event);
     bool dropDownKeys(QKeyEvent* event);

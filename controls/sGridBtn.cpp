@@ -356,7 +356,7 @@ void TFGridButton::startSteps()
         if (!database_)
             throw Exception(QStringLiteral("Keine Datenbank"));
         // The field definitions of the statement, read on the dialog's connection.
-        fb::Transaction transaction(database_, {QStringLiteral("read_committed"), QStringLiteral("read")});
+        fb::Transaction transaction(database_, fb::TransactionPreset::ReadOnlyCommitted);
         transaction.StartTransaction();
         fb::Statement probe(database_, &transaction);
         probe.SetSQL(sql);

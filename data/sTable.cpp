@@ -20,24 +20,6 @@
 
 using namespace table_detail;
 
-namespace {
-
-const QStringList& ReadParams()
-{
-    static const QStringList params{QStringLiteral("rec_version"), QStringLiteral("nowait"),
-                                    QStringLiteral("read_committed")};
-    return params;
-}
-
-const QStringList& WriteParams()
-{
-    static const QStringList params{QStringLiteral("rec_version"), QStringLiteral("nowait"),
-                                    QStringLiteral("read_committed"), QStringLiteral("write")};
-    return params;
-}
-
-} // namespace
-
 ds::FieldDef FieldDefOf(const fb::ColumnInfo& column)
 {
     using fb::ColumnType;
@@ -120,10 +102,10 @@ TsCustomTable::Query TsCustomTable::MakeQuery(const QStringList& transactionPara
 TsCustomTable::TsCustomTable(QObject* parent)
     : ds::MemTable(parent),
       masterLink_(std::make_unique<MasterLink>(*this)),
-      next_(MakeQuery(ReadParams(), 1)),
-      prior_(MakeQuery(ReadParams(), 2)),
-      locate_(MakeQuery(ReadParams(), 3)),
-      work_(MakeQuery(WriteParams(), 0))
+      next_(MakeQuery(fb::PresetParams(fb::TransactionPreset::ReadOnlyCommitted), 1)),
+      prior_(MakeQuery(fb::PresetParams(fb::TransactionPreset::ReadOnlyCommitted), 2)),
+      locate_(MakeQuery(fb::PresetParams(fb::TransactionPreset::ReadOnlyCommitted), 3)),
+      work_(MakeQuery(fb::PresetParams(fb::TransactionPreset::WriteCommitted), 0))
 {
 }
 

@@ -368,6 +368,7 @@ private:
     // transaction still lives.
     void ReadPendingBlobs(const Query& query);
     void AddTiebreakKeys();
+    QString KeyExpression(const QString& fieldName) const;
     void RefreshWithoutKeys();
     // Fills the window from the first row at or after the values (or the last rows).
     void RefillAt(const QString& keyText, const QString& fields, const QVariant& values);

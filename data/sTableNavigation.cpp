@@ -41,15 +41,17 @@ QString JoinAlternatives(const QStringList& parts)
     return text;
 }
 
-QString LocateEquality(const QString& field, ds::LocateOptions options)
+// `column` is what the server compares (the field's expression), `field` names the
+// parameter.
+QString LocateEquality(const QString& column, const QString& field, ds::LocateOptions options)
 {
     if (options.caseInsensitive && options.partialKey)
-        return QStringLiteral("Upper(") + field + QStringLiteral(") starting with Upper(:L$O$") + field + QLatin1Char(')');
+        return QStringLiteral("Upper(") + column + QStringLiteral(") starting with Upper(:L$O$") + field + QLatin1Char(')');
     if (options.partialKey)
-        return field + QStringLiteral(" starting with :L$O$") + field;
+        return column + QStringLiteral(" starting with :L$O$") + field;
     if (options.caseInsensitive)
-        return QStringLiteral("Upper(") + field + QStringLiteral(") = Upper(:L$O$") + field + QLatin1Char(')');
-    return field + QStringLiteral(" = :L$O$") + field;
+        return QStringLiteral("Upper(") + column + QStringLiteral(") = Upper(:L$O$") + field + QLatin1Char(')');
+    return column + QStringLiteral(" = :L$O$") + field;
 }
 
 void Disable(fb::SqlConditions& conditions, const QString& name)
@@ -102,26 +104,31 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
     const int count = static_cast<int>(nav_.keys.size());
     const auto requested = static_cast<int>(
         std::count_if(nav_.keys.begin(), nav_.keys.end(), [](const NavKey& key) { return !key.tiebreak; }));
+    QStringList columns;
+    for (const NavKey& key : nav_.keys)
+        columns.append(KeyExpression(key.name));
     for (int i = 0; i < count; ++i) {
         const QString& f = nav_.keys[static_cast<size_t>(i)].name;
+        const QString& c = columns[i];
         const bool descending = nav_.keys[static_cast<size_t>(i)].descending;
         const bool inclusive = i == count - 1;
         const bool locateInclusive = i == requested - 1;
-        QString nextPart = f + (descending ? QStringLiteral(" <  :P$O$") : QStringLiteral(" >  :P$O$")) + f;
-        QString priorPart = f + (descending ? QStringLiteral(" >  :P$O$") : QStringLiteral(" <  :P$O$")) + f;
+        QString nextPart = c + (descending ? QStringLiteral(" <  :P$O$") : QStringLiteral(" >  :P$O$")) + f;
+        QString priorPart = c + (descending ? QStringLiteral(" >  :P$O$") : QStringLiteral(" <  :P$O$")) + f;
         const QString atOrAfter = descending ? (inclusive ? QStringLiteral(" <=  ") : QStringLiteral(" <  "))
                                              : (inclusive ? QStringLiteral(" >=  ") : QStringLiteral(" >  "));
         const QString locateAtOrAfter = descending ? (locateInclusive ? QStringLiteral(" <=  ") : QStringLiteral(" <  "))
                                                    : (locateInclusive ? QStringLiteral(" >=  ") : QStringLiteral(" >  "));
-        QString locatePart = f + locateAtOrAfter + QStringLiteral(":L$O$") + f;
-        QString skipPart = f + atOrAfter + QStringLiteral(":P$O$") + f;
+        QString locatePart = c + locateAtOrAfter + QStringLiteral(":L$O$") + f;
+        QString skipPart = c + atOrAfter + QStringLiteral(":P$O$") + f;
         for (int j = i - 1; j >= 0; --j) {
             const QString& g = nav_.keys[static_cast<size_t>(j)].name;
-            const QString anchorEqual = QStringLiteral(" and ") + g + QStringLiteral(" =  :P$O$") + g;
+            const QString& d = columns[j];
+            const QString anchorEqual = QStringLiteral(" and ") + d + QStringLiteral(" =  :P$O$") + g;
             nextPart += anchorEqual;
             priorPart += anchorEqual;
             skipPart += anchorEqual;
-            locatePart += QStringLiteral(" and ") + g + QStringLiteral(" =  :L$O$") + g;
+            locatePart += QStringLiteral(" and ") + d + QStringLiteral(" =  :L$O$") + g;
         }
         next.append(nextPart);
         prior.append(priorPart);
@@ -131,9 +138,9 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
     }
 
     QStringList equalities;
-    for (const NavKey& key : nav_.keys)
-        if (!key.tiebreak)
-            equalities.append(LocateEquality(key.name, options));
+    for (int i = 0; i < count; ++i)
+        if (!nav_.keys[static_cast<size_t>(i)].tiebreak)
+            equalities.append(LocateEquality(columns[i], nav_.keys[static_cast<size_t>(i)].name, options));
     // Satzarten names come from forms: each must be a plain field name.
     QStringList kinds;
     for (const TsParam& param : satzarten_)
@@ -179,6 +186,19 @@ void TsCustomTable::AddTiebreakKeys()
         if (!present)
             nav_.keys.push_back({field->FieldName(), false, field->Index(), true});
     }
+}
+
+// The server knows a select-list alias in ORDER BY but not in a condition: there a
+// key selected under an alias ("RDB$DB_KEY DB_KEY") is named by its expression. The
+// record key selected without an alias is RDB$DB_KEY all the same.
+QString TsCustomTable::KeyExpression(const QString& fieldName) const
+{
+    const QString expression = fb::SqlSelectExpression(selectText_, fieldName);
+    if (!expression.isEmpty())
+        return expression;
+    if (SameName(fieldName, QLatin1String("DB_KEY")))
+        return QStringLiteral("RDB$DB_KEY");
+    return fieldName;
 }
 
 QString TsCustomTable::BuildOrderBy(bool reversed) const

@@ -235,6 +235,8 @@ public:
     void PrepareEditor(TsInplaceEdit& editor, const QModelIndex& index);
     void CommitEditor(TsInplaceEdit& editor, const QModelIndex& index);
     QColor HighlightColor() const;
+    // The current value cell and row indicator while the grid lacks the focus.
+    QColor InactiveHighlightColor() const;
     // The font and background a cell is drawn with (State: DrawState bits), the
     // highlight of the focused value cell not included.
     struct CellLook {
@@ -262,6 +264,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     void CreateNodeTable();
@@ -284,6 +287,10 @@ private:
     GriddefsRead ReadGriddefsFile();
     void AfterImageLoaded();
     bool HasDialogValue(ds::Bookmark node) const;
+    // The pick list of a Button style over a Liste text.
+    static QStringList StylePickList(int style, const QString& liste);
+
+    static constexpr int DropDownRows = 20;
 
     std::unique_ptr<ds::MemTable> ownNodes_;
     ds::MemTable* nodes_ = nullptr;

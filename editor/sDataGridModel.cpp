@@ -201,8 +201,10 @@ void TsDatagridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const bool value = index.column() == TsDatagrid::ValueColumn;
     const bool marked = selected || index == grid_->currentIndex();
     const auto* model = qobject_cast<const TsDatagridModel*>(index.model());
-    if (value && marked && grid_->hasFocus() && !(model && model->Mandatory(index)))
-        background = grid_->HighlightColor();
+    // Without the focus the current cell keeps a quieter mark, so that the user sees
+    // where a command from the field list or the buttons goes.
+    if (value && marked && !(model && model->Mandatory(index)))
+        background = grid_->hasFocus() ? grid_->HighlightColor() : grid_->InactiveHighlightColor();
     // The grid decides the colours; the style only draws them.
     look.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
     look.backgroundBrush = QBrush(background);

@@ -5,6 +5,7 @@
 #include "editor/sSelektion.h"
 #include "editor/sUndo.h"
 #include "editor/sSelektionLive.h"
+#include "platform/fbclient/Worker.h"
 
 #include "editor/sSelektionSkin.h"
 #include "editor/sDataGrid.h"
@@ -14,6 +15,7 @@
 #include "forms/sNavBar.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/fbclient/Database.h"
+#include "selection/HostConnection.h"
 #include "selection/NodeTable.h"
 
 #include "basis/BasisDefs.h"
@@ -64,7 +66,8 @@ QString DefaultSelectionFile()
 
 // ------------------------------------------------------------------ creation
 
-TForm1::TForm1(QWidget* owner) : TsForm(owner), model_(std::make_unique<TSelectionModel>()), FIB_Main(std::make_unique<fb::Database>())
+TForm1::TForm1(QWidget* owner, THostParams hostParams)
+    : TsForm(owner), model_(std::make_unique<TSelectionModel>(std::move(hostParams))), FIB_Main(std::make_unique<fb::Database>())
 {
     model_->SavingQuietly = false;
     model_->SelectionFile = DefaultSelectionFile();
@@ -76,6 +79,7 @@ TForm1::~TForm1()
 {
     if (live_)
         live_->Stop();
+    worker_.reset();
     if (BasisDefs && BasisDefs->CurrentDatabase == FIB_Main.get())
         BasisDefs->CurrentDatabase = nullptr;
     // The handlers reach into the widgets; they go first.
@@ -332,7 +336,7 @@ void TForm1::showEvent(QShowEvent* event)
     shown_ = true;
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
-    if (HostParams.isEmpty())
+    if (HostParams().IsEmpty())
         return;
     try {
         ShowDialog();
@@ -344,13 +348,7 @@ void TForm1::showEvent(QShowEvent* event)
 
 bool TForm1::ConnectDatabase()
 {
-    FIB_Main->SetDatabaseName(GetParamValue(HostParams, QStringLiteral("DatabaseName")));
-    const QString user = GetParamValue(HostParams, QStringLiteral("DBUserName"));
-    if (!user.isEmpty())
-        FIB_Main->SetUserName(user);
-    const QString password = GetParamValue(HostParams, QStringLiteral("DBpassword"));
-    if (!password.isEmpty())
-        FIB_Main->SetPassword(password);
+    ApplyHostCredentials(*FIB_Main, HostParams());
     try {
         FIB_Main->Connect();
     } catch (const Exception&) {
@@ -363,13 +361,12 @@ bool TForm1::ConnectDatabase()
 void TForm1::ShowDialog()
 {
     TSelectionModel& model = *model_;
-    model.HostParams = HostParams;
-    const QString bedName = GetParamValue(HostParams, QStringLiteral("BedName"));
+    const QString bedName = HostParams().Value(u"BedName");
     if (!bedName.isEmpty()) {
         BasisDefs->SetValue(QStringLiteral("BED_PROG"), bedName);
         BasisDefs->SetValue(QStringLiteral("Bedname"), bedName);
     }
-    const QString file = GetParamValue(HostParams, QStringLiteral("Selektion"));
+    const QString file = HostParams().Value(u"Selektion");
     if (!file.isEmpty())
         model.SelectionFile = file;
     if (!ConnectDatabase()) {
@@ -380,6 +377,7 @@ void TForm1::ShowDialog()
         return;
     }
     BasisDefs->CurrentDatabase = FIB_Main.get();
+    worker_ = std::make_unique<fb::Worker>(*FIB_Main);
     live_ = new TSelektionLive(*this);
     ApplySkin(BasisDefs->GetValue(QStringLiteral("Design")));
     setWindowTitle(QStringLiteral("Selektion [") + model.SelectionFile + QLatin1Char(']'));
@@ -455,7 +453,6 @@ void TForm1::BT_OKClick()
     if (connectionFailed_)
         return;
     RunUserCommand([this] {
-        model_->HostParams = HostParams;
         if (live_ && !live_->ConfirmOk())
             return;
         ReturnValue = model_->ConfirmedResult();

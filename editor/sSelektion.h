@@ -42,23 +42,29 @@ class DataSource;
 }
 namespace fb {
 class Database;
+class Worker;
 }
 
 class TForm1 : public TsForm {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* owner = nullptr);
+    // `hostParams`: the settings of the host's call; without any the dialog shows no
+    // database and loads no selection.
+    explicit TForm1(QWidget* owner = nullptr, THostParams hostParams = {});
     ~TForm1() override;
 
-    // The whole parameter text of the call.
-    QString HostParams;
+    // The settings of the host's call, as the model holds them.
+    const THostParams& HostParams() const { return model_->HostParams(); }
 
     // The selections and the tree the dialog shows.
     TSelectionModel& Model() { return *model_; }
     // Path of the selection file in use.
     QString SelectionFile() const { return model_->SelectionFile; }
     fb::Database& Database() { return *FIB_Main; }
+    // The background worker of the dialog's pick lists, lookups and counts, on an
+    // attachment of its own; null until the database is connected.
+    fb::Worker* Worker() const { return worker_.get(); }
 
     // --- commands (menus, buttons, keys) -------------------------------------------------
     // "Feldliste ändern": the field selection dialog over the field list.
@@ -203,6 +209,9 @@ private:
     void LB_FieldsEnter();
     bool GR_SelKey(QKeyEvent* key);
     bool LB_FieldsKey(QKeyEvent* key);
+    void HideWhereClause();
+    // Escape, Tab and a click outside end the SQL view; true when the event is taken.
+    bool WhereClauseEvent(QObject* watched, QEvent* event);
     void ChooseAndLoad();
     void ChooseAndSave();
     // Asks before a command that would drop the current selection's changes; false:
@@ -228,6 +237,8 @@ private:
     bool AddFromFieldList(bool orLink);
     bool ChangeCurrentNode();
     bool DeleteCurrentNode();
+    // Where the cursor goes when the node is deleted: its previous sibling, else its parent.
+    ds::Bookmark NodeAfterDelete(ds::Bookmark node) const;
     bool RelinkCurrentNode(bool und);
     bool MayStartMove(ds::Bookmark node) const;
     bool MoveAllowed(const std::vector<ds::Bookmark>& nodes, int targetRow, int level) const;
@@ -235,6 +246,7 @@ private:
     std::unique_ptr<TSelectionHistories> histories_;
     std::unique_ptr<TSelectionModel> model_;
     std::unique_ptr<fb::Database> FIB_Main;
+    std::unique_ptr<fb::Worker> worker_;
     bool shown_ = false;
     bool connectionFailed_ = false; // the dialog only waits for its queued end
     // The field list was changed after the file's last write (-1: not changed).

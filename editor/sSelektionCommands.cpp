@@ -401,12 +401,25 @@ bool TForm1::DeleteCurrentNode()
         return false;
     if (!model.GotoNode(node))
         return false;
+    const int stayOn = model.NodeId(NodeAfterDelete(node));
     tree.DeleteDescendants(node);
     model.NodeTable().Delete();
     RefreshGrid();
     model.ApplyPrefixes();
+    // The cursor stays in the group the user works in.
+    if (const ds::Bookmark next = model.FindNodeById(stayOn))
+        GR_1->GotoNode(next);
     RefreshGrid();
     return true;
+}
+
+ds::Bookmark TForm1::NodeAfterDelete(ds::Bookmark node) const
+{
+    const ds::MemTableTree& tree = model_->NodeTable().Tree();
+    const ds::Bookmark parent = tree.ParentOf(node);
+    const std::vector<ds::Bookmark> siblings = tree.ChildrenOf(parent);
+    const auto at = std::find(siblings.begin(), siblings.end(), node);
+    return at != siblings.end() && at != siblings.begin() ? *(at - 1) : parent;
 }
 
 void TForm1::RelinkClick(bool und) { RunTreeCommand([this, und] { return RelinkCurrentNode(und); }); }

@@ -13,6 +13,8 @@
 #include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
 
+#include <QApplication>
+
 #include <QEventLoop>
 #include <QFrame>
 #include <QKeyEvent>
@@ -92,22 +94,58 @@ void TForm1::ShowWhereClause()
 {
     if (ME_1->isVisible())
         return;
-    ME_1->setPlainText(model_->BuildWhere());
+    const QString where = model_->BuildWhere();
+    ME_1->setPlainText(!where.isEmpty() ? where
+                                        : TextById(QStringLiteral("Die Selektion hat keine Bedingungen."),
+                                                   QStringLiteral("selektion_1940")));
     ME_1->setGeometry(spli->geometry());
     ME_1->show();
     ME_1->raise();
     ME_1->setFocus(Qt::OtherFocusReason);
-    // The memo stays until it loses the focus; the dialog keeps running meanwhile.
+    // The memo stays until it loses the focus; the dialog keeps running meanwhile. A
+    // click on a control that takes no focus (the toolbar) must close it too.
     QEventLoop loop;
     const auto quit = connect(this, &TForm1::whereClauseHidden, &loop, &QEventLoop::quit);
+    qApp->installEventFilter(this);
     if (ME_1->isVisible())
         loop.exec();
+    qApp->removeEventFilter(this);
     disconnect(quit);
+}
+
+void TForm1::HideWhereClause()
+{
+    ME_1->hide();
+    if (GR_1->isVisible())
+        GR_1->setFocus(Qt::OtherFocusReason);
+}
+
+bool TForm1::WhereClauseEvent(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget == ME_1 || ME_1->isAncestorOf(widget))
+            return false;
+        // The click only closes the view, as a click beside a popup does.
+        HideWhereClause();
+        return true;
+    }
+    if (watched == ME_1 && type == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            HideWhereClause();
+            return true;
+        }
+    }
+    return false;
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (ME_1 && ME_1->isVisible() && WhereClauseEvent(watched, event))
+        return true;
     if (watched == GR_Sel && type == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !GR_Sel->EditorShowing()) {

@@ -17,7 +17,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
@@ -54,7 +53,7 @@ TSelektionLive::~TSelektionLive() = default;
 
 QString TSelektionLive::Setting(const QString& name, const QString& fallback) const
 {
-    QString value = GetParamValue(form_.HostParams, name).trimmed();
+    QString value = form_.HostParams().Value(name).trimmed();
     if (value.isEmpty() && BasisDefs)
         value = BasisDefs->GetValue(name).trimmed();
     return value.isEmpty() ? fallback : value;
@@ -62,7 +61,7 @@ QString TSelektionLive::Setting(const QString& name, const QString& fallback) co
 
 void TSelektionLive::Start()
 {
-    if (stopped_ || !form_.Database().Connected())
+    if (stopped_ || !form_.Database().Connected() || !form_.Worker())
         return;
     // Without counts the worker still learns the table sizes for the check before OK.
     counting_ = !SameName(Setting(QStringLiteral("Trefferzahl"), QString()), QLatin1String("NEIN"));
@@ -72,15 +71,8 @@ void TSelektionLive::Start()
     options.bound = TextToInt(Setting(QStringLiteral("TrefferzahlGrenze"), QStringLiteral("10000")));
     if (options.bound <= 0)
         options.bound = 10000;
-    const QPointer<TSelektionLive> self(this);
-    counter_ = std::make_unique<TLiveCounter>(form_.Database(), options, [self](const LiveCountResult& result) {
-        // From the worker thread to the dialog's; a closed dialog takes no result.
-        QMetaObject::invokeMethod(
-            qApp, [self, result] {
-                if (self)
-                    RunUserCommand([&self, &result] { self->Show(result); });
-            },
-            Qt::QueuedConnection);
+    counter_ = std::make_unique<TLiveCounter>(*form_.Worker(), options, [this](const LiveCountResult& result) {
+        RunUserCommand([this, &result] { Show(result); });
     });
     poll_->start();
     Poll();

@@ -72,7 +72,7 @@ public:
 QString storedScreenEntry(const QString& key, fb::Database& database)
 {
     try {
-        fb::Transaction transaction(&database, {QStringLiteral("read_committed"), QStringLiteral("read")});
+        fb::Transaction transaction(&database, fb::TransactionPreset::ReadOnlyCommitted);
         transaction.StartTransaction();
         fb::Statement statement(&database, &transaction);
         statement.SetSQL(QStringLiteral("Select PROGRAMM,BEDIENERNR,Bildschirm from Usertable "

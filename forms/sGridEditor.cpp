@@ -4,6 +4,7 @@
 #include "forms/sGrid.h"
 #include "forms/sGridColumns.h"
 #include "forms/sGridUi.h"
+#include "platform/dataset/Field.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -142,6 +143,10 @@ QWidget* TsGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
             editor->setFont(column->Font());
     }
     editor->setReadOnly(!grid_->CanEditModify(index.column()));
+    // A text the field cannot hold is refused while it is typed, not when the row is posted.
+    if (const ds::Field* field = grid_->ColumnField(index.column());
+        field && field->DataType() == ds::FieldType::String && field->Size() > 0)
+        editor->setMaxLength(field->Size());
     connect(editor, &TsInplaceEdit::ellipsisClicked, grid_, [grid = grid_] {
         // Reported after the click has ended, so that a dialog opened by the
         // handler does not run inside the button's mouse handling.

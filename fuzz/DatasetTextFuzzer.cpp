@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const Exception&) {
     }
     try {
-        TSelectionModel model;
-        model.HostParams = QStringLiteral("Filter=F\r\nFilterSQL=1=1\r\n");
+        TSelectionModel model(THostParams::FromText(QStringLiteral("Filter=F\r\nFilterSQL=1=1\r\n")));
         ds::MemTable& list = model.SelectionList();
         list.Append();
         list.FieldByName(SelectionFields::Definition)->SetAsString(text);

@@ -1,12 +1,12 @@
 #include "host/BatchCommand.h"
 
 #include "basis/sBasis.h"
+#include "host/HostParamsReading.h"
 #include "selection/HealthCheck.h"
+#include "selection/HostConnection.h"
 #include "selection/SelectionBatch.h"
 
 #include "platform/fbclient/Database.h"
-
-#include "basis/TextHelpers.h"
 
 #include <QFile>
 
@@ -21,7 +21,7 @@ bool RunBatchResult(const std::string& selectionFile, const std::optional<std::s
         // The name comes from the command line, in the locale's encoding like the path.
         const QString wanted = name ? QString::fromLocal8Bit(QByteArray::fromStdString(*name)) : QString();
         const QByteArray bytes =
-            SelectionBatchResult(path, wanted, AnsiToString(QByteArrayView(params.data(), qsizetype(params.size()))));
+            SelectionBatchResult(path, wanted, ReadHostParams(QByteArrayView(params.data(), qsizetype(params.size()))));
         result = bytes.toStdString();
         return true;
     } catch (const Exception& e) {
@@ -39,15 +39,9 @@ int RunBatchCheck(const std::string& selectionFile, const std::string& params, s
     error.clear();
     try {
         BasisInitialize();
-        const QString hostParams = AnsiToString(QByteArrayView(params.data(), qsizetype(params.size())));
+        const THostParams hostParams = ReadHostParams(QByteArrayView(params.data(), qsizetype(params.size())));
         fb::Database db;
-        db.SetDatabaseName(GetParamValue(hostParams, QStringLiteral("DatabaseName")));
-        const QString user = GetParamValue(hostParams, QStringLiteral("DBUserName"));
-        if (!user.isEmpty())
-            db.SetUserName(user);
-        const QString password = GetParamValue(hostParams, QStringLiteral("DBpassword"));
-        if (!password.isEmpty())
-            db.SetPassword(password);
+        ApplyHostCredentials(db, hostParams);
         db.Connect();
         const HealthReport report =
             CheckSelectionHealth(db, QFile::decodeName(QByteArray::fromStdString(selectionFile)));

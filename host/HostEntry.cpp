@@ -5,18 +5,20 @@
 #include "editor/sSelektion.h"
 #include "forms/sFormLocale.h"
 #include "host/EndRequestWatch.h"
+#include "host/HostParamsReading.h"
 #include "host/WindowSystem.h"
 
 #include "basis/SignalDispositions.h"
 
 #include "host/LibraryApplication.h"
 
-#include "selection/LiveCount.h"
+#include "platform/fbclient/Worker.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -94,12 +96,11 @@ std::unique_ptr<QWindow> AttachToHostWindow(QWidget& dialog, std::uint32_t paren
     return host;
 }
 
-QString RunDialog(const QString& params, std::uint32_t parent)
+QString RunDialog(const THostParams& params, std::uint32_t parent)
 {
     const TsQtLanguageScope qtLanguage;
-    const std::unique_ptr<TForm1> form = TsForm::Create<TForm1>(nullptr);
+    const std::unique_ptr<TForm1> form = TsForm::Create<TForm1>(nullptr, params);
     form->ReturnValue = ResultFalse();
-    form->HostParams = params;
     const std::unique_ptr<QWindow> hostWindow = AttachToHostWindow(*form, parent);
     form->setWindowState(Qt::WindowNoState);
     form->hide();
@@ -118,6 +119,28 @@ const char* StoreResult(const QString& text)
     return resultBuffer;
 }
 
+// Forms scale by the zoom; beyond these bounds a window would be unusable or would
+// need more memory than any screen can show.
+constexpr int kSmallestZoom = 50;
+constexpr int kLargestZoom = 400;
+constexpr int kNormalZoom = 100;
+
+// A missing zoom stays 0 (the forms keep their size); one out of bounds is normal size.
+int boundedZoom(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return 0;
+    const int zoom = TextToInt(text);
+    if (zoom >= kSmallestZoom && zoom <= kLargestZoom)
+        return zoom;
+    const QString note = TextByIdArgs(QStringLiteral("Zoom %1 liegt nicht zwischen %2 und %3 Prozent; es gilt %4."),
+                                      QStringLiteral("zaDuruvadev_1"),
+                                      {text.trimmed().left(16), QString::number(kSmallestZoom), QString::number(kLargestZoom),
+                                       QString::number(kNormalZoom)});
+    std::fprintf(stderr, "zaDuruvadev: %s\n", note.toLocal8Bit().constData());
+    return kNormalZoom;
+}
+
 // Clears the stored parent handle on every path out of the dialog.
 struct ParentWindowScope {
     explicit ParentWindowScope(std::uint32_t parent) { parentWindow = parent; }
@@ -126,15 +149,15 @@ struct ParentWindowScope {
 
 } // namespace
 
-void CopyHostSettings(const QString& params)
+void CopyHostSettings(const THostParams& params)
 {
     static const char* const texts[] = {"Design", "Zoom", "Sprache", "ProgTitle", "Bedname", "Mandname", "MandPfad", "Sprache"};
     for (const char* name : texts) {
         const QString key = QString::fromLatin1(name);
         if (key == QLatin1String("Zoom"))
-            BasisDefs->SetInt(key, TextToInt(GetParamValue(params, key)));
+            BasisDefs->SetInt(key, boundedZoom(params.Value(key)));
         else
-            BasisDefs->SetValue(key, GetParamValue(params, key));
+            BasisDefs->SetValue(key, params.Value(key));
     }
 }
 
@@ -147,11 +170,12 @@ const char* ShowFormEntry(std::uint32_t parent, const char* params)
     try {
         BasisInitialize();
         const ParentWindowScope scope(parent);
-        const QString text = params ? AnsiToString(QByteArrayView(params, qsizetype(std::strlen(params)))) : QString();
-        CopyHostSettings(text);
+        const THostParams hostParams =
+            params ? ReadHostParams(QByteArrayView(params, qsizetype(std::strlen(params)))) : THostParams();
+        CopyHostSettings(hostParams);
         if (EnsureWidgetApplication()) {
             PrepareWidgetSupport();
-            result = RunDialog(text, parent);
+            result = RunDialog(hostParams, parent);
         }
     } catch (...) {
         // Nothing may cross into the host.
@@ -164,7 +188,7 @@ std::uint32_t HostParentWindow() { return parentWindow; }
 
 void ReleaseHostEntry()
 {
-    TLiveCounter::WaitForWorkersToEnd(WorkerEndBound);
+    fb::Worker::WaitForThreadsToEnd(WorkerEndBound);
     FreeResultBuffer();
     ReleaseWidgetSupport();
     delete ownedApplication;
@@ -173,7 +197,7 @@ void ReleaseHostEntry()
 
 void AbandonHostEntryAtExit()
 {
-    TLiveCounter::WaitForWorkersToEnd(WorkerEndBound);
+    fb::Worker::WaitForThreadsToEnd(WorkerEndBound);
     FreeResultBuffer();
     // Qt's own exit handlers have run in part: no Qt object is touched any more. The
     // application and its followers end with the process.

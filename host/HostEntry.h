@@ -2,6 +2,8 @@
 // The work behind the exported showform: copy the host's settings, run the
 // selection dialog modally and keep its result text in the library's buffer.
 
+#include "basis/HostParams.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -13,8 +15,9 @@ const char* ShowFormEntry(std::uint32_t parent, const char* params);
 std::uint32_t HostParentWindow();
 
 // Copies Design, Zoom, Sprache, ProgTitle, Bedname, Mandname, MandPfad and Sprache
-// again from the parameter text into the settings registry.
-void CopyHostSettings(const QString& params);
+// again from the call's settings into the settings registry. A zoom outside 50 to 400
+// percent is stored as 100, with a note on standard error.
+void CopyHostSettings(const THostParams& params);
 
 // Both first give count workers still running a bounded time to end.
 // Frees the result buffer, takes the library's followers out of the application and

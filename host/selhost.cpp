@@ -1,7 +1,8 @@
 // selhost: a small host for the selection editor library.
 //
 //   selhost [--lib PATH] [--params FILE|-]
-//       loads the library (by default zaDuruvadev.so beside selhost), passes the
+//       loads the library (by default zaDuruvadev.so beside selhost, or in the
+//       library folder of the installation selhost belongs to), passes the
 //       parameter text to showform and writes the result text to standard output.
 //       Exit 0 for "ModalResult=True", 1 otherwise, 2 for a missing library or an
 //       unreadable parameter file.
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -31,6 +33,8 @@ namespace {
 constexpr int ExitConfirmed = 0;
 constexpr int ExitNotConfirmed = 1;
 constexpr int ExitUsage = 2;
+
+constexpr const char* kLibraryName = "zaDuruvadev.so";
 
 void usage()
 {
@@ -53,14 +57,20 @@ std::optional<std::string> readBytes(const std::string& path)
     return bytes;
 }
 
+// The library beside selhost (the build tree), else where an installation puts it
+// relative to selhost's own folder, so that an installed tree can be moved as a whole.
 std::string defaultLibraryPath(const char* argv0)
 {
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
-    std::string dir = n > 0 ? std::string(self, std::size_t(n)) : std::string(argv0);
-    const std::size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
-    return dir + "/zaDuruvadev.so";
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error)
+        self = fs::absolute(argv0, error);
+    const fs::path dir = self.parent_path();
+    const fs::path beside = dir / kLibraryName;
+    if (fs::exists(beside, error))
+        return beside.string();
+    return (dir / ZADU_LIBDIR_FROM_BINDIR / kLibraryName).lexically_normal().string();
 }
 
 struct Options {

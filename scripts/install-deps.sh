@@ -4,7 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config dpkg-dev file
   qt6-base-dev qt6-base-dev-tools libqt6widgets6 libqt6printsupport6 libgl-dev
   qt6-svg-dev libqt6svg6 qt6-translations-l10n
   firebird3.0-server-core firebird3.0-server libfbclient2 firebird-dev firebird3.0-utils

@@ -45,7 +45,7 @@ SqlText TSelectionModel::ReturnedWhereSql()
 {
     if (!UsesHostFilter())
         return BuildWhereSql();
-    const QString host = GetParamValue(HostParams, QStringLiteral("FilterSQL"));
+    const QString host = hostParams_.Value(u"FilterSQL");
     return host.trimmed().isEmpty() ? SqlText() : SqlText::HostCondition(host);
 }
 
@@ -53,7 +53,7 @@ SqlText TSelectionModel::ReturnedOrderSql()
 {
     if (!UsesHostFilter())
         return BuildOrderSql();
-    const QString host = GetParamValue(HostParams, QStringLiteral("OrderSQL"));
+    const QString host = hostParams_.Value(u"OrderSQL");
     return host.trimmed().isEmpty() ? SqlText() : SqlText::HostOrderList(host);
 }
 
@@ -62,14 +62,17 @@ QString TSelectionModel::ConfirmedResult()
     CheckNoParentCycles();
     NameValueList result(QStringList{QStringLiteral("ModalResult=True")});
     result.setValue(QStringLiteral("Selektion_Bezeichnung"), OneLine(CurrentSelectionName()));
-    for (const ds::Bookmark node : SettingsRange())
-        result.setValue(OneLine(NodeText(node, NodeFields::Feldname)), OneLine(NodeText(node, NodeFields::Wert)));
+    for (const ds::Bookmark node : SettingsRange()) {
+        const QString name = NodeText(node, NodeFields::Feldname);
+        if (!THostParams::IsCredentialName(name))
+            result.setValue(OneLine(name), OneLine(NodeText(node, NodeFields::Wert)));
+    }
 
     if (UsesHostFilter()) {
-        result.setValue(QStringLiteral("SQLWhere"), GetParamValue(HostParams, QStringLiteral("FilterSQL")));
-        result.setValue(QStringLiteral("TextWhere"), GetParamValue(HostParams, QStringLiteral("Filter")));
-        result.setValue(QStringLiteral("SQLOrder"), GetParamValue(HostParams, QStringLiteral("OrderSQL")));
-        result.setValue(QStringLiteral("TextOrder"), GetParamValue(HostParams, QStringLiteral("Sortierung")));
+        result.setValue(QStringLiteral("SQLWhere"), hostParams_.Value(u"FilterSQL"));
+        result.setValue(QStringLiteral("TextWhere"), hostParams_.Value(u"Filter"));
+        result.setValue(QStringLiteral("SQLOrder"), hostParams_.Value(u"OrderSQL"));
+        result.setValue(QStringLiteral("TextOrder"), hostParams_.Value(u"Sortierung"));
     } else {
         result.setValue(QStringLiteral("SQLWhere"), BuildWhere());
         result.setValue(QStringLiteral("TextWhere"), OneLine(BuildWhereText()));

@@ -77,8 +77,7 @@ public:
 private:
     QHash<QString, ColumnKind> Read(const QString& table)
     {
-        fb::Transaction transaction(&db_, {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                                           QStringLiteral("nowait")});
+        fb::Transaction transaction(&db_, fb::TransactionPreset::ReadOnlyCommitted);
         transaction.StartTransaction();
         fb::Statement statement(&db_, &transaction);
         statement.SetSQL(QStringLiteral(

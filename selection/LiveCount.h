@@ -1,32 +1,34 @@
 #pragma once
-// TLiveCounter: counts the rows a condition matches while the user edits it, on an
-// attachment of its own in a worker thread, so the caller never waits for the server.
+// TLiveCounter: counts the rows a condition matches while the user edits it, on the
+// dialog's background worker, so the caller never waits for the server.
 //
 // One count at a time, newest request first: a request replaces the one still
-// waiting and stops the one that runs (IAttachment::cancelOperation); neither gives a
-// result. A count that runs longer than `boundAfter` is stopped and asked again as a
-// bounded count (SELECT COUNT(*) FROM (SELECT FIRST bound+1 1 FROM ...)), which gives
-// "> bound" when there are more. Counts run in read-only transactions.
+// waiting and stops the one that runs; neither gives a result. A count that runs
+// longer than `boundAfter` is stopped and asked again as a bounded count
+// (SELECT COUNT(*) FROM (SELECT FIRST bound+1 1 FROM ...)), which gives "> bound"
+// when there are more. Counts run in read-only transactions.
 //
-// Results reach the handler on the worker thread; a form posts them to its own thread.
+// Results reach the handler on the worker's thread of the owner (the dialog's).
 //
-// The worker also learns, once per table and after the counts that wait, whether a
-// table holds at least a given number of rows (a bounded count), so that a caller
-// on the UI thread can ask without a server round trip.
-//
-// The destructor never waits for the server: a worker still attaching to a server
-// that does not answer is left to end on its own, owning its attachment, and keeps
-// the library loaded until the process ends.
+// The worker also learns, once per table, whether a table holds at least a given
+// number of rows (a bounded count), so that a caller can ask without a server round
+// trip.
 
-#include "platform/fbclient/Database.h"
 #include "platform/fbclient/SqlText.h"
 
+#include <QObject>
 #include <QString>
 
 #include <chrono>
 #include <functional>
-#include <memory>
+#include <map>
 #include <optional>
+#include <set>
+
+namespace fb {
+class Worker;
+struct RunEnd;
+} // namespace fb
 
 struct LiveCountResult {
     enum class Kind { Exact, AtLeast, Failed };
@@ -38,7 +40,9 @@ struct LiveCountResult {
     QString Text() const;
 };
 
-class TLiveCounter {
+class TLiveCounter : public QObject {
+    Q_OBJECT
+
 public:
     struct Options {
         std::chrono::milliseconds boundAfter{2000};
@@ -46,12 +50,10 @@ public:
     };
     using ResultHandler = std::function<void(const LiveCountResult&)>;
 
-    // The worker attaches with the connection values of `like` (the host's
-    // credentials) at its first request.
-    TLiveCounter(const fb::Database& like, Options options, ResultHandler onResult);
-    // Stops the running count; waits for the worker only briefly, and never again
-    // calls the handler once it returns.
-    ~TLiveCounter();
+    // Counts on `worker`, which outlives the counter.
+    TLiveCounter(fb::Worker& worker, Options options, ResultHandler onResult);
+    // Stops the running count; the handler is not called any more.
+    ~TLiveCounter() override;
     TLiveCounter(const TLiveCounter&) = delete;
     TLiveCounter& operator=(const TLiveCounter&) = delete;
 
@@ -60,9 +62,6 @@ public:
     quint64 Request(const SqlText& table, const SqlText& where);
     // Drops the waiting request and stops the running one.
     void Cancel();
-    // Requests whose count was stopped by a newer request or Cancel (for tests and
-    // benchmarks: a stop is visible without timing).
-    quint64 StoppedCount() const;
 
     // Learns in the worker whether `table` holds at least `rows` rows, reading no more
     // than that many; a table asked for before is not asked again.
@@ -70,11 +69,28 @@ public:
     // What was learnt: nullopt while not known yet (a failure counts as not large).
     std::optional<bool> TableIsLarge(const QString& table) const;
 
-    // Waits up to `bound` for the workers of all counters, those left behind by a
-    // destructor included, to end; true when none runs any more (the unload).
-    static bool WaitForWorkersToEnd(std::chrono::milliseconds bound);
-
 private:
-    struct Worker;
-    std::shared_ptr<Worker> w_; // shared with its threads, which may outlive this
+    void counted(int run, qint64 count);
+    void slow(int run);
+    void finished(int run, const fb::RunEnd& end);
+    void deliver(const LiveCountResult& result);
+
+    fb::Worker& worker_;
+    Options options_;
+    ResultHandler onResult_;
+    int countLane_ = 0;
+    int sizeLane_ = 0;
+    quint64 lastRequest_ = 0;
+    // The count in flight: its request, its run, and whether it is the bounded one.
+    quint64 request_ = 0;
+    int run_ = 0;
+    bool bounded_ = false;
+    SqlText from_;
+    struct SizeRun {
+        QString key;
+        qint64 rows = 0;
+    };
+    std::map<int, SizeRun> sizeRuns_;
+    std::set<QString> probed_;
+    std::map<QString, bool> largeTables_;
 };

@@ -56,13 +56,12 @@ void gotoSelection(ds::MemTable& list, const QString& name, const QString& path)
 
 } // namespace
 
-QByteArray SelectionBatchResult(const QString& selectionFile, const QString& name, const QString& hostParams,
+QByteArray SelectionBatchResult(const QString& selectionFile, const QString& name, const THostParams& hostParams,
                                 QStringList* messages)
 {
     checkReadable(selectionFile);
     CollectedMessages collected(messages);
-    TSelectionModel model;
-    model.HostParams = hostParams;
+    TSelectionModel model(hostParams);
     model.SelectionFile = selectionFile;
 
     QString error;

@@ -2,18 +2,20 @@
 // The batch form of the selection dialog: what pressing OK would return for a stored
 // selection, without a window.
 
+#include "basis/HostParams.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 // Loads the selection file, displays the stored selection named `name` (BEZEICHNUNG,
-// without regard to case; the first one when `name` is empty) with `hostParams` as the
-// host's parameter text, and returns the confirmed result in windows-1252, exactly as
+// without regard to case; the first one when `name` is empty) with the call's settings
+// `hostParams`, and returns the confirmed result in windows-1252, exactly as
 // the dialog's OK returns it.
 //
 // Throws Exception with a one-line message for a missing or unreadable selection
 // file, a file of unknown format, a file without selections, an unknown name, and a
 // tree whose SQL cannot be built. Messages that the dialog would have shown while
 // displaying the selection are not shown; they are added to `messages` when given.
-QByteArray SelectionBatchResult(const QString& selectionFile, const QString& name, const QString& hostParams,
+QByteArray SelectionBatchResult(const QString& selectionFile, const QString& name, const THostParams& hostParams,
                                 QStringList* messages = nullptr);

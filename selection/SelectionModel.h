@@ -10,6 +10,8 @@
 #include "selection/FieldList.h"
 #include "selection/SelectionWords.h"
 
+#include "basis/HostParams.h"
+
 #include "platform/dataset/MemTable.h"
 #include "platform/dataset/MemTableTree.h"
 #include "platform/fbclient/SqlText.h"
@@ -22,8 +24,9 @@
 
 class TSelectionModel {
 public:
-    // Reads the editor's words through TextById and creates the three tables.
-    TSelectionModel();
+    // Reads the editor's words through TextById and creates the three tables; the
+    // call's parameters are the ones the host passed to this dialog.
+    explicit TSelectionModel(THostParams hostParams = {});
     ~TSelectionModel();
     TSelectionModel(const TSelectionModel&) = delete;
     TSelectionModel& operator=(const TSelectionModel&) = delete;
@@ -40,7 +43,7 @@ public:
     ds::MemTable& ScratchTable() { return *scratch_; }
 
     // --- members of the editor -----------------------------------------------------
-    QString HostParams;    // the whole parameter text of the call
+    const THostParams& HostParams() const { return hostParams_; }
     QString SelectionFile; // path of the selection file in use
     int SettingsGroupId = 0;
     int ConditionGroupId = 0;
@@ -150,7 +153,7 @@ public:
     // The last write of the selection file failed: the list in memory is ahead of it.
     bool FileWriteFailed() const { return writeFailed_; }
     // base_n with the first n that no stored selection has (names compared without
-    // regard to case).
+    // regard to case); the base is cut so that the whole name fits the name field.
     QString UniqueSelectionName(const QString& name) const;
     // The insert command of the selection list: save or drop pending changes, then a
     // copy of the current selection or a new one. `caption` titles the questions.
@@ -187,6 +190,7 @@ private:
     QString CurrentSelectionName() const;
     void WriteListWithoutRedisplay();
 
+    THostParams hostParams_;
     std::unique_ptr<ds::MemTable> nodes_;
     std::unique_ptr<ds::MemTable> selections_;
     std::unique_ptr<ds::MemTable> scratch_;

@@ -17,8 +17,9 @@
 using ds::Bookmark;
 using ds::DataSetState;
 
-TSelectionModel::TSelectionModel()
+TSelectionModel::TSelectionModel(THostParams hostParams)
     : Words(TSelectionWords::Read()),
+      hostParams_(std::move(hostParams)),
       nodes_(std::make_unique<ds::MemTable>()),
       selections_(std::make_unique<ds::MemTable>()),
       scratch_(std::make_unique<ds::MemTable>())

@@ -16,8 +16,6 @@
 
 namespace {
 
-const QStringList readOnly{QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
-
 // Tables the plan reads whole: in stored order (NATURAL), or in the order of a sort
 // index with no index to pick the rows (ORDER without INDEX).
 QStringList wholeTableReads(const QString& plan)
@@ -62,7 +60,7 @@ ServerVerdict PrepareSelect(fb::Database& db, const SqlText& from, const SqlText
     if (!order.isEmpty())
         sql += SqlText::Keyword(" ORDER BY ") + order;
 
-    fb::Transaction transaction(&db, readOnly);
+    fb::Transaction transaction(&db, fb::TransactionPreset::ReadOnlyCommitted);
     transaction.StartTransaction();
     fb::Statement statement(&db, &transaction);
     statement.SetSQL(sql.str());
@@ -100,7 +98,7 @@ bool ServerConverts(fb::Database& db, const QString& value, const QString& typeL
     } else {
         return true;
     }
-    fb::Transaction transaction(&db, readOnly);
+    fb::Transaction transaction(&db, fb::TransactionPreset::ReadOnlyCommitted);
     transaction.StartTransaction();
     fb::Statement statement(&db, &transaction);
     statement.SetSQL(cast.str());

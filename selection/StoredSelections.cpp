@@ -221,18 +221,23 @@ void TSelectionModel::ApplyHostValues()
         const QString name = NodeText(node, NodeFields::Feldname);
         if (name.isEmpty())
             continue;
-        const QString value = GetParamValue(HostParams, name);
+        if (THostParams::IsCredentialName(name)) {
+            // Whatever a file carried under a credential's name is not shown.
+            SetNodeValue(node, NodeFields::Wert, QString());
+            continue;
+        }
+        const QString value = hostParams_.Value(name);
         if (!value.isEmpty())
             SetNodeValue(node, NodeFields::Wert, value);
-        const QString list = GetParamValue(HostParams, name + QStringLiteral(".Liste"));
+        const QString list = hostParams_.Value(QString(name + QStringLiteral(".Liste")));
         if (!list.isEmpty()) {
             QStringList entries;
             SplitFields(list, entries, QLatin1Char(';'), false);
             SetNodeValue(node, NodeFields::Liste, entries.join(QLatin1String("\r\n")));
         }
     }
-    const QString filter = GetParamValue(HostParams, QStringLiteral("Filter"));
-    if (!filter.isEmpty() && !GetParamValue(HostParams, QStringLiteral("FilterSQL")).isEmpty())
+    const QString filter = hostParams_.Value(u"Filter");
+    if (!filter.isEmpty() && !hostParams_.Value(u"FilterSQL").isEmpty())
         AddDefaultFilterNodes(filter);
 }
 
@@ -280,6 +285,10 @@ void TSelectionModel::FillScratchFromTree()
         for (size_t i = 0; i < nodeIndex.size(); ++i)
             if (nodeIndex[i] >= 0)
                 copyValue(*scratch_->Fields(int(i)), nodes_->BookmarkValue(node, nodeIndex[i]));
+        // A settings node named after a credential is stored with an empty value.
+        if (THostParams::IsCredentialName(NodeText(node, NodeFields::Feldname)))
+            if (ds::Field* wert = scratch_->FindField(NodeFields::Wert))
+                wert->Clear();
         scratch_->Post();
     }
 }
@@ -375,7 +384,15 @@ QString TSelectionModel::UniqueSelectionName(const QString& name) const
     const int column = selections_->FieldIndex(SelectionFields::Bezeichnung);
     for (int row = 0; row < selections_->RecordCount(); ++row)
         taken.insert(selections_->RowValue(row, column).toString().toCaseFolded());
-    auto candidate = [&] { return base + QLatin1Char('_') + QString::number(number); };
+    // The name field cuts what it cannot hold; the base gives way so that the number stays.
+    const int size = selections_->FieldByName(SelectionFields::Bezeichnung)->Size();
+    auto candidate = [&] {
+        const QString suffix = QLatin1Char('_') + QString::number(number);
+        QString head = size > 0 ? base.left(std::max<qsizetype>(0, size - suffix.size())) : base;
+        while (head.size() < base.size() && head.endsWith(QLatin1Char(' ')))
+            head.chop(1);
+        return head + suffix;
+    };
     while (taken.contains(candidate().toCaseFolded()))
         ++number;
     return candidate();

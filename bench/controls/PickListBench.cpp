@@ -5,11 +5,13 @@
 //                                         time to its first screen, the whole list in
 //                                         whole_ms
 //   BM_PickListFastest/<column>           the fastest of them (chosen by one run of each)
-//   BM_PickListLoad/<column>              the list as the dialog loads it, to its first
-//                                         screen; ui_gap_ms is the longest time the UI
-//                                         thread's timer did not get to run meanwhile
-//   BM_PickListAttach                     the attachment of its own that the list's
-//                                         worker opens and closes each time
+//   BM_PickListLoad/<column>              the list as the editor's dialog loads it, on
+//                                         the editor's worker (attached when the editor
+//                                         opened), to its first screen; ui_gap_ms is the
+//                                         longest time the UI thread's timer did not get
+//                                         to run meanwhile
+//   BM_PickListAttach                     an attachment made and closed: what a list
+//                                         without a shared worker pays each time
 //
 // Every form is checked against the GROUP BY list before it is timed.
 
@@ -19,6 +21,7 @@
 #include "platform/fbclient/Database.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
+#include "platform/fbclient/Worker.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -138,6 +141,12 @@ void BM_PickListLoad(benchmark::State& state, const QString& column)
 {
     double longestGap = 0;
     int rows = 0;
+    fb::Worker worker(*bigDb);
+    bool attached = false;
+    QObject::connect(&worker, &fb::Worker::Finished, [&attached] { attached = true; });
+    worker.Count(worker.NewLane(), SqlText::Keyword("SELECT COUNT(*) FROM RDB$DATABASE"), {});
+    while (!attached)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     for (auto _ : state) {
         TfrmSelect form;
         form.SetColumnValues(*bigDb, QStringLiteral("KUNDEN"), column);

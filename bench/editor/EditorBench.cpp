@@ -137,8 +137,7 @@ void BM_EditorOpenBaseline(benchmark::State& state)
 void BM_EditorSwitch(benchmark::State& state)
 {
     const QString file = SelectionFile(2, int(state.range(0)));
-    auto form = TsForm::Create<TForm1>(nullptr);
-    form->HostParams = AnsiToString(Params(file));
+    auto form = TsForm::Create<TForm1>(nullptr, THostParams::FromText(AnsiToString(Params(file))));
     form->show();
     QApplication::processEvents();
     ds::MemTable& list = form->Model().SelectionList();

@@ -27,6 +27,7 @@
 #include "platform/fbclient/Database.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
+#include "platform/fbclient/Worker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -37,8 +38,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -50,27 +50,27 @@ const char* const IndexedWhere = "KDNR < 100000";
 
 fb::Database& Db() { return BigKundenConnection(); }
 
-// Hands results from the worker to the waiting benchmark.
+// Turns the event loop until the condition holds.
+void waitUntil(const std::function<bool()>& condition)
+{
+    while (!condition())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Hands the counter's results to the waiting benchmark.
 class Waiter {
 public:
     TLiveCounter::ResultHandler Handler()
     {
-        return [this](const LiveCountResult& r) {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            last_ = r;
-            cv_.notify_all();
-        };
+        return [this](const LiveCountResult& r) { last_ = r; };
     }
     LiveCountResult WaitFor(quint64 request)
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait(lock, [&] { return last_.request == request; });
+        waitUntil([&] { return last_.request == request; });
         return last_;
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
     LiveCountResult last_;
 };
 
@@ -95,8 +95,9 @@ BENCHMARK(BM_RawCount)->Unit(benchmark::kMillisecond);
 
 void BM_LiveCount(benchmark::State& state)
 {
+    fb::Worker worker(Db());
     Waiter waiter;
-    TLiveCounter counter(Db(), {}, waiter.Handler());
+    TLiveCounter counter(worker, {}, waiter.Handler());
     waiter.WaitFor(counter.Request(SqlText::TableName(u"KUNDEN"), SqlText::Keyword("KDNR < 2"))); // attached
     double longestRequestUs = 0;
     qint64 count = 0;
@@ -125,6 +126,7 @@ void BM_LiveCountUiGap(benchmark::State& state)
             sinceTick.restart();
         });
         int done = 0;
+        fb::Worker worker(Db());
         std::unique_ptr<TLiveCounter> counter;
         const auto next = [&] {
             if (++done > 10)
@@ -133,7 +135,7 @@ void BM_LiveCountUiGap(benchmark::State& state)
                 counter->Request(SqlText::TableName(u"KUNDEN"),
                                  SqlText::Keyword("KDNR < ") + SqlText::Number(50000 + done * 1000));
         };
-        counter = std::make_unique<TLiveCounter>(Db(), TLiveCounter::Options{}, [&](const LiveCountResult&) {
+        counter = std::make_unique<TLiveCounter>(worker, TLiveCounter::Options{}, [&](const LiveCountResult&) {
             QMetaObject::invokeMethod(&loop, next, Qt::QueuedConnection);
         });
         QTimer::singleShot(0, &loop, [&] {
@@ -151,23 +153,25 @@ BENCHMARK(BM_LiveCountUiGap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LiveCountCancel(benchmark::State& state)
 {
+    fb::Worker worker(Db());
+    int stopped = 0;
+    QObject::connect(&worker, &fb::Worker::Stopped, [&stopped] { ++stopped; });
     Waiter waiter;
     TLiveCounter::Options options;
     options.boundAfter = 600s;
-    TLiveCounter counter(Db(), options, waiter.Handler());
+    TLiveCounter counter(worker, options, waiter.Handler());
     waiter.WaitFor(counter.Request(SqlText::TableName(u"KUNDEN"), SqlText::Keyword("KDNR < 2")));
     double longestMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const quint64 stoppedBefore = counter.StoppedCount();
+        const int stoppedBefore = stopped;
         counter.Request(SqlText::TableName(u"KUNDEN"), SqlText::Keyword("NAME || '' containing 'zz'"));
         std::this_thread::sleep_for(100ms); // well into its scan
         state.ResumeTiming();
         QElapsedTimer sinceCancel;
         sinceCancel.start();
         const quint64 request = counter.Request(SqlText::TableName(u"KUNDEN"), SqlText::Keyword("KDNR < 2"));
-        while (counter.StoppedCount() == stoppedBefore)
-            std::this_thread::yield();
+        waitUntil([&] { return stopped != stoppedBefore; });
         longestMs = std::max(longestMs, sinceCancel.nsecsElapsed() / 1e6);
         state.PauseTiming();
         waiter.WaitFor(request);
@@ -229,11 +233,11 @@ constexpr qint64 LargeTable = 100000;
 
 void BM_OkCheck(benchmark::State& state)
 {
+    fb::Worker worker(Db());
     Waiter waiter;
-    TLiveCounter counter(Db(), {}, waiter.Handler());
+    TLiveCounter counter(worker, {}, waiter.Handler());
     counter.LearnTableSize(QStringLiteral("KUNDEN"), LargeTable);
-    while (!counter.TableIsLarge(QStringLiteral("KUNDEN")))
-        std::this_thread::sleep_for(1ms);
+    waitUntil([&] { return counter.TableIsLarge(QStringLiteral("KUNDEN")).has_value(); });
     TSelectionModel model;
     model.FieldList.SetLines({QStringLiteral("Ort=KUNDEN.ORT Char"), QStringLiteral("Nr=KUNDEN.KDNR Integer")});
     model.NewTree();
@@ -270,14 +274,14 @@ double rowsByIndexStatistics(fb::Database& db)
 void BM_TableSizeLearn(benchmark::State& state)
 {
     for (auto _ : state) {
+        fb::Worker worker(Db());
         Waiter waiter;
-        TLiveCounter counter(Db(), {}, waiter.Handler());
+        TLiveCounter counter(worker, {}, waiter.Handler());
         waiter.WaitFor(counter.Request(SqlText::TableName(u"KUNDEN"), SqlText::Keyword("KDNR < 2"))); // attached
         QElapsedTimer learn;
         learn.start();
         counter.LearnTableSize(QStringLiteral("KUNDEN"), LargeTable);
-        while (!counter.TableIsLarge(QStringLiteral("KUNDEN")))
-            std::this_thread::yield();
+        waitUntil([&] { return counter.TableIsLarge(QStringLiteral("KUNDEN")).has_value(); });
         state.SetIterationTime(learn.nsecsElapsed() / 1e9);
     }
     state.counters["rows_by_index_statistics"] = rowsByIndexStatistics(Db());

@@ -316,6 +316,22 @@ QString ValueToText(FieldType type, const QVariant& value)
     return value.toString();
 }
 
+QVariant TypedValue(FieldType type, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return value;
+    switch (type) {
+    case FieldType::Date:
+        return ToQDate(value.toDouble());
+    case FieldType::Time:
+        return ToQTime(value.toDouble());
+    case FieldType::DateTime:
+        return ToQDateTime(value.toDouble());
+    default:
+        return value;
+    }
+}
+
 // --- Field ---------------------------------------------------------------------------------
 
 Field::Field(DataSet* dataSet, int index, const FieldDef& def)

@@ -97,6 +97,11 @@ QVariant NormalizeValue(FieldType type, int size, const QVariant& value);
 // both (time left out at midnight) for Date, Time and DateTime; "True"/"False" for
 // Boolean; the bytes as 1252 characters for Blob; the empty text for null.
 QString ValueToText(FieldType type, const QVariant& value);
+// A stored value as a variant that says what it is, for code that formats by the
+// variant's kind (FormatByCode): QDate for Date, QTime for Time, QDateTime for
+// DateTime, so that a day number is not taken for a plain number; every other
+// value, and null, unchanged.
+QVariant TypedValue(FieldType type, const QVariant& value);
 // Floating point text as the library writes it: up to 15 significant digits, the
 // locale's decimal separator, no group separators, exponent as "E20" / "E-7".
 QString FloatToText(double value);
@@ -143,6 +148,8 @@ public:
     void Clear() { SetValue(QVariant()); }
 
     QString AsString() const { return ValueToText(type_, Value()); }
+    // The value as a variant of its own kind (see TypedValue), for formatting.
+    QVariant AsTypedValue() const { return TypedValue(type_, Value()); }
     void SetAsString(const QString& text) { SetValue(QVariant(text)); }
     int AsInteger() const;        // null gives 0
     void SetAsInteger(int value) { SetValue(QVariant(value)); }

@@ -124,8 +124,7 @@ void Database::DiscardPendingCancel()
 
 QStringList Database::GetTableNames()
 {
-    Transaction transaction(this, {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                                   QStringLiteral("nowait")});
+    Transaction transaction(this, TransactionPreset::ReadOnlyCommitted);
     transaction.StartTransaction();
     Statement statement(this, &transaction);
     statement.SetSQL(QStringLiteral("select RDB$RELATION_NAME from RDB$RELATIONS "

@@ -112,8 +112,7 @@ EDatabaseError atLine(const QString& sourceName, int line, const EDatabaseError&
 
 void runStatement(Database& database, const QString& text)
 {
-    Transaction transaction(&database, {QStringLiteral("concurrency"), QStringLiteral("wait"),
-                                        QStringLiteral("write")});
+    Transaction transaction(&database, TransactionPreset::SnapshotWrite);
     transaction.StartTransaction();
     Statement statement(&database, &transaction);
     statement.SetSQL(text);

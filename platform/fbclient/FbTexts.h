@@ -54,6 +54,7 @@ inline constexpr FbText InvalidTableName{u"Ungültiger Tabellenname: '%1'", "fbc
 inline constexpr FbText InvalidHostCondition{u"Die Bedingung des Programms ist keine geschlossene Bedingung: '%1'",
                                              "fbclient_35"};
 inline constexpr FbText ReadingPlan{u"Der Plan der SQL-Anweisung kann nicht gelesen werden", "fbclient_36"};
+inline constexpr FbText NotASelect{u"Im Hintergrund laufen nur SELECT-Abfragen", "fbclient_37"};
 } // namespace texts
 
 // The text of the id (translated when the language has it), "%1".. replaced.

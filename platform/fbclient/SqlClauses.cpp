@@ -311,6 +311,73 @@ QStringList SqlTables(const QString& select)
     return tables;
 }
 
+namespace {
+
+// After SELECT: FIRST and SKIP with their value (a number, a parameter or a bracketed
+// expression), DISTINCT and ALL come before the first item.
+int firstSelectItem(const TokenView& v, int select)
+{
+    int i = select + 1;
+    for (;;) {
+        if (v.isTopWordIn(i, {"FIRST", "SKIP"})) {
+            ++i;
+            if (i < v.Count() && v.At(i).kind == TokenKind::Open) {
+                const int depth = v.At(i).depth;
+                while (++i < v.Count() && !(v.At(i).kind == TokenKind::Close && v.At(i).depth == depth)) {
+                }
+            }
+            ++i;
+        } else if (v.isTopWordIn(i, {"DISTINCT", "ALL"})) {
+            ++i;
+        } else {
+            return i;
+        }
+    }
+}
+
+// The alias of the item [from, to): its last word, when a word before it ends an
+// expression (a name, a literal, a closing bracket, a parameter) or is AS. A word
+// after "." or an operator is part of the expression.
+bool selectItemAlias(const TokenView& v, int from, int to, int& aliasAt, int& expressionEnd)
+{
+    if (to - from < 2 || v.At(to - 1).kind != TokenKind::Word || v.At(to - 1).depth != 0)
+        return false;
+    const Token& before = v.At(to - 2);
+    aliasAt = to - 1;
+    if (v.isTopWord(to - 2, "AS")) {
+        expressionEnd = to - 2;
+        return expressionEnd > from;
+    }
+    expressionEnd = to - 1;
+    return before.kind == TokenKind::Word || before.kind == TokenKind::Literal || before.kind == TokenKind::Close
+        || before.kind == TokenKind::Param;
+}
+
+} // namespace
+
+QString SqlSelectExpression(const QString& select, const QString& alias)
+{
+    const TokenView v(select);
+    const int start = v.BodyStart();
+    if (!v.isTopWord(start, "SELECT") || alias.isEmpty())
+        return {};
+    int end = v.findTopWord("FROM", start + 1, v.findTopWord("UNION", start + 1));
+    if (end < 0)
+        end = v.Count();
+    const QString wanted = alias.toUpper();
+    int itemBegin = firstSelectItem(v, start);
+    for (int i = itemBegin; i <= end; ++i) {
+        if (i < end && !(v.At(i).kind == TokenKind::Comma && v.At(i).depth == 0))
+            continue;
+        int aliasAt = 0;
+        int expressionEnd = 0;
+        if (selectItemAlias(v, itemBegin, i, aliasAt, expressionEnd) && v.At(aliasAt).upper == wanted)
+            return select.mid(v.At(itemBegin).begin, v.charEnd(itemBegin, expressionEnd) - v.At(itemBegin).begin);
+        itemBegin = i + 1;
+    }
+    return {};
+}
+
 QString SqlWhereClause(const QString& sql)
 {
     const TokenView v(sql);

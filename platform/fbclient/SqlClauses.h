@@ -46,6 +46,12 @@ NamedParams ParseNamedParams(const QString& sql);
 // SELECT, including joined ones, in order, as written (derived tables are skipped).
 QStringList SqlTables(const QString& select);
 
+// The expression of the main SELECT's top-level select-list item that carries the
+// alias `alias` ("RDB$DB_KEY DB_KEY", "K + 1 as NR"; compared without regard to
+// case), as written; empty when no item is selected under that alias. A condition
+// must name the expression: the server knows select-list aliases in ORDER BY only.
+QString SqlSelectExpression(const QString& select, const QString& alias);
+
 // Whether the text ends inside a "--" comment (whatever is appended on the same line
 // would be part of it).
 bool EndsInLineComment(const QString& sql);

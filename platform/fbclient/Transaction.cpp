@@ -54,6 +54,21 @@ void closeCursorsOf(TransactionData& t)
 
 } // namespace
 
+QStringList PresetParams(TransactionPreset preset)
+{
+    switch (preset) {
+    case TransactionPreset::ReadOnlyCommitted:
+        return {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait"),
+                QStringLiteral("read")};
+    case TransactionPreset::WriteCommitted:
+        return {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait"),
+                QStringLiteral("write")};
+    case TransactionPreset::SnapshotWrite:
+        break;
+    }
+    return {QStringLiteral("concurrency"), QStringLiteral("wait"), QStringLiteral("write")};
+}
+
 namespace detail {
 
 void RollbackQuietly(Transaction& transaction)
@@ -84,6 +99,11 @@ Transaction::Transaction(Database* defaultDatabase, const QStringList& params)
 {
     d->params = params;
     SetDefaultDatabase(defaultDatabase);
+}
+
+Transaction::Transaction(Database* defaultDatabase, TransactionPreset preset)
+    : Transaction(defaultDatabase, PresetParams(preset))
+{
 }
 
 Transaction::~Transaction()

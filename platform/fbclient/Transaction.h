@@ -13,6 +13,8 @@
 //
 // Commit and Rollback end the transaction and close the cursors of every statement
 // that runs in it; CommitRetaining keeps the transaction and its cursors open.
+//
+// The layer's own code names its transactions by a preset instead of words.
 
 #include <QString>
 #include <QStringList>
@@ -29,9 +31,23 @@ struct Access;
 class Database;
 class Statement;
 
+enum class TransactionPreset {
+    // Reads what others committed up to each statement, never waits for a lock and
+    // writes nothing: pick lists, lookups, counts, checks.
+    ReadOnlyCommitted,
+    // The same, and may write: the SQL table's edits.
+    WriteCommitted,
+    // One snapshot that waits for locks and may write: building a database.
+    SnapshotWrite,
+};
+
+// The words of a preset, as Params() gives them.
+QStringList PresetParams(TransactionPreset preset);
+
 class Transaction {
 public:
     explicit Transaction(Database* defaultDatabase = nullptr, const QStringList& params = {});
+    Transaction(Database* defaultDatabase, TransactionPreset preset);
     // An active transaction is rolled back.
     ~Transaction();
     Transaction(const Transaction&) = delete;

@@ -7,6 +7,8 @@
 
 #include "basis/BasisDefs.h"
 #include "basis/DateTime.h"
+#include "basis/Exceptions.h"
+#include "data/sTable.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/MemTable.h"
@@ -18,6 +20,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include "tests/dbsupport/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -305,6 +309,136 @@ TEST_F(BoundEditTest, LastFieldPostsAndPageDownMoves)
     EXPECT_EQ(f.second->text(), QStringLiteral("Schulz"));
     QTest::keyClick(f.second, Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(f.second->text(), QStringLiteral("Lang"));
+}
+
+// A date edit round trip on one bound field: shown by its format, kept under the
+// date mask while focused, left unchanged without an error, and a typed date is
+// stored and shown by the same format again.
+struct DateRoundTrip {
+    QString shown;        // the value shown by the field's format
+    QString typed;        // digits typed over the whole masked text
+    TDateTime stored;     // the field's value after leaving
+    QString shownTyped;   // what the edit shows afterwards
+};
+
+void CheckDateRoundTrip(ds::DataSet& data, ds::DataSource& source, const QString& field, const DateRoundTrip& c)
+{
+    SCOPED_TRACE(field.toStdString());
+    EditForm f;
+    f.second->setFocus();
+    f.first->SetDataSource(&source);
+    f.first->SetDataField(field);
+    EXPECT_EQ(f.first->text(), c.shown);
+
+    f.first->setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(f.first->inputMask().isEmpty());
+    EXPECT_EQ(f.first->displayText(), c.shown);
+    EXPECT_NO_THROW(f.second->setFocus());
+    QApplication::processEvents();
+    EXPECT_EQ(f.first->text(), c.shown);
+    EXPECT_EQ(data.State(), ds::DataSetState::Browse);
+
+    f.first->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(f.first, Qt::Key_Home);
+    QTest::keyClicks(f.first, c.typed);
+    EXPECT_NO_THROW(f.second->setFocus());
+    QApplication::processEvents();
+    EXPECT_EQ(data.FieldByName(field)->AsDateTime(), c.stored);
+    EXPECT_EQ(f.first->text(), c.shownTyped);
+    data.Cancel();
+}
+
+TEST(BoundDateEditTest, MemTableDatesShowByTheirFormat)
+{
+    ds::MemTable table;
+    table.FieldDefs().Add(QStringLiteral("TAG"), ds::FieldType::Date);
+    table.FieldDefs().Add(QStringLiteral("ZEIT"), ds::FieldType::DateTime);
+    table.CreateTable();
+    table.Open();
+    table.AppendRow({EncodeDate(2025, 2, 1), EncodeDate(2025, 2, 1) + EncodeTime(10, 30, 0)});
+    table.First();
+    ds::DataSource source(&table);
+    CheckDateRoundTrip(table, source, QStringLiteral("TAG"),
+                       {QStringLiteral("01.02.2025"), QStringLiteral("03042024"), EncodeDate(2024, 4, 3),
+                        QStringLiteral("03.04.2024")});
+    CheckDateRoundTrip(table, source, QStringLiteral("ZEIT"),
+                       {QStringLiteral("01.02.2025 10:30"), QStringLiteral("030420241745"),
+                        EncodeDate(2024, 4, 3) + EncodeTime(17, 45, 0), QStringLiteral("03.04.2024 17:45")});
+}
+
+TEST(BoundDateEditTest, DatabaseDatesShowByTheirFormat)
+{
+    // DATE of dialect 1 holds the time as well, like TIMESTAMP.
+    TestDatabase db(QStringLiteral("CREATE TABLE TERMINE (NR INTEGER NOT NULL PRIMARY KEY, AM DATE, UM TIMESTAMP);\n"
+                                   "INSERT INTO TERMINE VALUES (1, '01.02.2025 10:30', '01.02.2025 10:30');\n"));
+    TsTable table;
+    table.SetDatabase(&db.Db());
+    table.SetLocking(false);
+    table.SetSQLText(QStringLiteral("select NR, AM, UM from TERMINE"));
+    table.Open();
+    ds::DataSource source(&table);
+    // Typing over the date leaves the time as it was.
+    const DateRoundTrip typed{QStringLiteral("01.02.2025 10:30"), QStringLiteral("03042024"),
+                              EncodeDate(2024, 4, 3) + EncodeTime(10, 30, 0), QStringLiteral("03.04.2024 10:30")};
+    CheckDateRoundTrip(table, source, QStringLiteral("AM"), typed);
+    CheckDateRoundTrip(table, source, QStringLiteral("UM"), typed);
+}
+
+// An emptied date is no wrong date: leaving it clears the field without an error,
+// and leaving an empty one changes nothing.
+TEST(BoundDateEditTest, AnEmptyDateIsNoInputError)
+{
+    ds::MemTable table;
+    table.FieldDefs().Add(QStringLiteral("ZEIT"), ds::FieldType::DateTime);
+    table.CreateTable();
+    table.Open();
+    table.AppendRow({EncodeDate(2025, 2, 1) + EncodeTime(10, 30, 0)});
+    table.AppendRow({QVariant()});
+    table.First();
+    ds::DataSource source(&table);
+    EditForm f;
+    f.second->setFocus();
+    f.first->SetDataSource(&source);
+    f.first->SetDataField(QStringLiteral("ZEIT"));
+
+    f.first->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(f.first, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(f.first, Qt::Key_Delete);
+    EXPECT_NO_THROW(f.second->setFocus());
+    QApplication::processEvents();
+    EXPECT_TRUE(table.FieldByName(QStringLiteral("ZEIT"))->IsNull());
+    EXPECT_EQ(f.first->text(), QString());
+    table.Cancel();
+
+    table.Last();
+    EXPECT_EQ(f.first->text(), QString());
+    f.first->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(f.first->displayText(), QStringLiteral("__.__.____ __:__"));
+    EXPECT_NO_THROW(f.second->setFocus());
+    QApplication::processEvents();
+    EXPECT_EQ(f.first->text(), QString());
+    EXPECT_EQ(table.State(), ds::DataSetState::Browse);
+}
+
+// A typed text that is no date is still refused when the edit is left.
+TEST(BoundDateEditTest, AnUnreadableDateIsRefused)
+{
+    EditForm f;
+    f.first->SetEditMask(QStringLiteral("D10"));
+    f.second->setFocus();
+    f.first->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(f.first, Qt::Key_Home);
+    QTest::keyClicks(f.first, QStringLiteral("3113"));
+    EXPECT_THROW(f.second->setFocus(), Exception);
+    QApplication::processEvents();
+    EXPECT_TRUE(f.first->hasFocus());
+    f.first->clear();
+    f.second->setFocus();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/dataset/DataSource.h"
 
 #include <QSet>
+#include <algorithm>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -284,6 +285,90 @@ TEST(TableSearch, ARefreshShowsWhatOthersChanged)
     table->Last();
     RunStatement(*other, QStringLiteral("delete from T_R where K = 4"));
     table->Refresh();
+    EXPECT_EQ(table->FieldByName(QStringLiteral("K"))->AsInteger(), 3);
+}
+
+// A table without a unique key, selected with its record key under an alias: the
+// key keeps rows with equal K in one order for every read, and the server is asked
+// for the key by what it stands for.
+TestDatabase& DuplicatesDatabase()
+{
+    static TestDatabase db([] {
+        QString script = QStringLiteral("CREATE TABLE T_DUP (K INTEGER, S VARCHAR(10));\n");
+        const char* rows[][2] = {{"1", "a"}, {"2", "b"}, {"3", "c"}, {"2", "d"}, {"2", "e"}, {"1", "f"},
+                                 {"2", "g"}, {"4", "h"}, {"2", "i"}, {"3", "j"}, {"2", "k"}, {"5", "l"}};
+        for (const auto& row : rows)
+            script += QStringLiteral("INSERT INTO T_DUP VALUES (%1, '%2');\n").arg(QLatin1String(row[0]), QLatin1String(row[1]));
+        return script;
+    }());
+    return db;
+}
+
+QStringList DupOrder(const char* order)
+{
+    return QueryTexts(DuplicatesDatabase().Db(),
+                      QStringLiteral("select S from T_DUP order by ") + QString::fromLatin1(order));
+}
+
+TEST(TableSearch, AnAliasedRecordKeyOrdersWalksAndLocates)
+{
+    const char* statements[] = {"select RDB$DB_KEY DB_KEY, K, S from T_DUP",
+                                "select RDB$DB_KEY as DB_KEY, K, S from T_DUP order by K",
+                                "select d.RDB$DB_KEY DB_KEY, d.K, d.S from T_DUP d order by d.K desc"};
+    for (const char* sql : statements) {
+        SCOPED_TRACE(sql);
+        auto table = MakeTable(DuplicatesDatabase().Db(), {}, QString::fromLatin1(sql));
+        table->SetBufferchunks(3);
+        table->Open();
+        const QStringList all = WalkForward(*table, QStringLiteral("S")).values;
+        EXPECT_EQ(all.size(), 12);
+        QStringList backward = WalkBackward(*table, QStringLiteral("S")).values;
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(backward, all);
+
+        ASSERT_TRUE(table->Locate(QStringLiteral("K"), 2));
+        EXPECT_EQ(table->FieldByName(QStringLiteral("K"))->AsInteger(), 2);
+        QStringList forward;
+        while (!table->Eof()) {
+            forward.append(table->FieldByName(QStringLiteral("S"))->AsString());
+            table->Next();
+        }
+        EXPECT_EQ(forward, DupOrder("K, RDB$DB_KEY").mid(2));
+        ASSERT_TRUE(table->Locate(QStringLiteral("K"), 2));
+        QStringList before;
+        table->Prior();
+        while (!table->Bof()) {
+            before.prepend(table->FieldByName(QStringLiteral("S"))->AsString());
+            table->Prior();
+        }
+        EXPECT_EQ(before, DupOrder("K, RDB$DB_KEY").mid(0, 2));
+    }
+}
+
+// Among rows equal in every column but the record key's, an edit writes exactly the
+// edited row, and the table stays on it afterwards.
+TEST(TableSearch, AnAliasedRecordKeyUpdatesExactlyItsRow)
+{
+    TestDatabase own(QStringLiteral("CREATE TABLE T_SAME (K INTEGER, S VARCHAR(10));\n"
+                                    "INSERT INTO T_SAME VALUES (1, 'x');\nINSERT INTO T_SAME VALUES (2, 'x');\n"
+                                    "INSERT INTO T_SAME VALUES (2, 'x');\nINSERT INTO T_SAME VALUES (2, 'x');\n"
+                                    "INSERT INTO T_SAME VALUES (3, 'x');\n"));
+    auto table = MakeTable(own.Db(), {}, QStringLiteral("select RDB$DB_KEY DB_KEY, K, S from T_SAME order by K"));
+    table->Open();
+    ASSERT_TRUE(table->Locate(QStringLiteral("K"), 2));
+    table->Next();
+    const QString key = table->FieldByName(QStringLiteral("DB_KEY"))->AsString();
+    table->Edit();
+    table->FieldByName(QStringLiteral("S"))->SetAsString(QStringLiteral("neu"));
+    table->Post();
+    EXPECT_EQ(table->FieldByName(QStringLiteral("DB_KEY"))->AsString(), key);
+    EXPECT_EQ(table->FieldByName(QStringLiteral("S"))->AsString(), QStringLiteral("neu"));
+    EXPECT_EQ(QueryTexts(own.Db(), QStringLiteral("select S from T_SAME order by K, RDB$DB_KEY")),
+              (QStringList{QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("neu"), QStringLiteral("x"),
+                           QStringLiteral("x")}));
+    table->Next();
+    EXPECT_EQ(table->FieldByName(QStringLiteral("K"))->AsInteger(), 2);
+    table->Next();
     EXPECT_EQ(table->FieldByName(QStringLiteral("K"))->AsInteger(), 3);
 }
 

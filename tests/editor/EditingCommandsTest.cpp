@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -200,6 +201,55 @@ TEST_F(EditingCommandsTest, DeleteAsksFirstAndLeavesGroupsAlone)
     boxes.answer(mrYes);
     form->SB_Delete->click();
     EXPECT_EQ(TreeLabels().mid(2, 3), (QStringList{u("Selektion"), u("Name ="), u("Sortierung")}));
+}
+
+TEST_F(EditingCommandsTest, AfterADeleteTheCursorStaysInTheGroup)
+{
+    Add(u("Ort ="), u("Nr"), 1, u("5"));           // below Ort
+    Add(u("Selektion"), u("Name"), 0, u("Meier")); // beside Ort
+    auto labelWith = [&](const char* alias) {
+        for (const QString& label : TreeLabels())
+            if (label.contains(u(alias)))
+                return label;
+        ADD_FAILURE() << "no row with " << alias;
+        return QString();
+    };
+    struct Case {
+        const char* deleted;
+        const char* current; // the previous sibling, else the parent
+    };
+    const Case cases[] = {{"Nr", "Ort"}, {"Name", "Ort"}, {"Ort", "Selektion"}};
+    for (const Case& c : cases) {
+        GoTo(labelWith(c.deleted));
+        boxes.answer(mrYes);
+        form->SB_Delete->click();
+        QApplication::processEvents();
+        const QString current = form->Model().NodeText(form->GR_1->CurrentNode(), NodeFields::Bezeichnung);
+        EXPECT_TRUE(current.contains(u(c.current))) << c.deleted << " deleted, now on " << current.toStdString();
+        EXPECT_EQ(form->GR_1->currentIndex(), form->GR_1->IndexOfNode(form->GR_1->CurrentNode()))
+            << "the view follows the table";
+    }
+}
+
+TEST_F(EditingCommandsTest, TheCurrentRowStaysMarkedWhileTheFieldListHasTheFocus)
+{
+    form->SB_Feldliste->click();
+    GoTo(u("Ort ="));
+    form->LB_Fields->setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(form->GR_1->hasFocus());
+    const QImage shot = form->GR_1->viewport()->grab().toImage();
+    auto backgroundOf = [&](const QString& label) {
+        const QRect cell = form->GR_1->visualRect(form->GR_1->IndexOfNode(Node(label)));
+        return shot.pixelColor(cell.right() - 3, cell.center().y());
+    };
+    auto indicatorOf = [&](const QString& label) {
+        const QRect cell = form->GR_1->visualRect(form->GR_1->IndexOfNode(Node(label), TsDatagrid::LabelColumn));
+        return shot.pixelColor(1, cell.center().y());
+    };
+    EXPECT_EQ(backgroundOf(u("Ort =")), form->GR_1->InactiveHighlightColor());
+    EXPECT_NE(backgroundOf(u("Sortierung")), form->GR_1->InactiveHighlightColor());
+    EXPECT_NE(indicatorOf(u("Ort =")), indicatorOf(u("Sortierung"))) << "the row indicator";
 }
 
 TEST_F(EditingCommandsTest, ReLinkingAndThePopupMenuRule)

@@ -74,9 +74,8 @@ QString EditorTest::Params(const QString& extra) const
 
 void EditorTest::Open(const QString& params)
 {
-    form = TsForm::Create<TForm1>(nullptr);
+    form = TsForm::Create<TForm1>(nullptr, THostParams::FromText(params));
     form->ReturnValue = u("False");
-    form->HostParams = params;
     form->show();
     QApplication::processEvents();
 }

@@ -126,9 +126,8 @@ TEST_F(EditorTest, AConnectionFailureEndsTheDialogWithFalse)
     WriteTwoSelections(FilePath());
     const QByteArray before = ReadBytes(FilePath());
     const QString params = u("DatabaseName=") + dir.filePath(u("fehlt.fdb")) + u("\r\nSelektion=") + FilePath();
-    form = TsForm::Create<TForm1>(nullptr);
+    form = TsForm::Create<TForm1>(nullptr, THostParams::FromText(params));
     form->ReturnValue = u("False");
-    form->HostParams = params;
     // A click that comes before the dialog's end changes nothing.
     QTimer::singleShot(0, [this] { form->BT_OK->click(); });
     form->exec();
@@ -179,9 +178,8 @@ TEST_F(EditorTest, OpensADatabaseOfAServerAndAWrongPasswordEndsWithFalse)
 
     const QString wrong = u("Falsch-") + server.Password();
     MessageLog log;
-    form = TsForm::Create<TForm1>(nullptr);
+    form = TsForm::Create<TForm1>(nullptr, THostParams::FromText(credentials + u("\r\nDBpassword=") + wrong));
     form->ReturnValue = u("False");
-    form->HostParams = credentials + u("\r\nDBpassword=") + wrong;
     form->exec();
     EXPECT_EQ(form->ReturnValue, u("False"));
     for (const MsgBoxRequest& box : boxes.boxes())

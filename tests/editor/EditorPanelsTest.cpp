@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
+
 namespace edtest {
 namespace {
 
@@ -210,6 +212,49 @@ TEST_F(EditorTest, F4InTheFieldBoxEditsTheFieldListAndTheNextWriteStoresIt)
     EXPECT_EQ(boxes.last().id, u("SELEKTION_268"));
     EXPECT_EQ(StoredFieldList(FilePath()).last(), u("Vorname=KUNDEN.VORNAME Char"));
     EXPECT_EQ(form->ReturnValue, u("ModalResult=False"));
+}
+
+TEST_F(EditorTest, EscapeTabOrAClickOutsideCloseOnlyTheSqlView)
+{
+    WriteTwoSelections(FilePath());
+    Open();
+    struct Case {
+        const char* what;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"Escape", [&] { QTest::keyClick(form->ME_1, Qt::Key_Escape); }},
+        {"Tab", [&] { QTest::keyClick(form->ME_1, Qt::Key_Tab); }},
+        {"a click on the toolbar", [&] { QTest::mouseClick(form->SB_Feldliste, Qt::LeftButton); }},
+        {"a click in the list", [&] { QTest::mouseClick(form->GR_Sel->viewport(), Qt::LeftButton, {}, QPoint(5, 5)); }},
+    };
+    for (const Case& c : cases) {
+        bool shown = false;
+        QTimer::singleShot(10, [&] {
+            shown = form->ME_1->isVisible() && form->ME_1->hasFocus();
+            c.close();
+        });
+        form->PopupMenu1->findChild<QAction*>(u("SQLWhereClausel1"))->trigger();
+        EXPECT_TRUE(shown) << c.what;
+        EXPECT_FALSE(form->ME_1->isVisible()) << c.what;
+        EXPECT_TRUE(form->isVisible()) << c.what;
+        EXPECT_EQ(boxes.count(), 0) << c.what;
+        EXPECT_FALSE(form->SB_Feldliste->isChecked()) << c.what << ": the click only closed the view";
+    }
+    form->BT_OK->click();
+    EXPECT_TRUE(form->ReturnValue.startsWith(u("ModalResult=True"))) << form->ReturnValue.toStdString();
+}
+
+TEST_F(EditorTest, TheSqlViewOfASelectionWithoutConditionsSaysSo)
+{
+    Open();
+    QString shown;
+    QTimer::singleShot(10, [&] {
+        shown = form->ME_1->toPlainText();
+        QTest::keyClick(form->ME_1, Qt::Key_Escape);
+    });
+    form->PopupMenu1->findChild<QAction*>(u("SQLWhereClausel1"))->trigger();
+    EXPECT_EQ(shown, u("Die Selektion hat keine Bedingungen."));
 }
 
 TEST_F(EditorTest, TheSqlMemoShowsTheConditionUntilItLosesTheFocus)

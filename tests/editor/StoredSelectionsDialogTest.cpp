@@ -106,6 +106,49 @@ TEST_F(EditorTest, InsertMakesACopyOrANewSelectionWithUniqueNames)
     EXPECT_TRUE(Changed());
 }
 
+TEST_F(EditorTest, ALongNameIsCutToTheNameFieldAndTheSelectionStays)
+{
+    WriteTwoSelections(FilePath());
+    Open();
+    struct Case {
+        const char* what;
+        int answer; // to "eine Kopie anlegen?"
+        QStringList tree;
+    };
+    const Case cases[] = {
+        {"new", mrNo, {u("Einstellungen"), u("Selektion"), u("Sortierung")}},
+        {"copy", mrYes, {u("Einstellungen"), u("Selektion"), u("Sortierung")}},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        boxes.answer(c.answer);
+        form->GR_Sel->setFocus();
+        QTest::keyClick(form->GR_Sel, Qt::Key_Insert);
+        QTest::keyClick(form->GR_Sel, Qt::Key_F2);
+        TsInplaceEdit* editor = form->GR_Sel->InplaceEditor();
+        ASSERT_NE(editor, nullptr) << c.what;
+        editor->selectAll();
+        QTest::keyClicks(editor, u("Kunden ohne Namen in der Kartei"));
+        EXPECT_EQ(editor->text(), u("Kunden ohne Namen in")) << c.what << ": the cell takes what the field holds";
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        ClickNavigator(u("SAVE"));
+        EXPECT_EQ(boxes.count(), 1) << c.what << ": no box but the copy question";
+        EXPECT_FALSE(Changed()) << c.what;
+        EXPECT_EQ(CurrentName(), u("Kunden ohne Namen in")) << c.what;
+        EXPECT_EQ(TreeLabels(), c.tree) << c.what;
+    }
+    // The copy of a name that fills the field: the number takes the place of its end.
+    EXPECT_EQ(ListedNames(), (QStringList{u("Kunden"), u("Große Nummern"), u("Kunden ohne Namen in"),
+                                          u("Kunden ohne Namen in")}));
+    boxes.clear();
+    boxes.answer(mrYes);
+    QTest::keyClick(form->GR_Sel, Qt::Key_Insert);
+    ClickNavigator(u("SAVE"));
+    EXPECT_EQ(ListedNames().last(), u("Kunden ohne Namen_1"));
+    EXPECT_EQ(StoredSelections(FilePath()).size(), 5);
+}
+
 TEST_F(EditorTest, RenamingAndDeletingWriteTheFile)
 {
     WriteTwoSelections(FilePath());

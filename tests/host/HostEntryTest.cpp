@@ -74,7 +74,7 @@ TEST(ShowForm, EndingsOfTheDialog)
 TEST(ShowForm, NullParametersCountAsEmptyText)
 {
     WhenDialogShown([](TForm1& f) {
-        EXPECT_TRUE(f.HostParams.isEmpty());
+        EXPECT_TRUE(f.HostParams().IsEmpty());
         Press(f, "BT_OK");
     });
     EXPECT_STREQ(ShowFormEntry(0, nullptr), "ModalResult=True\r\n");
@@ -91,17 +91,20 @@ TEST(ShowForm, TwoCallsInARowAreIndependent)
     EXPECT_EQ(BasisDefs->GetValue("Sprache"), "ENG");
 }
 
-TEST(ShowForm, HandsTheWholeParameterTextToTheDialog)
+TEST(ShowForm, HandsTheCallsSettingsToTheDialog)
 {
     // Bytes 80 to 9F are the Windows-1252 characters of those numbers.
     const std::string withDatabase = WithDatabase("ProgTitle=Kunden \x80 \x9F\rBedname=Anna\nohne Gleichheitszeichen");
-    const char* params = withDatabase.c_str();
-    QString seen;
-    Show(params, [&seen](TForm1& f) {
-        seen = f.HostParams;
+    QString title, database, databaseByName;
+    Show(withDatabase.c_str(), [&](TForm1& f) {
+        title = f.HostParams().Value(u"progtitle");
+        database = f.HostParams().DatabaseName();
+        databaseByName = f.HostParams().Value(u"DatabaseName");
         Press(f, "BT_Cancel");
     });
-    EXPECT_EQ(seen, AnsiToString(QByteArrayView(params, qsizetype(std::strlen(params)))));
+    EXPECT_EQ(title, QString::fromUtf8("Kunden \u20AC \u0178"));
+    EXPECT_EQ(database, TestDatabase::Shared().Path());
+    EXPECT_TRUE(databaseByName.isEmpty()) << "credentials are read through their own accessors only";
     EXPECT_EQ(BasisDefs->GetValue("ProgTitle"), QString::fromUtf8("Kunden \u20AC \u0178"));
     EXPECT_EQ(BasisDefs->GetValue("Bedname"), "Anna");
 }
@@ -111,7 +114,7 @@ TEST(CopyHostSettings, CopiesAndClearsTheHostSettings)
     BasisDefs->SetValue("Design", "blau");
     BasisDefs->SetValue("Mandname", "Alt");
     BasisDefs->SetValue("BED_PROG", "bleibt");
-    CopyHostSettings("design=\r\nmandname=Neu GmbH\nMANDPFAD=/daten/\rsprache=DEU");
+    CopyHostSettings(THostParams::FromText("design=\r\nmandname=Neu GmbH\nMANDPFAD=/daten/\rsprache=DEU"));
     EXPECT_EQ(BasisDefs->GetValue("Design"), "");
     EXPECT_EQ(BasisDefs->SettingList.indexOfName("Design"), -1);
     EXPECT_EQ(BasisDefs->GetValue("Zoom"), "0") << "a missing zoom is stored as 0";
@@ -120,7 +123,7 @@ TEST(CopyHostSettings, CopiesAndClearsTheHostSettings)
     EXPECT_EQ(BasisDefs->GetValue("ProgTitle"), "");
     EXPECT_EQ(BasisDefs->GetValue("BED_PROG"), "bleibt");
 
-    CopyHostSettings("Zoom=125%\r\n");
+    CopyHostSettings(THostParams::FromText("Zoom=125%\r\n"));
     EXPECT_EQ(BasisDefs->GetInt("Zoom"), 125);
     EXPECT_EQ(BasisDefs->GetValue("Sprache"), "");
 }
@@ -130,7 +133,7 @@ TEST(CopyHostSettings, SurvivesSeveralMegabytes)
     QString params = QStringLiteral("Zoom=90\r\n");
     params += QString(4 * 1024 * 1024, QLatin1Char('x'));
     params += QStringLiteral("\r\nMandname=Ende");
-    CopyHostSettings(params);
+    CopyHostSettings(THostParams::FromText(params));
     EXPECT_EQ(BasisDefs->GetInt("Zoom"), 90);
     EXPECT_EQ(BasisDefs->GetValue("Mandname"), "Ende");
 }

@@ -70,10 +70,9 @@ TEST(ConfirmedResult, LinesFollowTheStringListRules)
          QString(), u("ModalResult=True\r\nSelektion_Bezeichnung=Kunden\r\nModus=1\r\nKunde=Müller\r\n") + kComputed},
     };
     for (const ResultCase& c : cases) {
-        TSelectionModel model;
+        TSelectionModel model(THostParams::FromText(c.hostParams));
         c.build(model);
         appendSelection(model, u("Kunden"), QString());
-        model.HostParams = c.hostParams;
         EXPECT_EQ(model.ConfirmedResult(), c.expected) << c.name;
     }
 }
@@ -99,9 +98,8 @@ TEST(ConfirmedResult, DefaultFilterReturnsTheHostsOwnTexts)
         TSelectionModel model;
         buildSample(model);
         const QString definition = definitionOf(model);
-        TSelectionModel shown;
+        TSelectionModel shown(THostParams::FromText(c.params));
         shown.FieldList.SetLines(kundenFields());
-        shown.HostParams = c.params;
         appendSelection(shown, u("Kunden"), definition);
         shown.UseStoredTreeNumbers();
         shown.DisplayCurrentSelection();
@@ -112,6 +110,58 @@ TEST(ConfirmedResult, DefaultFilterReturnsTheHostsOwnTexts)
                   u("ModalResult=True\r\nSelektion_Bezeichnung=Kunden\r\nModus=1\r\nKunde=Müller\r\n") + c.tail)
             << c.choice;
     }
+}
+
+// A stored tree whose settings nodes are named after the connection's credentials,
+// each with a value a file may carry, beside an ordinary setting.
+QString definitionNamingTheCredentials()
+{
+    TSelectionModel model;
+    startTree(model);
+    addSetting(model, u("Kennwort"), u("Kennwort1"), u("aus-der-Datei-1"));
+    addSetting(model, u("Benutzer"), u("Kennwort2"), u("aus-der-Datei-2"));
+    addSetting(model, u("Datenbank"), u("Kennwort3"), u("aus-der-Datei-3"));
+    addSetting(model, u("Modus"), u("Modus"), u("1"));
+    QString definition = definitionOf(model);
+    // The model no longer writes such values; older files have them.
+    definition.replace(u("Kennwort1"), u("dbPassword"));
+    definition.replace(u("Kennwort2"), u("DBUSERNAME"));
+    definition.replace(u("Kennwort3"), u("databasename"));
+    return definition;
+}
+
+const QString kCredentialParams = u("DatabaseName=/daten/geheim-db.fdb\r\nDBUserName=geheim-benutzer\r\n"
+                                    "DBpassword=geheim-kennwort\r\nModus=2\r\n");
+
+TEST(ConfirmedResult, CredentialsNeverEnterANodeTheResultOrTheFile)
+{
+    const QString stored = definitionNamingTheCredentials();
+    ASSERT_TRUE(stored.contains(u("aus-der-Datei-1")));
+    TSelectionModel model(THostParams::FromText(kCredentialParams));
+    model.FieldList.SetLines(kundenFields());
+    appendSelection(model, u("Kunden"), stored);
+    model.UseStoredTreeNumbers();
+    model.DisplayCurrentSelection();
+
+    QStringList values;
+    for (const ds::Bookmark node : model.NodeTable().Tree().TreeOrder())
+        values << model.NodeText(node, NodeFields::Feldname) + u("=") + model.NodeText(node, NodeFields::Wert);
+    EXPECT_TRUE(values.contains(u("dbPassword="))) << values.join(u(" | ")).toStdString();
+    EXPECT_TRUE(values.contains(u("DBUSERNAME=")));
+    EXPECT_TRUE(values.contains(u("databasename=")));
+    EXPECT_TRUE(values.contains(u("Modus=2"))) << "other settings still take the host's value";
+
+    const QString result = model.ConfirmedResult();
+    EXPECT_EQ(result, u("ModalResult=True\r\nSelektion_Bezeichnung=Kunden\r\nModus=2\r\n"));
+
+    model.SavingQuietly = true;
+    model.SelectionList().Edit();
+    model.SaveCurrentSelection();
+    model.SelectionList().Post();
+    const QString saved = model.SelectionList().FieldByName(SelectionFields::Definition)->AsString();
+    EXPECT_TRUE(saved.contains(u("dbPassword"))) << "the node itself stays";
+    for (const QString& secret : {u("geheim"), u("aus-der-Datei")})
+        EXPECT_FALSE(saved.contains(secret)) << secret.toStdString();
 }
 
 class BatchResult : public ::testing::Test {
@@ -155,7 +205,7 @@ TEST_F(BatchResult, ReturnsWhatOkReturnsInWindows1252)
     };
     for (const Case& c : cases) {
         QStringList messages;
-        EXPECT_EQ(SelectionBatchResult(file, u(c.name), c.params, &messages), c.expected) << c.name;
+        EXPECT_EQ(SelectionBatchResult(file, u(c.name), THostParams::FromText(c.params), &messages), c.expected) << c.name;
         EXPECT_TRUE(messages.isEmpty()) << c.name;
     }
 }
@@ -187,7 +237,7 @@ TEST_F(BatchResult, FailsWithOneLineForMissingUnreadableAndUnknown)
     };
     for (const Case& c : cases) {
         try {
-            SelectionBatchResult(c.path, u(c.name), QString());
+            SelectionBatchResult(c.path, u(c.name), THostParams());
             ADD_FAILURE() << "no error for " << c.path.toStdString() << " " << c.name;
         } catch (const Exception& e) {
             EXPECT_TRUE(e.message().contains(u(c.contains))) << e.message().toStdString();
@@ -203,7 +253,7 @@ TEST_F(BatchResult, CollectsTheMessagesTheDialogWouldShow)
     const QString broken = dir.filePath(u("broken.sel"));
     writer.SaveSelectionsXml(broken, u("Selektion"), writer.SelectionList());
     QStringList messages;
-    EXPECT_EQ(SelectionBatchResult(broken, QString(), QString(), &messages),
+    EXPECT_EQ(SelectionBatchResult(broken, QString(), THostParams(), &messages),
               QByteArray("ModalResult=True\r\nSelektion_Bezeichnung=Kaputt\r\n"));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(u("XML-Fehler: Fehler: XML-Datei ''"))) << messages[0].toStdString();

@@ -105,9 +105,8 @@ TEST(ServerCheck, NothingToAskWithoutTableOrCondition)
 
 TEST(ServerCheck, HostFilterIsCheckedAsTheHostRunsIt)
 {
-    TSelectionModel model;
+    TSelectionModel model(THostParams::FromText(u("Filter=alt\r\nFilterSQL=KUNDEN.ORTALT = 1\r\nOrderSQL=NAME")));
     startDemoTree(model);
-    model.HostParams = u("Filter=alt\r\nFilterSQL=KUNDEN.ORTALT = 1\r\nOrderSQL=NAME");
     model.ApplyHostValues();
     ASSERT_TRUE(model.UsesHostFilter());
     const OkCheck check = CheckBeforeOk(TestDatabase::Shared().Db(), model, noTableLarge);

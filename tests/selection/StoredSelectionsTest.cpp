@@ -41,9 +41,8 @@ protected:
     void TearDown() override { BasisDefs->SetValue(u("Bedname"), savedUser); }
 
     // A model whose list holds the sample under "Kunden" and is displayed.
-    void displaySample(TSelectionModel& model, const QString& hostParams = QString())
+    void displaySample(TSelectionModel& model)
     {
-        model.HostParams = hostParams;
         appendSelection(model, u("Kunden"), definition, u("Meier"), EncodeDate(2024, 2, 1) + EncodeTime(10, 30, 0));
         model.UseStoredTreeNumbers();
         model.FieldList.SetLines(kundenFields());
@@ -148,8 +147,8 @@ TEST_F(StoredSelections, DefinitionValuesOutOfRangeKeepTheRestOfTheTree)
 
 TEST_F(StoredSelections, HostValuesFillSettingsWithoutMarkingAChange)
 {
-    TSelectionModel model;
-    displaySample(model, u("modus=2\r\nModus.Liste=a;b;;c\r\nLeer=\r\nLeer.Liste=\r\nOrt=Hamburg\r\n"));
+    TSelectionModel model(THostParams::FromText(u("modus=2\r\nModus.Liste=a;b;;c\r\nLeer=\r\nLeer.Liste=\r\nOrt=Hamburg\r\n")));
+    displaySample(model);
     EXPECT_EQ(nodeText(model, 4, NodeFields::Wert), u("2"));
     EXPECT_EQ(nodeText(model, 4, NodeFields::Liste), u("a\r\nb\r\n\r\nc"));
     EXPECT_EQ(nodeText(model, 6, NodeFields::Wert), u("bleibt"));
@@ -161,8 +160,8 @@ TEST_F(StoredSelections, HostValuesFillSettingsWithoutMarkingAChange)
 
 TEST_F(StoredSelections, DefaultFilterPairIsShownButNeverStored)
 {
-    TSelectionModel model;
-    displaySample(model, u("Filter=Kunden aus Berlin\r\nFilterSQL=ORT = \"Berlin\"\r\n"));
+    TSelectionModel model(THostParams::FromText(u("Filter=Kunden aus Berlin\r\nFilterSQL=ORT = \"Berlin\"\r\n")));
+    displaySample(model);
     EXPECT_EQ(labelsInTreeOrder(model),
               (QStringList{u("Einstellungen"), u("Modus"), u("Unterpunkt"), u("Leer"), u("Vorgabe Selektion verwenden"),
                            u("Filter"), u("Selektion"), u("Ort ="), u("UND Name BEGINNT"), u("Sortierung"), u("Name")}));
@@ -184,8 +183,8 @@ TEST_F(StoredSelections, DefaultFilterPairIsShownButNeverStored)
     EXPECT_EQ(labelsInTreeOrder(model).count(u("Vorgabe Selektion verwenden")), 1);
 
     // Both host texts are needed.
-    TSelectionModel one;
-    displaySample(one, u("Filter=Kunden aus Berlin\r\n"));
+    TSelectionModel one(THostParams::FromText(u("Filter=Kunden aus Berlin\r\n")));
+    displaySample(one);
     EXPECT_FALSE(labelsInTreeOrder(one).contains(u("Filter")));
 }
 
@@ -282,6 +281,9 @@ TEST_F(StoredSelections, UniqueNamesForCopies)
     const Case cases[] = {
         {"Alle Adressen", "Alle Adressen_1"}, {"Alle Adressen_1", "Alle Adressen_3"}, {"Kunden_x", "Kunden_1"},
         {"A_B_7", "A_B_8"},                   {"_", "_1"},                             {"", "_1"},
+        // The name field holds 20 characters: the base gives way to the number.
+        {"Kunden ohne Namen in", "Kunden ohne Namen_1"}, {"Kunden ohne Namen in der Kartei", "Kunden ohne Namen_1"},
+        {"Kunden ohne Namen_99", "Kunden ohne Name_100"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(model.UniqueSelectionName(u(c.name)), u(c.unique)) << c.name;

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -29,11 +30,12 @@ constexpr int Customers = 3000;
 
 // A dialog with a navigator bar and a grid over KUNDEN in key order.
 struct CustomerGrid {
-    explicit CustomerGrid(fb::Database& db, QSize size = QSize(520, 420))
+    explicit CustomerGrid(fb::Database& db, QSize size = QSize(520, 420),
+                          const QString& sql = QStringLiteral("select KDNR, NAME, ORT from KUNDEN order by KDNR"))
     {
         table.SetDatabase(&db);
         table.SetTablename(QStringLiteral("KUNDEN"));
-        table.SetSQLText(QStringLiteral("select KDNR, NAME, ORT from KUNDEN order by KDNR"));
+        table.SetSQLText(sql);
         form.resize(size);
         auto* layout = new QVBoxLayout(&form);
         bar = new TsNavBar(&form);
@@ -122,6 +124,20 @@ TEST(GridOverTable, AfterShowTheGridHoldsAndFetchesTheRowsThatFit)
     f.settle();
     EXPECT_EQ(f.shownRows(), f.rowsThatFit());
     EXPECT_EQ(f.table.VisibleRows(), f.rowsThatFit());
+}
+
+// Date columns (dialect 1: date and time) show as dates, not as day numbers.
+TEST(GridOverTable, DatesShowAsDates)
+{
+    CustomerGrid f(Db(), QSize(520, 420),
+                   QStringLiteral("select KDNR, KUNDESEIT from KUNDEN where KUNDESEIT is not null order by KDNR"));
+    f.show();
+    ASSERT_GT(f.shownRows(), 0);
+    const QRegularExpression date(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}( \\d\\d:\\d\\d:\\d\\d)?$"));
+    for (int row = 0; row < f.shownRows(); ++row) {
+        const QString shown = f.grid->model()->index(row, 1).data().toString();
+        EXPECT_TRUE(date.match(shown).hasMatch()) << shown.toStdString();
+    }
 }
 
 TEST(GridOverTable, KeysAndWheelMoveThroughTheWholeResultWithASmallWindow)

@@ -5,6 +5,7 @@
 
 #include "basis/DateTime.h"
 #include "basis/Exceptions.h"
+#include "basis/TextHelpers.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -86,6 +87,37 @@ TEST(FieldValues, EachTypeKeepsOneStoredVariantType)
         EXPECT_EQ(stored.typeId(), int(c.stored)) << FieldTypeName(c.type).toStdString();
     }
     EXPECT_EQ(NormalizeValue(FieldType::Blob, 0, QVariant(QStringLiteral("\u00e4"))).toByteArray(), QByteArray("\xe4"));
+}
+
+// A stored day number formats as a date once it says what it is; as a plain double
+// the date formats give nothing and the others a number.
+TEST(FieldValues, TypedValuesFormatByTheirKind)
+{
+    struct Case {
+        FieldType type;
+        QVariant stored;
+        const char* code;
+        const char* formatted;
+    };
+    const TDateTime evening = EncodeDate(2025, 2, 1) + EncodeTime(10, 30, 0);
+    const Case cases[] = {
+        {FieldType::DateTime, evening, "D16", "01.02.2025 10:30"},
+        {FieldType::DateTime, evening, "D10", "01.02.2025"},
+        {FieldType::DateTime, evening, "", "01.02.2025"},
+        {FieldType::Date, EncodeDate(2025, 2, 1), "D10", "01.02.2025"},
+        {FieldType::Time, EncodeTime(10, 30, 0), "T8", "10:30:00"},
+        {FieldType::DateTime, QVariant(), "D16", ""},
+        {FieldType::DateTime, 0.0, "D10", ""}, // day zero is no date
+        {FieldType::Float, 45689.5, "N12.2", "45689,50"},
+        {FieldType::Integer, 7, "N9.0", "7"},
+    };
+    for (const Case& c : cases) {
+        const QVariant typed = TypedValue(c.type, NormalizeValue(c.type, 0, c.stored));
+        EXPECT_EQ(FormatByCode(QString::fromLatin1(c.code), typed, true), QString::fromLatin1(c.formatted))
+            << FieldTypeName(c.type).toStdString() << " " << c.code;
+    }
+    EXPECT_EQ(TypedValue(FieldType::DateTime, evening).typeId(), int(QMetaType::QDateTime));
+    EXPECT_EQ(TypedValue(FieldType::Date, EncodeDate(2025, 2, 1)).typeId(), int(QMetaType::QDate));
 }
 
 TEST(FieldValues, OutOfRangeAndTooLongValuesAreRefused)

@@ -92,6 +92,36 @@ TEST(SqlText, TablesOfTheMainFromClause)
         EXPECT_EQ(fb::SqlTables(QString::fromUtf8(sql)), tables) << sql;
 }
 
+TEST(SqlText, ExpressionOfAnAliasedSelectItem)
+{
+    struct Case {
+        const char* sql;
+        const char* alias;
+        const char* expression;
+    };
+    const Case cases[] = {
+        {"select RDB$DB_KEY DB_KEY, K, S from T", "db_key", "RDB$DB_KEY"},
+        {"select K, RDB$DB_KEY as DB_KEY from T", "DB_KEY", "RDB$DB_KEY"},
+        {"select first 10 skip (2 + 3) distinct d.RDB$DB_KEY DB_KEY from T d", "DB_KEY", "d.RDB$DB_KEY"},
+        {"select skip :n K + 1 NR, S from T", "NR", "K + 1"},
+        {"select coalesce(A, 'x, y') /* c */ as TXT from T", "TXT", "coalesce(A, 'x, y')"},
+        {"select count(*) over () ANZAHL from T", "ANZAHL", "count(*) over ()"},
+        {"with W as (select A X from Q) select X as Y from W", "Y", "X"},
+        {"with W as (select A X from Q) select X as Y from W", "X", ""}, // inside the common table only
+        // no alias: a plain or qualified column, an operator before the last word
+        {"select K, d.S from T d", "K", ""},
+        {"select K, d.S from T d", "S", ""},
+        {"select A + B from T", "B", ""},
+        {"select (select max(X) M from U) from T", "M", ""},
+        {"select A from T where X = 'Y Z'", "Z", ""},
+        {"update T set A = 1", "A", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fb::SqlSelectExpression(QString::fromUtf8(c.sql), QString::fromUtf8(c.alias)),
+                  QString::fromUtf8(c.expression))
+            << c.sql << " / " << c.alias;
+}
+
 struct ClauseCase {
     const char* sql;
     const char* where;
