@@ -1,7 +1,10 @@
 #include "controls/SelOperator.h"
 
 #include "basis/Exceptions.h"
+#include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
+#include "basis/TextHelpers.h"
+#include "basis/ValueList.h"
 #include "controls/DialogLook.h"
 #include "controls/FSelGrid.h"
 #include "platform/fbclient/Database.h"
@@ -17,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -28,12 +32,18 @@ const char* const TFOperation::ItemCaptions[ItemCount] = {
     "ungleich", "kleiner", "kleiner gleich", "enthält nicht", "beginnt nicht mit", "nicht wie", "nicht leer",
 };
 
+const char* const TFOperation::ExtraItemCaptions[ExtraItemCount] = {
+    "zwischen", "nicht zwischen", "eine von", "keine von", "Jahrestag in (Tagen)",
+};
+
 namespace {
 
 constexpr int IndexEmpty = 6;
 constexpr int IndexNotEmpty = 13;
 
 bool IsPatternIndex(int index) { return index == 4 || index == 5 || index == 11 || index == 12; }
+bool IsRangeIndex(int index) { return index == TFOperation::IndexBetween || index == TFOperation::IndexNotBetween; }
+bool IsListIndex(int index) { return index == TFOperation::IndexOneOf || index == TFOperation::IndexNoneOf; }
 
 } // namespace
 
@@ -118,6 +128,14 @@ TFOperation::TFOperation(QWidget* owner) : QDialog(owner)
         items_->addButton(item, i);
         grid->addWidget(item, i % 7, i / 7);
     }
+    // The ranges and lists below, each beside its negation as in the rows above.
+    for (int k = 0; k < ExtraItemCount; ++k) {
+        const int i = ItemCount + k;
+        auto* item = new QRadioButton(QString::fromUtf8(ExtraItemCaptions[k]), RG_Vergleich);
+        item->setObjectName(QStringLiteral("RG_Vergleich_%1").arg(i));
+        items_->addButton(item, i);
+        grid->addWidget(item, 7 + k / 2, k % 2);
+    }
     connect(items_, &QButtonGroup::idClicked, this, [this] { ApplyVisibility(); });
 
     CB_GROSS = new QCheckBox(QStringLiteral("&GROSSBUCHSTABEN verwenden."), this);
@@ -131,6 +149,26 @@ TFOperation::TFOperation(QWidget* owner) : QDialog(owner)
     SpeedButton1->setText(QStringLiteral("..."));
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
     connect(SpeedButton1, &QToolButton::clicked, this, &TFOperation::PickValue);
+    CB_NICHT = new QCheckBox(TextById(QStringLiteral("Bedingung &umkehren (NICHT)"), QStringLiteral("SelOperator_20")),
+                             this);
+    CB_NICHT->setObjectName(QStringLiteral("CB_NICHT"));
+    LA_Bis = new QLabel(TextById(QStringLiteral("bis"), QStringLiteral("SelOperator_21")), this);
+    LA_Bis->setObjectName(QStringLiteral("LA_Bis"));
+    ED_Value2 = new QLineEdit(this);
+    ED_Value2->setObjectName(QStringLiteral("ED_Value2"));
+    ED_Value2->installEventFilter(this);
+    SpeedButton2 = new QToolButton(this);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setText(QStringLiteral("..."));
+    SpeedButton2->setFocusPolicy(Qt::NoFocus);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TFOperation::PickSecondValue);
+    SB_Relativ = new QToolButton(this);
+    SB_Relativ->setObjectName(QStringLiteral("SB_Relativ"));
+    SB_Relativ->setText(TextById(QStringLiteral("heute…"), QStringLiteral("SelOperator_22")));
+    SB_Relativ->setToolTip(TextById(QStringLiteral("Datum relativ zu heute"), QStringLiteral("SelOperator_23")));
+    SB_Relativ->setFocusPolicy(Qt::NoFocus);
+    connect(SB_Relativ, &QToolButton::clicked, this, &TFOperation::ShowRelativeWords);
+    lastValueEdit_ = ED_Value;
 
     BT_OK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&OK"), this);
     BT_OK->setObjectName(QStringLiteral("BT_OK"));
@@ -145,6 +183,11 @@ TFOperation::TFOperation(QWidget* owner) : QDialog(owner)
     auto* value = new QHBoxLayout;
     value->addWidget(ED_Value, 1);
     value->addWidget(SpeedButton1);
+    value->addWidget(SB_Relativ);
+    auto* second = new QHBoxLayout;
+    second->addWidget(LA_Bis);
+    second->addWidget(ED_Value2, 1);
+    second->addWidget(SpeedButton2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(BT_OK);
@@ -154,12 +197,16 @@ TFOperation::TFOperation(QWidget* owner) : QDialog(owner)
     layout->addWidget(ED_Fieldname);
     layout->addWidget(RG_Vergleich, 1);
     layout->addWidget(CB_GROSS);
+    layout->addWidget(CB_NICHT);
     layout->addLayout(value);
+    layout->addLayout(second);
     layout->addLayout(buttons);
 
     setTabOrder(RG_Vergleich, CB_GROSS);
-    setTabOrder(CB_GROSS, ED_Value);
-    setTabOrder(ED_Value, BT_OK);
+    setTabOrder(CB_GROSS, CB_NICHT);
+    setTabOrder(CB_NICHT, ED_Value);
+    setTabOrder(ED_Value, ED_Value2);
+    setTabOrder(ED_Value2, BT_OK);
     setTabOrder(BT_OK, BT_Cancel);
     setTabOrder(BT_Cancel, ED_Fieldname);
     SetItemIndex(0);
@@ -180,6 +227,53 @@ void TFOperation::ApplyVisibility()
     ED_Value->setVisible(index != IndexEmpty && index != IndexNotEmpty);
     const bool textType = FieldType.isEmpty() || FieldType.startsWith(QLatin1Char('C'), Qt::CaseInsensitive);
     CB_GROSS->setVisible(IsPatternIndex(index) && textType);
+    const bool range = IsRangeIndex(index);
+    LA_Bis->setVisible(range);
+    ED_Value2->setVisible(range);
+    SpeedButton2->setVisible(range);
+    const bool dateType = FieldType.startsWith(QLatin1Char('D'), Qt::CaseInsensitive);
+    SB_Relativ->setVisible(dateType && !RelativeWords.isEmpty() && ED_Value->isVisibleTo(this)
+                           && index != IndexAnniversary);
+}
+
+void TFOperation::ShowRelativeWords()
+{
+    QMenu menu(this);
+    for (const QString& word : RelativeWords)
+        menu.addAction(word);
+    const QAction* chosen = menu.exec(SB_Relativ->mapToGlobal(QPoint(0, SB_Relativ->height())));
+    if (!chosen)
+        return;
+    QLineEdit* edit = lastValueEdit_ && lastValueEdit_->isVisible() ? lastValueEdit_ : ED_Value;
+    edit->setText(chosen->text());
+    edit->setFocus();
+}
+
+QString TFOperation::EntryProblem() const
+{
+    const int index = ItemIndex();
+    if (IsRangeIndex(index) && (ED_Value->text().trimmed().isEmpty() || ED_Value2->text().trimmed().isEmpty()))
+        return TextById(QStringLiteral("Ein Bereich braucht zwei Werte."), QStringLiteral("SelOperator_24"));
+    if (IsListIndex(index) && SplitValueList(ED_Value->text()).isEmpty())
+        return TextById(QStringLiteral("Die Liste der Werte ist leer."), QStringLiteral("SelOperator_25"));
+    if (index == IndexAnniversary) {
+        int days = -1;
+        if (!TryTextToInt(ED_Value->text().trimmed(), days) || days < 0 || days > 366)
+            return TextById(QStringLiteral("Die Zahl der Tage muss zwischen 0 und 366 liegen."),
+                            QStringLiteral("SelOperator_26"));
+    }
+    return QString();
+}
+
+void TFOperation::accept()
+{
+    const QString problem = EntryProblem();
+    if (!problem.isEmpty()) {
+        MsgBox(QStringLiteral("!O"), windowTitle(), problem);
+        ED_Value->setFocus();
+        return;
+    }
+    QDialog::accept();
 }
 
 void TFOperation::showEvent(QShowEvent* event)
@@ -208,12 +302,26 @@ void TFOperation::PickValue()
                QStringLiteral("SelOperator_1"));
         return;
     }
-    QString value = ED_Value->text();
-    if (SelectColumnValue(QStringLiteral("Auswahl für ") + FieldName, table, field, value, Database, this))
-        ED_Value->setText(value);
+    const QString caption = QStringLiteral("Auswahl für ") + FieldName;
+    if (IsListIndex(ItemIndex())) {
+        QStringList values = SplitValueList(ED_Value->text());
+        if (SelectColumnValues(caption, table, field, values, Database, this))
+            ED_Value->setText(JoinValueList(values));
+        return;
+    }
+    QLineEdit* edit = pickingSecond_ ? ED_Value2 : ED_Value;
+    QString value = edit->text();
+    if (SelectColumnValue(caption, table, field, value, Database, this))
+        edit->setText(value);
 }
 
-bool TFOperation::FilterValueKey(QKeyEvent* key)
+void TFOperation::PickSecondValue()
+{
+    FlagScope second(pickingSecond_);
+    PickValue();
+}
+
+bool TFOperation::FilterValueKey(QLineEdit* edit, QKeyEvent* key)
 {
     const QString text = key->text();
     if (text.size() != 1)
@@ -223,12 +331,15 @@ bool TFOperation::FilterValueKey(QKeyEvent* key)
     // Keys that are commands rather than characters pass (Enter, Escape, Tab, Delete).
     if (control && !(key->modifiers() & Qt::ControlModifier))
         return false;
+    // A list of numbers is separated by ";".
+    if (c == QLatin1Char(';') && IsListIndex(ItemIndex()))
+        return false;
     if (!CheckKey(c, FormatForFieldType(FieldType))) {
         QApplication::beep();
         return true;
     }
     if (c != text[0]) {
-        ED_Value->insert(QString(c));
+        edit->insert(QString(c));
         return true;
     }
     return false;
@@ -236,13 +347,18 @@ bool TFOperation::FilterValueKey(QKeyEvent* key)
 
 bool TFOperation::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ED_Value && event->type() == QEvent::KeyPress) {
+    if ((watched == ED_Value || watched == ED_Value2) && event->type() == QEvent::FocusIn)
+        lastValueEdit_ = static_cast<QLineEdit*>(watched);
+    if ((watched == ED_Value || watched == ED_Value2) && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier) {
-            PickValue();
+            if (watched == ED_Value2)
+                PickSecondValue();
+            else
+                PickValue();
             return true;
         }
-        if (FilterValueKey(key))
+        if (FilterValueKey(static_cast<QLineEdit*>(watched), key))
             return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -5,11 +5,18 @@
 // in ED_Value, or picks it from the column's distinct values (SpeedButton1 or F4).
 // The dialog knows only indexes; the caller maps them to operator words.
 //
+// After the fourteen come the ranges and lists: 14 "zwischen" and 15 "nicht
+// zwischen" take a second value in ED_Value2, 16 "eine von" and 17 "keine von" a list
+// of values separated by ";" whose pick list ticks several values, 18 "Jahrestag in"
+// a number of days. CB_NICHT negates the whole condition. For a date field the
+// caller's RelativeWords are offered beside the value (SB_Relativ).
+//
 // CheckKey is the key filter of value edits: this dialog and the edit fields share it.
 
 #include <QChar>
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 class QButtonGroup;
@@ -58,10 +65,29 @@ public:
     // The visibility rules, run on show and on every click in RG_Vergleich.
     void ApplyVisibility();
     // The pick list of the column's values; a picked value replaces ED_Value's text.
+    // For the lists it ticks several values, which replace the list.
     void PickValue();
+    // The pick list for the range's second value.
+    void PickSecondValue();
+
+    // Dates relative to today ("heute", "Monatsanfang-1M", ...) that SB_Relativ offers
+    // for a date field; none hides it.
+    QStringList RelativeWords;
 
     static constexpr int ItemCount = 14;
     static const char* const ItemCaptions[ItemCount];
+    static constexpr int IndexBetween = 14;
+    static constexpr int IndexNotBetween = 15;
+    static constexpr int IndexOneOf = 16;
+    static constexpr int IndexNoneOf = 17;
+    static constexpr int IndexAnniversary = 18;
+    static constexpr int ExtraItemCount = 5;
+    static const char* const ExtraItemCaptions[ExtraItemCount];
+    static constexpr int AllItemCount = ItemCount + ExtraItemCount;
+
+    // OK refuses a range without two values, an empty list and a day count outside
+    // 0 to 366, saying why.
+    void accept() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -74,11 +100,20 @@ public:
     QCheckBox* CB_GROSS;
     QLineEdit* ED_Value;
     QToolButton* SpeedButton1;
+    QCheckBox* CB_NICHT;
+    QLabel* LA_Bis;
+    QLineEdit* ED_Value2;
+    QToolButton* SpeedButton2;
+    QToolButton* SB_Relativ;
     QPushButton* BT_OK;
     QPushButton* BT_Cancel;
 
 private:
-    bool FilterValueKey(class QKeyEvent* key);
+    bool FilterValueKey(QLineEdit* edit, class QKeyEvent* key);
+    void ShowRelativeWords();
+    QString EntryProblem() const;
 
+    QLineEdit* lastValueEdit_ = nullptr;
+    bool pickingSecond_ = false;
     QButtonGroup* items_;
 };

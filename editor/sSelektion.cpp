@@ -317,6 +317,9 @@ void TForm1::buildMenus()
     add(PopupMenu2, QStringLiteral("UND1"), TextById(QStringLiteral("UND"), QStringLiteral("selektion_251")), [this] { RelinkClick(true); });
     add(PopupMenu2, QStringLiteral("ODER1"), TextById(QStringLiteral("ODER"), QStringLiteral("selektion_252")), [this] { RelinkClick(false); });
     add(PopupMenu2, QStringLiteral("Aendern1"), QStringLiteral("Ändern"), [this] { ChangeNodeClick(); });
+    add(PopupMenu2, QStringLiteral("Nicht1"),
+        TextById(QStringLiteral("Bedingung umkehren (NICHT)"), QStringLiteral("selektion_2624")),
+        [this] { NegateNodeClick(); });
     add(PopupMenu2, QStringLiteral("Loeschen1"), QStringLiteral("Löschen"), [this] { SB_DeleteClick(); });
     connect(GR_1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) {

@@ -206,8 +206,8 @@ QString TForm1::PickConditionValue()
     try {
         const TSelectionModel& model = *model_;
         const ds::Bookmark node = GR_1->CurrentNode();
-        const QString label = StripPrefix(model.NodeText(node, NodeFields::Bezeichnung), model.Words.andWord,
-                                          model.Words.orWord);
+        const QString label = ConditionRest(model.NodeText(node, NodeFields::Bezeichnung), model.Words.andWord,
+                                            model.Words.orWord);
         const QString alias = LabelToken(label, 0);
         if (alias.isEmpty() || !model.FieldList.Aliases().contains(alias, Qt::CaseInsensitive))
             return {};
@@ -216,7 +216,19 @@ QString TForm1::PickConditionValue()
         const QString column = TextAfter(reference, QLatin1Char('.'));
         if (column.isEmpty())
             return {};
-        const QString answer = PickDistinctValue(table, column, model.NodeText(node, NodeFields::Wert), *FIB_Main);
+        const ListWordInfo* list = RecognizedListWord(LabelToken(label, 1));
+        const QString current = model.NodeText(node, NodeFields::Wert);
+        if (list && (list->kind == ListWord::OneOf || list->kind == ListWord::NoneOf)) {
+            // A list ticks several values; the ticked ones become the list.
+            PickListStatement(table, column, FIB_Main->SqlDialect());
+            QStringList values = SplitValueList(current);
+            if (!SelectColumnValues(QStringLiteral("Auswahl für ") + column, table, column, values, FIB_Main.get()))
+                return {};
+            return JoinValueList(values);
+        }
+        if (list && list->kind == ListWord::AnniversaryIn)
+            return {};
+        const QString answer = PickDistinctValue(table, column, current, *FIB_Main);
         return answer.contains(QLatin1Char('=')) ? answer.mid(answer.indexOf(QLatin1Char('=')) + 1) : answer;
     } catch (const Exception& e) {
         MsgBox(QStringLiteral("!O"), QStringLiteral("Grid-Aufruf Fehler"), e.message(), QStringLiteral("selektion_958"));

@@ -16,16 +16,6 @@ constexpr std::array<ListWordInfo, 5> kListWords = {{
     {"jahrestag_in", ListWord::AnniversaryIn, false},
 }};
 
-constexpr QChar kQuote = QLatin1Char('"');
-constexpr QChar kSeparator = QLatin1Char(';');
-
-QString unquoted(const QString& part)
-{
-    if (part.size() >= 2 && part.front() == kQuote && part.back() == kQuote)
-        return part.mid(1, part.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    return part;
-}
-
 struct AnchorName {
     RelativeDate::Anchor anchor;
     const char* word;
@@ -101,37 +91,6 @@ QString ReservedAliasProblem(const QString& alias)
                         QStringLiteral("selektion_2623"), {alias});
 }
 
-QStringList SplitValueList(const QString& value)
-{
-    QStringList values;
-    if (value.trimmed().isEmpty())
-        return values;
-    QString part;
-    bool inQuotes = false;
-    for (const QChar ch : value) {
-        if (ch == kQuote)
-            inQuotes = !inQuotes;
-        if (ch == kSeparator && !inQuotes) {
-            values << unquoted(part.trimmed());
-            part.clear();
-        } else {
-            part += ch;
-        }
-    }
-    values << unquoted(part.trimmed());
-    return values;
-}
-
-QString JoinValueList(const QStringList& values)
-{
-    QStringList parts;
-    for (const QString& value : values) {
-        const bool quote = value.contains(kSeparator) || value.startsWith(kQuote) || value != value.trimmed();
-        parts << (quote ? kQuote + QString(value).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + kQuote : value);
-    }
-    return parts.join(kSeparator);
-}
-
 // ------------------------------------------------------------------ relative dates
 
 const char* RelativeDate::AnchorWord(Anchor anchor)
@@ -184,6 +143,13 @@ QString RelativeDate::ReadableText() const
     const int count = qAbs(amount);
     return text + (amount < 0 ? QStringLiteral(" \u2013 ") : QStringLiteral(" + ")) + QString::number(count)
            + QLatin1Char(' ') + unitWord(unit, count != 1);
+}
+
+QStringList OfferedRelativeDates()
+{
+    return {QStringLiteral("heute"),          QStringLiteral("heute-30"),        QStringLiteral("Wochenanfang"),
+            QStringLiteral("Monatsanfang"),   QStringLiteral("Monatsanfang-1M"), QStringLiteral("Monatsanfang-1T"),
+            QStringLiteral("Quartalsanfang"), QStringLiteral("Jahresanfang"),    QStringLiteral("Jahresanfang-1J")};
 }
 
 std::optional<RelativeDate> ParseRelativeDate(const QString& text)
