@@ -322,6 +322,48 @@ TEST_F(EditingCommandsTest, TheMoveHandlerRefusesEveryMoveItsRulesForbid)
     EXPECT_TRUE(Snapshot().SameTree(start));
 }
 
+// A range with NICHT through the operator dialog; the dialog opens on it again with
+// both values; the tree's menu turns NICHT off and undo turns it on again.
+TEST_F(EditingCommandsTest, RangesAndNegationThroughTheOperatorDialogAndTheTreeMenu)
+{
+    GoTo(u("Ort ="));
+    WhenModalShown<TFOperation>([](TFOperation& dialog) {
+        dialog.SetItemIndex(TFOperation::IndexBetween);
+        EXPECT_TRUE(dialog.ED_Value2->isVisible());
+        dialog.ED_Value->setText(u("A"));
+        dialog.ED_Value2->setText(u("M;N"));
+        dialog.CB_NICHT->setChecked(true);
+        dialog.BT_OK->click();
+    });
+    form->ChangeNodeClick();
+    EXPECT_EQ(Value(u("NICHT Ort zwischen")), u("A;\"M;N\""));
+    EXPECT_EQ(form->Model().BuildWhere(), u("NOT (KUNDEN.ORT between \"A\" and \"M;N\")"));
+
+    GoTo(u("NICHT Ort zwischen"));
+    int seenIndex = -1;
+    QString first, second;
+    bool negated = false;
+    WhenModalShown<TFOperation>([&](TFOperation& dialog) {
+        seenIndex = dialog.ItemIndex();
+        first = dialog.ED_Value->text();
+        second = dialog.ED_Value2->text();
+        negated = dialog.CB_NICHT->isChecked();
+        dialog.BT_Cancel->click();
+    });
+    form->ChangeNodeClick();
+    EXPECT_EQ(seenIndex, TFOperation::IndexBetween);
+    EXPECT_EQ(first, u("A"));
+    EXPECT_EQ(second, u("M;N"));
+    EXPECT_TRUE(negated);
+
+    const TTreeSnapshot negatedTree = Snapshot();
+    GoTo(u("NICHT Ort zwischen"));
+    form->NegateNodeClick();
+    EXPECT_EQ(Value(u("Ort zwischen")), u("A;\"M;N\""));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(Snapshot().SameTree(negatedTree));
+}
+
 TEST_F(EditingCommandsTest, UndoRestoresTheNodeTableExactlyAndTheChangeMark)
 {
     const TTreeSnapshot start = Snapshot();
