@@ -11,10 +11,12 @@
 #include "editor/sDataGrid.h"
 
 #include "forms/sGrid.h"
+#include "forms/sGridEditor.h"
 #include "forms/sGridUi.h"
 #include "forms/sNavBar.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/fbclient/Database.h"
+#include "selection/ConditionLabels.h"
 #include "selection/HostConnection.h"
 #include "selection/NodeTable.h"
 
@@ -247,6 +249,19 @@ void TForm1::buildTreePanel()
         ValueEditStyle(GR_1->CurrentNode(), style, list);
         button = QString::number(style);
         liste = list.join(QStringLiteral("\r\n"));
+    };
+    GR_1->OnsFieldUpdate = [this](QObject* editor, ds::DataSet*, QString& value) {
+        // A range without two values, an empty list or a bad day count typed into the
+        // value cell is refused as the operator dialog refuses it; the old value stays.
+        const ds::Bookmark node = GR_1->CurrentNode();
+        auto* edit = qobject_cast<TsInplaceEdit*>(editor);
+        if (!node || !edit || !model_->IsInGroup(model_->NodeTable().Tree().ShownRowOf(node), model_->ConditionGroupId, true))
+            return;
+        const QString problem = ConditionValueProblem(model_->NodeText(node, NodeFields::Bezeichnung), value);
+        if (problem.isEmpty())
+            return;
+        MsgBox(QStringLiteral("!O"), windowTitle(), problem);
+        value = edit->StartText;
     };
     GR_1->OnsButtonClick = [this](QObject* editor, ds::DataSet*, QString&) {
         RunUserCommand([this, editor] { PickNodeValue(editor); });

@@ -356,10 +356,19 @@ TEST_F(EditingCommandsTest, RangesAndNegationThroughTheOperatorDialogAndTheTreeM
     EXPECT_EQ(second, u("M;N"));
     EXPECT_TRUE(negated);
 
+    // Typed into the value cell, a range without two values is refused; the old value stays.
+    boxes.clear();
+    TypeValue(u("NICHT Ort zwischen"), u("A"));
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().text.contains(u("zwei Werte"))) << boxes.last().text.toStdString();
+    EXPECT_EQ(Value(u("NICHT Ort zwischen")), u("A;\"M;N\""));
+    TypeValue(u("NICHT Ort zwischen"), u("A;B"));
+    EXPECT_EQ(Value(u("NICHT Ort zwischen")), u("A;B"));
+
     const TTreeSnapshot negatedTree = Snapshot();
     GoTo(u("NICHT Ort zwischen"));
     form->NegateNodeClick();
-    EXPECT_EQ(Value(u("Ort zwischen")), u("A;\"M;N\""));
+    EXPECT_EQ(Value(u("Ort zwischen")), u("A;B"));
     Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(Snapshot().SameTree(negatedTree));
 }
