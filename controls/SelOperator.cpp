@@ -249,27 +249,30 @@ void TFOperation::ShowRelativeWords()
     edit->setFocus();
 }
 
-QString TFOperation::EntryProblem() const
+QString TFOperation::EntryProblem(QString& id) const
 {
     const int index = ItemIndex();
+    const auto problem = [&id](const QString& text, const char* textId) {
+        id = QString::fromLatin1(textId);
+        return TextById(text, id);
+    };
     if (IsRangeIndex(index) && (ED_Value->text().trimmed().isEmpty() || ED_Value2->text().trimmed().isEmpty()))
-        return TextById(QStringLiteral("Ein Bereich braucht zwei Werte."), QStringLiteral("SelOperator_24"));
+        return problem(QStringLiteral("Ein Bereich braucht zwei Werte."), "SelOperator_24");
     if (IsListIndex(index) && SplitValueList(ED_Value->text()).isEmpty())
-        return TextById(QStringLiteral("Die Liste der Werte ist leer."), QStringLiteral("SelOperator_25"));
-    if (index == IndexAnniversary) {
-        int days = -1;
-        if (!TryTextToInt(ED_Value->text().trimmed(), days) || days < 0 || days > 366)
-            return TextById(QStringLiteral("Die Zahl der Tage muss zwischen 0 und 366 liegen."),
-                            QStringLiteral("SelOperator_26"));
-    }
+        return problem(QStringLiteral("Die Liste der Werte ist leer."), "SelOperator_25");
+    int days = -1;
+    if (index == IndexAnniversary
+        && (!TryTextToInt(ED_Value->text().trimmed(), days) || days < 0 || days > 366))
+        return problem(QStringLiteral("Die Zahl der Tage muss zwischen 0 und 366 liegen."), "SelOperator_26");
     return QString();
 }
 
 void TFOperation::accept()
 {
-    const QString problem = EntryProblem();
+    QString id;
+    const QString problem = EntryProblem(id);
     if (!problem.isEmpty()) {
-        MsgBox(QStringLiteral("!O"), windowTitle(), problem);
+        MsgBox(QStringLiteral("!O"), windowTitle(), problem, id);
         ED_Value->setFocus();
         return;
     }

@@ -111,7 +111,8 @@ public:
 private:
     bool FilterValueKey(QLineEdit* edit, class QKeyEvent* key);
     void ShowRelativeWords();
-    QString EntryProblem() const;
+    // Why OK cannot take the entry, and the text id of that message; empty when it can.
+    QString EntryProblem(QString& id) const;
 
     QLineEdit* lastValueEdit_ = nullptr;
     bool pickingSecond_ = false;

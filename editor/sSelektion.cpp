@@ -257,10 +257,11 @@ void TForm1::buildTreePanel()
         auto* edit = qobject_cast<TsInplaceEdit*>(editor);
         if (!node || !edit || !model_->IsInGroup(model_->NodeTable().Tree().ShownRowOf(node), model_->ConditionGroupId, true))
             return;
-        const QString problem = ConditionValueProblem(model_->NodeText(node, NodeFields::Bezeichnung), value);
+        QString id;
+        const QString problem = ConditionValueProblem(model_->NodeText(node, NodeFields::Bezeichnung), value, &id);
         if (problem.isEmpty())
             return;
-        MsgBox(QStringLiteral("!O"), windowTitle(), problem);
+        MsgBox(QStringLiteral("!O"), windowTitle(), problem, id);
         value = edit->StartText;
     };
     GR_1->OnsButtonClick = [this](QObject* editor, ds::DataSet*, QString&) {

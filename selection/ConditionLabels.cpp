@@ -374,25 +374,34 @@ SqlText RelativeDateSql(const RelativeDate& date, const SqlText& today)
            + SqlText::Keyword(", ") + anchor + SqlText::Keyword(")");
 }
 
-QString ConditionValueProblem(const QString& label, const QString& value)
+QString ConditionValueProblem(const QString& label, const QString& value, QString* id)
 {
     const ParsedCondition parsed = ParseCondition(label);
     QString problem;
+    const char* textId = nullptr;
     switch (parsed.listKind()) {
     case ListWord::None: break;
     case ListWord::Between:
     case ListWord::NotBetween:
-        if (SplitValueList(value).size() != 2)
-            problem = textOf(u"Ein Bereich braucht zwei Werte, getrennt durch \";\" (\"%1\")", "selektion_2621",
-                             {value});
+        if (SplitValueList(value).size() != 2) {
+            textId = "selektion_2621";
+            problem = textOf(u"Ein Bereich braucht zwei Werte, getrennt durch \";\" (\"%1\")", textId, {value});
+        }
         break;
     case ListWord::OneOf:
     case ListWord::NoneOf:
-        if (SplitValueList(value).isEmpty())
-            problem = textOf(u"Die Liste der Werte ist leer", "selektion_2622");
+        if (SplitValueList(value).isEmpty()) {
+            textId = "selektion_2622";
+            problem = textOf(u"Die Liste der Werte ist leer", textId);
+        }
         break;
-    case ListWord::AnniversaryIn: anniversaryDays(value, &problem); break;
+    case ListWord::AnniversaryIn:
+        if (anniversaryDays(value, &problem) < 0)
+            textId = "selektion_2620";
+        break;
     }
+    if (id && textId)
+        *id = QString::fromLatin1(textId);
     return problem;
 }
 

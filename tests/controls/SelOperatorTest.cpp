@@ -126,6 +126,7 @@ TEST(OperatorDialog, OkRefusesARangeWithoutTwoValuesAnEmptyListAndABadDayCount)
         if (c.refusal) {
             ASSERT_EQ(boxes.count(), 1) << c.index << " " << c.value;
             EXPECT_TRUE(boxes.last().text.contains(u(c.refusal))) << boxes.last().text.toStdString();
+            EXPECT_TRUE(boxes.last().id.startsWith(u("SELOPERATOR_"))) << boxes.last().id.toStdString();
             EXPECT_TRUE(form->isVisible());
         } else {
             EXPECT_EQ(boxes.count(), 0) << c.index << " " << c.value;
