@@ -141,32 +141,19 @@ TFOperation::TFOperation(QWidget* owner) : QDialog(owner)
     CB_GROSS = new QCheckBox(QStringLiteral("&GROSSBUCHSTABEN verwenden."), this);
     CB_GROSS->setObjectName(QStringLiteral("CB_GROSS"));
     CB_GROSS->hide();
-    ED_Value = new QLineEdit(this);
-    ED_Value->setObjectName(QStringLiteral("ED_Value"));
-    ED_Value->installEventFilter(this);
-    SpeedButton1 = new QToolButton(this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("..."));
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    ED_Value = NewValueEdit(QStringLiteral("ED_Value"));
+    SpeedButton1 = NewButton(QStringLiteral("SpeedButton1"), QStringLiteral("..."));
     connect(SpeedButton1, &QToolButton::clicked, this, &TFOperation::PickValue);
     CB_NICHT = new QCheckBox(TextById(QStringLiteral("Bedingung &umkehren (NICHT)"), QStringLiteral("SelOperator_20")),
                              this);
     CB_NICHT->setObjectName(QStringLiteral("CB_NICHT"));
     LA_Bis = new QLabel(TextById(QStringLiteral("bis"), QStringLiteral("SelOperator_21")), this);
     LA_Bis->setObjectName(QStringLiteral("LA_Bis"));
-    ED_Value2 = new QLineEdit(this);
-    ED_Value2->setObjectName(QStringLiteral("ED_Value2"));
-    ED_Value2->installEventFilter(this);
-    SpeedButton2 = new QToolButton(this);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2->setText(QStringLiteral("..."));
-    SpeedButton2->setFocusPolicy(Qt::NoFocus);
+    ED_Value2 = NewValueEdit(QStringLiteral("ED_Value2"));
+    SpeedButton2 = NewButton(QStringLiteral("SpeedButton2"), QStringLiteral("..."));
     connect(SpeedButton2, &QToolButton::clicked, this, &TFOperation::PickSecondValue);
-    SB_Relativ = new QToolButton(this);
-    SB_Relativ->setObjectName(QStringLiteral("SB_Relativ"));
-    SB_Relativ->setText(TextById(QStringLiteral("heute…"), QStringLiteral("SelOperator_22")));
+    SB_Relativ = NewButton(QStringLiteral("SB_Relativ"), TextById(QStringLiteral("heute…"), QStringLiteral("SelOperator_22")));
     SB_Relativ->setToolTip(TextById(QStringLiteral("Datum relativ zu heute"), QStringLiteral("SelOperator_23")));
-    SB_Relativ->setFocusPolicy(Qt::NoFocus);
     connect(SB_Relativ, &QToolButton::clicked, this, &TFOperation::ShowRelativeWords);
     lastValueEdit_ = ED_Value;
 
@@ -210,6 +197,24 @@ TFOperation::TFOperation(QWidget* owner) : QDialog(owner)
     setTabOrder(BT_OK, BT_Cancel);
     setTabOrder(BT_Cancel, ED_Fieldname);
     SetItemIndex(0);
+}
+
+QLineEdit* TFOperation::NewValueEdit(const QString& name)
+{
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(name);
+    edit->installEventFilter(this);
+    return edit;
+}
+
+// The buttons beside the values leave the focus in the value.
+QToolButton* TFOperation::NewButton(const QString& name, const QString& text)
+{
+    auto* button = new QToolButton(this);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
 }
 
 int TFOperation::ItemIndex() const { return items_->checkedId(); }

@@ -111,6 +111,8 @@ public:
 private:
     bool FilterValueKey(QLineEdit* edit, class QKeyEvent* key);
     void ShowRelativeWords();
+    QLineEdit* NewValueEdit(const QString& name);
+    QToolButton* NewButton(const QString& name, const QString& text);
     // Why OK cannot take the entry, and the text id of that message; empty when it can.
     QString EntryProblem(QString& id) const;
 
