@@ -228,6 +228,13 @@ QString TForm1::PickConditionValue()
         }
         if (list && list->kind == ListWord::AnniversaryIn)
             return {};
+        if (list) {
+            // A range: its first value, then its second; backing out of either keeps both.
+            const QStringList bounds = SplitValueList(current);
+            const QString from = PickDistinctValue(table, column, bounds.value(0), *FIB_Main);
+            const QString to = from.isEmpty() ? QString() : PickDistinctValue(table, column, bounds.value(1), *FIB_Main);
+            return to.isEmpty() ? QString() : JoinValueList({from, to});
+        }
         const QString answer = PickDistinctValue(table, column, current, *FIB_Main);
         return answer.contains(QLatin1Char('=')) ? answer.mid(answer.indexOf(QLatin1Char('=')) + 1) : answer;
     } catch (const Exception& e) {
