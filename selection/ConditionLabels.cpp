@@ -293,6 +293,13 @@ SqlText anniversarySql(const SqlText& f, int days, const SqlText& today)
 // A comparison with a relative date. The day stands for all of its times: = is the
 // day from its midnight to the next, > begins at the next midnight, <= ends there.
 // Other operators have no day form and compare with the day's midnight.
+bool hasDayForm(const QString& word)
+{
+    static const QStringList words = {QStringLiteral("="), QStringLiteral("<>"), QStringLiteral(">"),
+                                      QStringLiteral(">="), QStringLiteral("<"), QStringLiteral("<=")};
+    return words.contains(word);
+}
+
 std::optional<SqlText> relativeComparisonSql(const ParsedCondition& parsed, const SqlText& f, const SqlText& o,
                                              const RelativeDate& relative, const SqlText& today)
 {
@@ -514,7 +521,7 @@ QString ConditionToText(const QString& label, const QString& value, const TField
     switch (textKindOf(fields.TypeLetter(parsed.alias))) {
     case ValueKind::Text: shown = QLatin1Char('"') + v + QLatin1Char('"'); break;
     case ValueKind::Date:
-        if (const auto relative = ParseRelativeDate(v))
+        if (const auto relative = hasDayForm(parsed.word) ? ParseRelativeDate(v) : std::nullopt)
             shown = relative->ReadableText();
         else
             shown = DateToStr(TextToDateTime(v));
