@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
+
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
@@ -59,6 +61,10 @@ public:
     QString FieldName;
     // The field list's type word in upper case; only its first letter counts.
     QString FieldType;
+
+    // Asked on OK with the chosen item and the value: why the value cannot be used
+    // (shown, and the dialog stays open with the value for correcting); empty: it can.
+    std::function<QString(int itemIndex, const QString& value)> CheckValue;
 
     int ItemIndex() const;
     void SetItemIndex(int index);
@@ -110,6 +116,7 @@ public:
 
 private:
     bool FilterValueKey(QLineEdit* edit, class QKeyEvent* key);
+    void AcceptCheckedValue();
     void ShowRelativeWords();
     QLineEdit* NewValueEdit(const QString& name);
     QToolButton* NewButton(const QString& name, const QString& text);
