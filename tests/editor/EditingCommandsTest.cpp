@@ -460,6 +460,53 @@ TEST_F(EditingCommandsTest, RangesAndNegationThroughTheOperatorDialogAndTheTreeM
     EXPECT_TRUE(Snapshot().SameTree(negatedTree));
 }
 
+// The operator dialog checks each value of a list, and a range with both of its values,
+// against the field; a relative date needs no check.
+TEST_F(EditingCommandsTest, TheOperatorDialogChecksEachValueOfAListOrRange)
+{
+    struct Case {
+        const char* field;
+        int index;
+        const char* value;
+        const char* second;
+        const char* refusal; // nullptr: taken
+        const char* label;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"Nr", TFOperation::IndexOneOf, "1;x", "", "\"x\"", nullptr, nullptr},
+        {"Nr", TFOperation::IndexBetween, "1", "y", "\"y\"", nullptr, nullptr},
+        {"Datum", TFOperation::IndexBetween, "heute-7", "31.02.2020", "31.02.2020", nullptr, nullptr},
+        {"Nr", TFOperation::IndexNoneOf, "1; 2", "", nullptr, "ODER Nr keine_von", "1; 2"},
+        {"Datum", TFOperation::IndexNotBetween, "Monatsanfang-1M", "Monatsanfang-1T", nullptr,
+         "ODER Datum nicht_zwischen", "Monatsanfang-1M;Monatsanfang-1T"},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        GoTo(u("Selektion"));
+        ChooseField(u(c.field));
+        bool stayedOpen = false;
+        WhenModalShown<TFOperation>([&](TFOperation& dialog) {
+            dialog.SetItemIndex(c.index);
+            dialog.ED_Value->setText(u(c.value));
+            dialog.ED_Value2->setText(u(c.second));
+            dialog.BT_OK->click();
+            stayedOpen = dialog.isVisible();
+            if (stayedOpen)
+                dialog.BT_Cancel->click();
+        });
+        form->SB_Add->click();
+        EXPECT_EQ(stayedOpen, c.refusal != nullptr) << c.value;
+        if (c.refusal) {
+            ASSERT_EQ(boxes.count(), 1) << c.value;
+            EXPECT_TRUE(boxes.last().text.contains(u(c.refusal))) << boxes.last().text.toStdString();
+        } else {
+            EXPECT_EQ(boxes.count(), 0) << c.value;
+            EXPECT_EQ(Value(u(c.label)), u(c.stored));
+        }
+    }
+}
+
 TEST_F(EditingCommandsTest, UndoRestoresTheNodeTableExactlyAndTheChangeMark)
 {
     const TTreeSnapshot start = Snapshot();
