@@ -12,5 +12,6 @@
 // doubled quotes made single. An empty or blank text gives no value.
 QStringList SplitValueList(const QString& text);
 // The text SplitValueList reads back: a value is quoted (inner quotes doubled) when
-// it holds a ";", begins with a double quote or has blanks at either end.
+// it holds a ";" or a double quote, has blanks at either end, or is the only value
+// and empty.
 QString JoinValueList(const QStringList& values);

@@ -1,7 +1,6 @@
 #include "controls/FelderAuswahl.h"
 
 #include "forms/sGrid.h"
-#include "forms/sGridUi.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/MemTable.h"
 #include "platform/fbclient/Database.h"
@@ -13,6 +12,7 @@
 #include "basis/FlagScope.h"
 #include "basis/TextHelpers.h"
 #include "basis/Names.h"
+#include "basis/CallbackGuard.h"
 
 #include <QApplication>
 #include <QDrag>

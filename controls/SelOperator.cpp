@@ -5,6 +5,7 @@
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
 #include "basis/ValueList.h"
+#include "basis/TextIds.h"
 #include "basis/widgets/ZoomLook.h"
 #include "controls/DialogLook.h"
 #include "controls/FSelGrid.h"
@@ -28,23 +29,23 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-const char* const TFOperation::ItemCaptions[ItemCount] = {
+const char* const TFOperation::ItemCaptions[kItemCount] = {
     "gleich",   "größer",  "größer gleich",  "enthält",       "beginnt mit", "wie",       "leer",
     "ungleich", "kleiner", "kleiner gleich", "enthält nicht", "beginnt nicht mit", "nicht wie", "nicht leer",
 };
 
-const char* const TFOperation::ExtraItemCaptions[ExtraItemCount] = {
+const char* const TFOperation::ExtraItemCaptions[kExtraItemCount] = {
     "zwischen", "nicht zwischen", "eine von", "keine von", "Jahrestag in (Tagen)",
 };
 
 namespace {
 
-constexpr int IndexEmpty = 6;
-constexpr int IndexNotEmpty = 13;
+constexpr int kIndexEmpty = 6;
+constexpr int kIndexNotEmpty = 13;
 
 bool IsPatternIndex(int index) { return index == 4 || index == 5 || index == 11 || index == 12; }
-bool IsRangeIndex(int index) { return index == TFOperation::IndexBetween || index == TFOperation::IndexNotBetween; }
-bool IsListIndex(int index) { return index == TFOperation::IndexOneOf || index == TFOperation::IndexNoneOf; }
+bool IsRangeIndex(int index) { return index == TFOperation::kIndexBetween || index == TFOperation::kIndexNotBetween; }
+bool IsListIndex(int index) { return index == TFOperation::kIndexOneOf || index == TFOperation::kIndexNoneOf; }
 
 } // namespace
 
@@ -123,15 +124,15 @@ TFOperation::TFOperation(QWidget* owner) : QDialog(owner)
     RG_Vergleich->setObjectName(QStringLiteral("RG_Vergleich"));
     items_ = new QButtonGroup(this);
     auto* grid = new QGridLayout(RG_Vergleich);
-    for (int i = 0; i < ItemCount; ++i) {
+    for (int i = 0; i < kItemCount; ++i) {
         auto* item = new QRadioButton(QString::fromUtf8(ItemCaptions[i]), RG_Vergleich);
         item->setObjectName(QStringLiteral("RG_Vergleich_%1").arg(i));
         items_->addButton(item, i);
         grid->addWidget(item, i % 7, i / 7);
     }
     // The ranges and lists below, each beside its negation as in the rows above.
-    for (int k = 0; k < ExtraItemCount; ++k) {
-        const int i = ItemCount + k;
+    for (int k = 0; k < kExtraItemCount; ++k) {
+        const int i = kItemCount + k;
         auto* item = new QRadioButton(QString::fromUtf8(ExtraItemCaptions[k]), RG_Vergleich);
         item->setObjectName(QStringLiteral("RG_Vergleich_%1").arg(i));
         items_->addButton(item, i);
@@ -251,7 +252,7 @@ void TFOperation::SetItemIndex(int index)
 void TFOperation::ApplyVisibility()
 {
     const int index = ItemIndex();
-    ED_Value->setVisible(index != IndexEmpty && index != IndexNotEmpty);
+    ED_Value->setVisible(index != kIndexEmpty && index != kIndexNotEmpty);
     const bool textType = FieldType.isEmpty() || FieldType.startsWith(QLatin1Char('C'), Qt::CaseInsensitive);
     CB_GROSS->setVisible(IsPatternIndex(index) && textType);
     const bool range = IsRangeIndex(index);
@@ -260,7 +261,7 @@ void TFOperation::ApplyVisibility()
     SpeedButton2->setVisible(range);
     const bool dateType = FieldType.startsWith(QLatin1Char('D'), Qt::CaseInsensitive);
     SB_Relativ->setVisible(dateType && !RelativeWords.isEmpty() && ED_Value->isVisibleTo(this)
-                           && index != IndexAnniversary);
+                           && index != kIndexAnniversary);
 }
 
 void TFOperation::ShowRelativeWords()
@@ -288,7 +289,7 @@ QString TFOperation::EntryProblem(QString& id) const
     if (IsListIndex(index) && SplitValueList(ED_Value->text()).isEmpty())
         return problem(QStringLiteral("Die Liste der Werte ist leer."), "SelOperator_25");
     int days = -1;
-    if (index == IndexAnniversary
+    if (index == kIndexAnniversary
         && (!TryTextToInt(ED_Value->text().trimmed(), days) || days < 0 || days > 366))
         return problem(QStringLiteral("Die Zahl der Tage muss zwischen 0 und 366 liegen."), "SelOperator_26");
     return QString();

@@ -80,16 +80,16 @@ public:
     // for a date field; none hides it.
     QStringList RelativeWords;
 
-    static constexpr int ItemCount = 14;
-    static const char* const ItemCaptions[ItemCount];
-    static constexpr int IndexBetween = 14;
-    static constexpr int IndexNotBetween = 15;
-    static constexpr int IndexOneOf = 16;
-    static constexpr int IndexNoneOf = 17;
-    static constexpr int IndexAnniversary = 18;
-    static constexpr int ExtraItemCount = 5;
-    static const char* const ExtraItemCaptions[ExtraItemCount];
-    static constexpr int AllItemCount = ItemCount + ExtraItemCount;
+    static constexpr int kItemCount = 14;
+    static const char* const ItemCaptions[kItemCount];
+    static constexpr int kIndexBetween = 14;
+    static constexpr int kIndexNotBetween = 15;
+    static constexpr int kIndexOneOf = 16;
+    static constexpr int kIndexNoneOf = 17;
+    static constexpr int kIndexAnniversary = 18;
+    static constexpr int kExtraItemCount = 5;
+    static const char* const ExtraItemCaptions[kExtraItemCount];
+    static constexpr int kAllItemCount = kItemCount + kExtraItemCount;
 
     // OK refuses a range without two values, an empty list and a day count outside
     // 0 to 366, saying why.

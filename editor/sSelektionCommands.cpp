@@ -1,22 +1,23 @@
 // TForm1: the editing commands of the tree and their undo. Each command runs through
 // RunTreeCommand, which leaves one step in the current selection's history when the
-// tree or its change mark changed (sUndo.h).
+// tree or its change mark changed (UndoHistory.h).
 
 #include "editor/sSelektion.h"
 
 #include "editor/sDataGrid.h"
-#include "editor/sUndo.h"
+#include "editor/UndoHistory.h"
 
 #include "controls/SelOperator.h"
 #include "selection/ConditionLabels.h"
 #include "selection/ConditionWords.h"
 #include "selection/NodeTable.h"
 
-#include "forms/sGridUi.h"
 
+#include "basis/TextIds.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
 #include "basis/ValueList.h"
+#include "basis/CallbackGuard.h"
 
 #include <QCheckBox>
 #include <QDropEvent>
@@ -29,8 +30,8 @@
 
 namespace {
 
-constexpr int IndexEmpty = 6;
-constexpr int IndexNotEmpty = 13;
+constexpr int kIndexEmpty = 6;
+constexpr int kIndexNotEmpty = 13;
 
 // Keys of GR_1 that belong to the commands: they come before the grid's own handling.
 class TreeKeys : public QObject {
@@ -331,7 +332,7 @@ int listWordIndex(const QString& word)
     const ListWordInfo* words = ListWords(count);
     for (int i = 0; i < count; ++i)
         if (word == QLatin1String(words[i].word))
-            return TFOperation::ItemCount + i;
+            return TFOperation::kItemCount + i;
     return -1;
 }
 
@@ -339,7 +340,7 @@ QString listWordOfIndex(int index)
 {
     int count = 0;
     const ListWordInfo* words = ListWords(count);
-    const int i = index - TFOperation::ItemCount;
+    const int i = index - TFOperation::kItemCount;
     return i >= 0 && i < count ? QString::fromLatin1(words[i].word) : QString();
 }
 
@@ -372,7 +373,7 @@ bool TForm1::EditCondition(const QString& label, const QString& value, QString& 
     dialog.FieldType = model.FieldList.TypeWord(alias);
     dialog.RelativeWords = OfferedRelativeDates();
     dialog.ED_Fieldname->setText(alias);
-    if (index == TFOperation::IndexBetween || index == TFOperation::IndexNotBetween) {
+    if (index == TFOperation::kIndexBetween || index == TFOperation::kIndexNotBetween) {
         const QStringList bounds = SplitValueList(value);
         dialog.ED_Value->setText(bounds.value(0));
         dialog.ED_Value2->setText(bounds.value(1));
@@ -381,13 +382,13 @@ bool TForm1::EditCondition(const QString& label, const QString& value, QString& 
     }
     dialog.Database = FIB_Main.get();
     dialog.CheckValue = [&](int chosen, const QString& typed) {
-        if (chosen == IndexEmpty || chosen == IndexNotEmpty)
+        if (chosen == kIndexEmpty || chosen == kIndexNotEmpty)
             return QString();
         const QString listWord = listWordOfIndex(chosen);
         const QString word =
             listWord.isEmpty() ? model.Words.WordForDialogChoice(chosen, dialog.CB_GROSS->isChecked()) : listWord;
         // A range is checked with both of its values.
-        const bool range = chosen == TFOperation::IndexBetween || chosen == TFOperation::IndexNotBetween;
+        const bool range = chosen == TFOperation::kIndexBetween || chosen == TFOperation::kIndexNotBetween;
         const QString value = range && !dialog.ED_Value2->text().trimmed().isEmpty()
                                   ? JoinValueList({typed.trimmed(), dialog.ED_Value2->text().trimmed()})
                                   : typed;
@@ -402,16 +403,16 @@ bool TForm1::EditCondition(const QString& label, const QString& value, QString& 
         dialog.CB_NICHT->isChecked() ? QLatin1String(NodeNegationWord) + QLatin1Char(' ') : QString();
     QString word = listWordOfIndex(chosen);
     if (!word.isEmpty()) {
-        const bool range = chosen == TFOperation::IndexBetween || chosen == TFOperation::IndexNotBetween;
+        const bool range = chosen == TFOperation::kIndexBetween || chosen == TFOperation::kIndexNotBetween;
         newValue = range ? JoinValueList({dialog.ED_Value->text().trimmed(), dialog.ED_Value2->text().trimmed()})
                          : dialog.ED_Value->text().trimmed();
         newLabel = prefix + negation + QuoteAlias(alias) + QLatin1Char(' ') + word;
         return true;
     }
     word = model.Words.WordForDialogChoice(chosen, dialog.CB_GROSS->isChecked());
-    newValue = chosen == IndexEmpty || chosen == IndexNotEmpty ? QString() : dialog.ED_Value->text();
-    const QString emptyWord = model.Words.WordForDialogChoice(IndexEmpty, false);
-    const QString notEmptyWord = model.Words.WordForDialogChoice(IndexNotEmpty, false);
+    newValue = chosen == kIndexEmpty || chosen == kIndexNotEmpty ? QString() : dialog.ED_Value->text();
+    const QString emptyWord = model.Words.WordForDialogChoice(kIndexEmpty, false);
+    const QString notEmptyWord = model.Words.WordForDialogChoice(kIndexNotEmpty, false);
     if (newValue.isEmpty() && word != emptyWord && word != notEmptyWord)
         word = emptyWord;
     newLabel = prefix + negation + QuoteAlias(alias) + QLatin1Char(' ') + word;

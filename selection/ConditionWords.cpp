@@ -1,5 +1,6 @@
 #include "selection/ConditionWords.h"
 
+#include "basis/TextIds.h"
 #include "basis/MsgBox.h"
 
 #include <QRegularExpression>

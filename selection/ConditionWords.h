@@ -53,7 +53,7 @@ bool IsReservedConditionWord(const QString& alias);
 QString ReservedAliasProblem(const QString& alias);
 
 // The highest day count of "jahrestag_in".
-inline constexpr int MaxAnniversaryDays = 366;
+inline constexpr int kMaxAnniversaryDays = 366;
 
 // A date relative to today: an anchor day, optionally moved by a number of days,
 // weeks, months or years. Written "heute", "heute-30", "Monatsanfang-1M",

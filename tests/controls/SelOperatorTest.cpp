@@ -59,7 +59,7 @@ TEST(OperatorDialog, ItemsInTwoColumnsWithTheNegationsOnTheRight)
                                u("beginnt mit"), u("wie"), u("leer"), u("ungleich"), u("kleiner"),
                                u("kleiner gleich"), u("enthält nicht"), u("beginnt nicht mit"), u("nicht wie"),
                                u("nicht leer")};
-    for (int i = 0; i < TFOperation::ItemCount; ++i) {
+    for (int i = 0; i < TFOperation::kItemCount; ++i) {
         auto* item = form.findChild<QRadioButton*>(QStringLiteral("RG_Vergleich_%1").arg(i));
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->text(), captions[i]);
@@ -76,8 +76,8 @@ TEST(OperatorDialog, RangesListsAndDayCountsComeAfterTheFourteen)
     const QStringList captions{u("zwischen"), u("nicht zwischen"), u("eine von"), u("keine von"),
                                u("Jahrestag in (Tagen)")};
     QRadioButton* last = nullptr;
-    for (int k = 0; k < TFOperation::ExtraItemCount; ++k) {
-        auto* item = form->findChild<QRadioButton*>(QStringLiteral("RG_Vergleich_%1").arg(TFOperation::ItemCount + k));
+    for (int k = 0; k < TFOperation::kExtraItemCount; ++k) {
+        auto* item = form->findChild<QRadioButton*>(QStringLiteral("RG_Vergleich_%1").arg(TFOperation::kItemCount + k));
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->text(), captions[k]);
         auto* leer = form->findChild<QRadioButton*>(QStringLiteral("RG_Vergleich_6"));
@@ -87,9 +87,9 @@ TEST(OperatorDialog, RangesListsAndDayCountsComeAfterTheFourteen)
         }
         last = item;
     }
-    for (int index = 0; index < TFOperation::AllItemCount; ++index) {
+    for (int index = 0; index < TFOperation::kAllItemCount; ++index) {
         form->SetItemIndex(index);
-        const bool range = index == TFOperation::IndexBetween || index == TFOperation::IndexNotBetween;
+        const bool range = index == TFOperation::kIndexBetween || index == TFOperation::kIndexNotBetween;
         EXPECT_EQ(form->ED_Value2->isVisible(), range) << index;
         EXPECT_EQ(form->SpeedButton2->isVisible(), range) << index;
         EXPECT_FALSE(form->SB_Relativ->isVisible()) << "no relative words given";
@@ -137,7 +137,7 @@ TEST(OperatorDialog, OkRefusesARangeWithoutTwoValuesAnEmptyListAndABadDayCount)
 
 TEST(OperatorDialog, AListOfNumbersTakesTheSeparator)
 {
-    auto form = Dialog(TFOperation::IndexOneOf, u("INTEGER"));
+    auto form = Dialog(TFOperation::kIndexOneOf, u("INTEGER"));
     form->ED_Value->setFocus();
     QTest::keyClicks(form->ED_Value, u("1;2x"));
     EXPECT_EQ(form->ED_Value->text(), u("1;2"));

@@ -7,7 +7,7 @@
 
 #include "controls/SelOperator.h"
 #include "editor/sDataGrid.h"
-#include "editor/sUndo.h"
+#include "editor/UndoHistory.h"
 #include "forms/SDATE.h"
 #include "forms/sGridEditor.h"
 #include "selection/ConditionLabels.h"
@@ -413,7 +413,7 @@ TEST_F(EditingCommandsTest, RangesAndNegationThroughTheOperatorDialogAndTheTreeM
 {
     GoTo(u("Ort ="));
     WhenModalShown<TFOperation>([](TFOperation& dialog) {
-        dialog.SetItemIndex(TFOperation::IndexBetween);
+        dialog.SetItemIndex(TFOperation::kIndexBetween);
         EXPECT_TRUE(dialog.ED_Value2->isVisible());
         dialog.ED_Value->setText(u("A"));
         dialog.ED_Value2->setText(u("M;N"));
@@ -436,7 +436,7 @@ TEST_F(EditingCommandsTest, RangesAndNegationThroughTheOperatorDialogAndTheTreeM
         dialog.BT_Cancel->click();
     });
     form->ChangeNodeClick();
-    EXPECT_EQ(seenIndex, TFOperation::IndexBetween);
+    EXPECT_EQ(seenIndex, TFOperation::kIndexBetween);
     EXPECT_EQ(first, u("A"));
     EXPECT_EQ(second, u("M;N"));
     EXPECT_TRUE(negated);
@@ -474,11 +474,11 @@ TEST_F(EditingCommandsTest, TheOperatorDialogChecksEachValueOfAListOrRange)
         const char* stored;
     };
     const Case cases[] = {
-        {"Nr", TFOperation::IndexOneOf, "1;x", "", "\"x\"", nullptr, nullptr},
-        {"Nr", TFOperation::IndexBetween, "1", "y", "\"y\"", nullptr, nullptr},
-        {"Datum", TFOperation::IndexBetween, "heute-7", "31.02.2020", "31.02.2020", nullptr, nullptr},
-        {"Nr", TFOperation::IndexNoneOf, "1; 2", "", nullptr, "ODER Nr keine_von", "1; 2"},
-        {"Datum", TFOperation::IndexNotBetween, "Monatsanfang-1M", "Monatsanfang-1T", nullptr,
+        {"Nr", TFOperation::kIndexOneOf, "1;x", "", "\"x\"", nullptr, nullptr},
+        {"Nr", TFOperation::kIndexBetween, "1", "y", "\"y\"", nullptr, nullptr},
+        {"Datum", TFOperation::kIndexBetween, "heute-7", "31.02.2020", "31.02.2020", nullptr, nullptr},
+        {"Nr", TFOperation::kIndexNoneOf, "1; 2", "", nullptr, "ODER Nr keine_von", "1; 2"},
+        {"Datum", TFOperation::kIndexNotBetween, "Monatsanfang-1M", "Monatsanfang-1T", nullptr,
          "ODER Datum nicht_zwischen", "Monatsanfang-1M;Monatsanfang-1T"},
     };
     for (const Case& c : cases) {
