@@ -10,9 +10,12 @@
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/support/ScriptedMsgBox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -102,6 +105,33 @@ TEST(OperatorDialog, RangesListsAndDayCountsComeAfterTheFourteen)
         form->SetItemIndex(index);
         EXPECT_EQ(form->SB_Relativ->isVisible(), shown) << index << " " << type;
     }
+}
+
+// The relative dates beside a date value go into the value field the user was in.
+TEST(OperatorDialog, ARelativeDateFromTheMenuGoesIntoTheValueLastInUse)
+{
+    auto form = Dialog(TFOperation::kIndexBetween, u("DATE"));
+    form->RelativeWords = {u("heute"), u("Monatsanfang-1M")};
+    form->ApplyVisibility();
+    ASSERT_TRUE(form->SB_Relativ->isVisible());
+    const auto choose = [&](QLineEdit* edit, const QString& word) {
+        edit->setFocus();
+        QApplication::processEvents();
+        QTimer::singleShot(50, [word] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions())
+                if (action->text() == word)
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            if (menu->isVisible())
+                menu->close();
+        });
+        form->SB_Relativ->click();
+    };
+    choose(form->ED_Value, u("Monatsanfang-1M"));
+    choose(form->ED_Value2, u("heute"));
+    EXPECT_EQ(form->ED_Value->text(), u("Monatsanfang-1M"));
+    EXPECT_EQ(form->ED_Value2->text(), u("heute"));
 }
 
 TEST(OperatorDialog, OkRefusesARangeWithoutTwoValuesAnEmptyListAndABadDayCount)
