@@ -51,6 +51,10 @@ INSTANTIATE_TEST_SUITE_P(Refusals, ServerCheckTest,
                                            RefusedCase{"Tab =", "x", "Tab=KUNDENALT.ORT Char", "Unbekannte Tabelle"},
                                            RefusedCase{"Tag =", "kein Datum", "Tag=KUNDEN.GEBURTSTAG Date",
                                                        "lässt sich nicht"},
+                                           RefusedCase{"Tag zwischen", "heute-3;kein Datum", "Tag=KUNDEN.GEBURTSTAG Date",
+                                                       "lässt sich nicht"},
+                                           RefusedCase{"NICHT Zahl eine_von", "1;x", "Zahl=KUNDEN.KDNR Integer",
+                                                       "passt nicht zum Feld Zahl"},
                                            RefusedCase{"Gross =", "99999999999999999999", "Gross=KUNDEN.KDNR Integer",
                                                        "Der Wert \"99999999999999999999\" passt nicht zum Feld Gross: "
                                                        "Der Zahlenwert liegt außerhalb des Bereichs"}));
