@@ -4,6 +4,8 @@
 
 #include <ibase.h>
 
+#include <cstring>
+
 namespace fb::detail {
 
 Firebird::IMaster* Master()
@@ -55,7 +57,7 @@ EDatabaseError ToDatabaseError(const Firebird::FbException& e, FbText doing, con
     const long serverCode = errors[0] == isc_arg_gds ? static_cast<long>(errors[1]) : 0;
     // A connection that cannot be made is a failure to connect; one that was there and
     // is gone says so, whatever was being done on it.
-    if (doing.id != texts::Connecting.id && saysConnectionLost(errors))
+    if (std::strcmp(doing.id, texts::Connecting.id) != 0 && saysConnectionLost(errors))
         return EDatabaseError(TextOf(texts::ConnectionLost), QString::fromLatin1(texts::ConnectionLost.id),
                               serverMessage, sqlCode, serverCode);
     return EDatabaseError(TextOf(doing, {arg}), QString::fromLatin1(doing.id), serverMessage, sqlCode, serverCode);
