@@ -6,6 +6,7 @@
 #include "platform/fbclient/FbMessage.h"
 
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace fb {
@@ -186,6 +187,35 @@ const QString& Statement::SQL() const { return d->sql; }
 void Statement::SetTrimChars(bool trim) { d->trimChars = trim; }
 bool Statement::TrimChars() const { return d->trimChars; }
 
+qint64 ExecuteCount(Database& database, Transaction& transaction, const QString& sql)
+{
+    Firebird::IAttachment* attachment = RequireAttachment(&database);
+    Firebird::ITransaction* handle = RequireActive(&transaction);
+    if (sql.trimmed().isEmpty())
+        throw OwnError(texts::EmptyStatement);
+    const DatabaseData& db = Access::Of(database);
+    return Guarded(texts::Executing, [&] {
+        StatusScope status;
+        HandleGuard<Firebird::IMetadataBuilder> builder(Master()->getMetadataBuilder(&status, 1));
+        builder->setType(&status, 0, SQL_INT64 + 1);
+        builder->setLength(&status, 0, sizeof(qint64));
+        builder->setScale(&status, 0, 0);
+        HandleGuard<Firebird::IMessageMetadata> output(builder->getMetadata(&status));
+        std::vector<unsigned char> row(output->getMessageLength(&status));
+        const unsigned valueAt = output->getOffset(&status, 0);
+        const unsigned nullAt = output->getNullOffset(&status, 0);
+        *reinterpret_cast<short*>(row.data() + nullAt) = -1;
+        const QByteArray text = db.codec.Encode(sql);
+        attachment->execute(&status, handle, static_cast<unsigned>(text.size()), text.constData(),
+                            static_cast<unsigned>(db.sqlDialect), nullptr, nullptr, output.get(), row.data());
+        if (*reinterpret_cast<short*>(row.data() + nullAt) != 0)
+            return qint64(0);
+        qint64 value = 0;
+        std::memcpy(&value, row.data() + valueAt, sizeof value);
+        return value;
+    });
+}
+
 // ---- preparing ----
 
 void Statement::Prepare()
@@ -203,7 +233,10 @@ void Statement::Prepare()
             const QByteArray text = db.codec.Encode(d->parsed.positionalSql);
             d->statement = attachment->prepare(&status, transaction, static_cast<unsigned>(text.size()),
                                                text.constData(), static_cast<unsigned>(db.sqlDialect),
-                                               Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+                                               // The plan comes with the statement: asked
+                                               // for later, it costs a round trip of its own.
+                                               Firebird::IStatement::PREPARE_PREFETCH_METADATA
+                                                   | Firebird::IStatement::PREPARE_PREFETCH_LEGACY_PLAN);
             d->inputMeta = d->statement->getInputMetadata(&status);
             d->outputMeta = d->statement->getOutputMetadata(&status);
             d->flags = d->statement->getFlags(&status);

@@ -67,6 +67,12 @@ struct ColumnInfo {
     bool nullable = true;
 };
 
+// Runs a SELECT whose first row's first column is a number and returns that number
+// (0 without a row), in one request to the server: the statement is prepared,
+// executed and its row read in the same call, the value converted to a 64-bit
+// integer by the server. For counts; a statement with parameters cannot run so.
+qint64 ExecuteCount(Database& database, Transaction& transaction, const QString& sql);
+
 class Statement {
 public:
     explicit Statement(Database* database = nullptr, Transaction* transaction = nullptr);

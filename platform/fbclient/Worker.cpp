@@ -76,7 +76,8 @@ struct Cursor {
     bool asText = false;
     int held = 0;
     bool firstSent = false;
-    std::unique_ptr<Transaction> transaction;
+    std::unique_ptr<Transaction> ownTransaction; // for a preset other than the connection's
+    Transaction* transaction = nullptr;
     std::unique_ptr<Statement> statement;
     WorkerRows batch;
     QElapsedTimer sinceSent;
@@ -196,6 +197,8 @@ public:
     Database& Db() override { return core_.db; }
     Transaction& Read() override
     {
+        if (pending_.options.preset == TransactionPreset::ReadOnlyCommitted)
+            return core_.db.ReadTransaction();
         if (!transaction_) {
             transaction_ = std::make_unique<Transaction>(&core_.db, pending_.options.preset);
             transaction_->StartTransaction();
@@ -412,9 +415,14 @@ void Worker::Core::Execute(Pending& pending)
             cursor.run = run;
             cursor.lane = lane;
             cursor.asText = pending.asText;
-            cursor.transaction = std::make_unique<Transaction>(&db, pending.options.preset);
-            cursor.transaction->StartTransaction();
-            cursor.statement = std::make_unique<Statement>(&db, cursor.transaction.get());
+            if (pending.options.preset == TransactionPreset::ReadOnlyCommitted) {
+                cursor.transaction = &db.ReadTransaction();
+            } else {
+                cursor.ownTransaction = std::make_unique<Transaction>(&db, pending.options.preset);
+                cursor.ownTransaction->StartTransaction();
+                cursor.transaction = cursor.ownTransaction.get();
+            }
+            cursor.statement = std::make_unique<Statement>(&db, cursor.transaction);
             Statement& statement = *cursor.statement;
             statement.SetSQL(pending.sql);
             statement.Prepare();
@@ -429,19 +437,18 @@ void Worker::Core::Execute(Pending& pending)
         RunContext context(*this, pending);
         if (pending.kind == RunKind::Job) {
             pending.job(context);
+        } else if (pending.kind == RunKind::Count) {
+            // One request: no prepare of its own, so the text is checked for a SELECT.
+            if (SqlStatementKind(pending.sql) != StatementKind::Select)
+                throw OwnError(texts::NotASelect);
+            context.Count(ExecuteCount(db, context.Read(), pending.sql));
         } else {
             Statement statement(&db, &context.Read());
             statement.SetSQL(pending.sql);
             statement.Prepare();
             if (statement.Kind() != StatementKind::Select || statement.ColumnCount() == 0)
                 throw OwnError(texts::NotASelect);
-            if (pending.kind == RunKind::Check) {
-                Post(run, lane, [run, plan = statement.Plan()](Worker& w) { emit w.Prepared(run, plan); });
-            } else {
-                statement.ExecQuery();
-                context.Count(statement.Next() ? statement.AsInteger(0) : 0);
-                statement.Close();
-            }
+            Post(run, lane, [run, plan = statement.Plan()](Worker& w) { emit w.Prepared(run, plan); });
         }
         context.End();
         if (!context.Stopped())
@@ -505,7 +512,8 @@ void Worker::Core::FetchRows(Cursor cursor)
     }
     SendBatch(cursor, true);
     cursor.statement->Close();
-    cursor.transaction->Rollback();
+    if (cursor.ownTransaction)
+        cursor.ownTransaction->Rollback();
     {
         const std::lock_guard<std::mutex> lock(mutex);
         demand.erase(run);
@@ -550,17 +558,24 @@ Worker::Worker(const Database& credentialsOf, QObject* parent)
     }).detach();
 }
 
-Worker::~Worker()
+void Worker::End()
 {
     {
         const std::lock_guard<std::mutex> lock(registryMutex());
         std::erase_if(registry(), [this](const Registered& r) { return r.worker == this; });
     }
-    std::unique_lock<std::mutex> lock(core_->mutex);
+    const std::lock_guard<std::mutex> lock(core_->mutex);
     core_->owner = nullptr;
     core_->ending = true;
     core_->queue.clear();
+    core_->CancelRunningLocked();
     core_->wake.notify_all();
+}
+
+Worker::~Worker()
+{
+    End();
+    std::unique_lock<std::mutex> lock(core_->mutex);
     // The server drops a cancel that comes between two calls: sent again until the
     // statement has ended, or the wait is over.
     const auto deadline = std::chrono::steady_clock::now() + kEndWait;

@@ -108,6 +108,11 @@ public:
     explicit Worker(const Database& credentialsOf, QObject* parent = nullptr);
     ~Worker() override;
 
+    // Stops every run and lets the thread detach, without waiting for it: a caller
+    // that closes its own connection too does so meanwhile, and the destructor then
+    // waits only for what is left. No signal comes after it.
+    void End();
+
     // The worker made for `connection` that is still alive; nullptr when none.
     static Worker* For(const Database& connection);
     // That worker, or else a new one for `connection` made into `own`.
