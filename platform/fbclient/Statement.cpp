@@ -187,33 +187,40 @@ const QString& Statement::SQL() const { return d->sql; }
 void Statement::SetTrimChars(bool trim) { d->trimChars = trim; }
 bool Statement::TrimChars() const { return d->trimChars; }
 
-qint64 ExecuteCount(Database& database, Transaction& transaction, const QString& sql)
+std::vector<qint64> ExecuteCounts(Database& database, Transaction& transaction, const QString& sql, int columns)
 {
     Firebird::IAttachment* attachment = RequireAttachment(&database);
     Firebird::ITransaction* handle = RequireActive(&transaction);
     if (sql.trimmed().isEmpty())
         throw OwnError(texts::EmptyStatement);
     const DatabaseData& db = Access::Of(database);
+    const unsigned count = static_cast<unsigned>(std::max(1, columns));
     return Guarded(texts::Executing, [&] {
         StatusScope status;
-        HandleGuard<Firebird::IMetadataBuilder> builder(Master()->getMetadataBuilder(&status, 1));
-        builder->setType(&status, 0, SQL_INT64 + 1);
-        builder->setLength(&status, 0, sizeof(qint64));
-        builder->setScale(&status, 0, 0);
+        HandleGuard<Firebird::IMetadataBuilder> builder(Master()->getMetadataBuilder(&status, count));
+        for (unsigned c = 0; c < count; ++c) {
+            builder->setType(&status, c, SQL_INT64 + 1);
+            builder->setLength(&status, c, sizeof(qint64));
+            builder->setScale(&status, c, 0);
+        }
         HandleGuard<Firebird::IMessageMetadata> output(builder->getMetadata(&status));
         std::vector<unsigned char> row(output->getMessageLength(&status));
-        const unsigned valueAt = output->getOffset(&status, 0);
-        const unsigned nullAt = output->getNullOffset(&status, 0);
-        *reinterpret_cast<short*>(row.data() + nullAt) = -1;
+        for (unsigned c = 0; c < count; ++c)
+            *reinterpret_cast<short*>(row.data() + output->getNullOffset(&status, c)) = -1;
         const QByteArray text = db.codec.Encode(sql);
         attachment->execute(&status, handle, static_cast<unsigned>(text.size()), text.constData(),
                             static_cast<unsigned>(db.sqlDialect), nullptr, nullptr, output.get(), row.data());
-        if (*reinterpret_cast<short*>(row.data() + nullAt) != 0)
-            return qint64(0);
-        qint64 value = 0;
-        std::memcpy(&value, row.data() + valueAt, sizeof value);
-        return value;
+        std::vector<qint64> values(count, 0);
+        for (unsigned c = 0; c < count; ++c)
+            if (*reinterpret_cast<short*>(row.data() + output->getNullOffset(&status, c)) == 0)
+                std::memcpy(&values[c], row.data() + output->getOffset(&status, c), sizeof(qint64));
+        return values;
     });
+}
+
+qint64 ExecuteCount(Database& database, Transaction& transaction, const QString& sql)
+{
+    return ExecuteCounts(database, transaction, sql, 1).front();
 }
 
 // ---- preparing ----

@@ -93,6 +93,7 @@ struct Worker::Pending {
     Worker::Job job;
     RunOptions options;
     bool asText = false;
+    int columns = 1; // of a count
 };
 
 struct Worker::Core {
@@ -221,8 +222,12 @@ public:
     }
     void Count(qint64 count) override
     {
+        Counted({count});
+    }
+    void Counted(Counts values)
+    {
         const int run = pending_.run;
-        core_.Post(run, pending_.lane, [run, count](Worker& w) { emit w.Counted(run, count); });
+        core_.Post(run, pending_.lane, [run, values = std::move(values)](Worker& w) { emit w.Counted(run, values); });
     }
     void Flush()
     {
@@ -441,7 +446,7 @@ void Worker::Core::Execute(Pending& pending)
             // One request: no prepare of its own, so the text is checked for a SELECT.
             if (SqlStatementKind(pending.sql) != StatementKind::Select)
                 throw OwnError(texts::NotASelect);
-            context.Count(ExecuteCount(db, context.Read(), pending.sql));
+            context.Counted(ExecuteCounts(db, context.Read(), pending.sql, pending.columns));
         } else {
             Statement statement(&db, &context.Read());
             statement.SetSQL(pending.sql);
@@ -528,6 +533,7 @@ Worker::Worker(const Database& credentialsOf, QObject* parent)
 {
     qRegisterMetaType<RunEnd>();
     qRegisterMetaType<WorkerRows>();
+    qRegisterMetaType<Counts>();
     qRegisterMetaType<std::vector<ColumnInfo>>();
     core_->db.CopyConnectionValues(credentialsOf);
     core_->owner = this;
@@ -656,9 +662,10 @@ int Worker::Rows(int lane, const QString& sql, RowOptions options)
     return submitPending(std::move(pending), std::max(0, options.demand));
 }
 
-int Worker::Count(int lane, const SqlText& sql, RunOptions options)
+int Worker::Count(int lane, const SqlText& sql, RunOptions options, int columns)
 {
     Pending pending;
+    pending.columns = std::max(1, columns);
     pending.lane = lane;
     pending.kind = RunKind::Count;
     pending.sql = sql.str();
