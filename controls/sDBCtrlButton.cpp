@@ -4,14 +4,16 @@
 #include "controls/sDBCtrl.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/DateTime.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
+#include "basis/CallbackGuard.h"
 #include "forms/SDATE.h"
 #include "forms/sNavBar.h"
 #include "forms/sPictures.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
-#include "forms/sGridUi.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -23,7 +25,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -182,9 +183,13 @@ void TsCustomEdit::runDateDialog()
     if (Field())
         link_->EditField();
     setText(FormatByCode(formatText_.isEmpty() ? QStringLiteral("D10") : formatText_.left(1) + QStringLiteral("10"),
-                         QVariant::fromValue(TDateTime(std::floor(dialog.SelectedDate))), true));
+                         QVariant(ToQDate(dialog.SelectedDate)), true));
     setModified(true);
     link_->SetModified(true);
+    // The dialog took the focus before the date was there, and the focus coming back
+    // shows the field again: the date goes into the field now, as leaving would put it.
+    if (Field() && link_->IsEditing())
+        link_->UpdateRecord();
 }
 
 // ---- item list ----------------------------------------------------------------------------
@@ -274,7 +279,7 @@ void TsCustomEdit::DropDown()
     list->setFont(font());
     list->setPalette(palette());
     list->addItems(items_);
-    int rowHeight = std::max(TsPopup::ItemHeight, QFontMetrics(font()).height());
+    int rowHeight = std::max(TsPopup::kItemHeight, QFontMetrics(font()).height());
     const int rows = std::min<int>(static_cast<int>(items_.size()), 10);
     int longest = 0;
     for (const QString& item : items_)

@@ -22,15 +22,15 @@ using namespace table_detail;
 
 namespace {
 
-const QString CondSatzarten = QStringLiteral("SATZARTEN");
-const QString CondNext = QStringLiteral("NEXTRECORD");
-const QString CondPrior = QStringLiteral("PRIORRECORD");
-const QString CondLocate = QStringLiteral("LOCATERECORD");
-const QString CondSkip = QStringLiteral("SKIP");
-const QString CondLocateEq = QStringLiteral("LOCATEEQ");
-const QString CondMatchcode = QStringLiteral("MATCHCODE");
-const QString CondVip = QStringLiteral("VIP");
-const QString CondFilter = QStringLiteral("FILTER");
+const QString kCondSatzarten = QStringLiteral("SATZARTEN");
+const QString kCondNext = QStringLiteral("NEXTRECORD");
+const QString kCondPrior = QStringLiteral("PRIORRECORD");
+const QString kCondLocate = QStringLiteral("LOCATERECORD");
+const QString kCondSkip = QStringLiteral("SKIP");
+const QString kCondLocateEq = QStringLiteral("LOCATEEQ");
+const QString kCondMatchcode = QStringLiteral("MATCHCODE");
+const QString kCondVip = QStringLiteral("VIP");
+const QString kCondFilter = QStringLiteral("FILTER");
 
 // "(" part 0 ") " followed by " or (" part i ") " for every further part.
 QString JoinAlternatives(const QStringList& parts)
@@ -92,9 +92,10 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
                 }
                 field = Fields(number - 1);
             }
-            nav_.keys.push_back({field->FieldName(), descending, field->Index()});
+            nav_.keys.push_back({field->FieldName(), descending, field->Index(), false, {}, {}});
         }
         AddTiebreakKeys();
+        SetKeyReferences();
     }
 
     // One alternative per key position: that key beyond the anchor, every key before
@@ -104,12 +105,9 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
     const int count = static_cast<int>(nav_.keys.size());
     const auto requested = static_cast<int>(
         std::count_if(nav_.keys.begin(), nav_.keys.end(), [](const NavKey& key) { return !key.tiebreak; }));
-    QStringList columns;
-    for (const NavKey& key : nav_.keys)
-        columns.append(KeyExpression(key.name));
     for (int i = 0; i < count; ++i) {
         const QString& f = nav_.keys[static_cast<size_t>(i)].name;
-        const QString& c = columns[i];
+        const QString& c = nav_.keys[static_cast<size_t>(i)].column;
         const bool descending = nav_.keys[static_cast<size_t>(i)].descending;
         const bool inclusive = i == count - 1;
         const bool locateInclusive = i == requested - 1;
@@ -123,7 +121,7 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
         QString skipPart = c + atOrAfter + QStringLiteral(":P$O$") + f;
         for (int j = i - 1; j >= 0; --j) {
             const QString& g = nav_.keys[static_cast<size_t>(j)].name;
-            const QString& d = columns[j];
+            const QString& d = nav_.keys[static_cast<size_t>(j)].column;
             const QString anchorEqual = QStringLiteral(" and ") + d + QStringLiteral(" =  :P$O$") + g;
             nextPart += anchorEqual;
             priorPart += anchorEqual;
@@ -138,9 +136,9 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
     }
 
     QStringList equalities;
-    for (int i = 0; i < count; ++i)
-        if (!nav_.keys[static_cast<size_t>(i)].tiebreak)
-            equalities.append(LocateEquality(columns[i], nav_.keys[static_cast<size_t>(i)].name, options));
+    for (const NavKey& key : nav_.keys)
+        if (!key.tiebreak)
+            equalities.append(LocateEquality(key.column, key.name, options));
     // Satzarten names come from forms: each must be a plain field name.
     QStringList kinds;
     for (const TsParam& param : satzarten_)
@@ -153,15 +151,15 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
         if (!text.isEmpty())
             conditions.Add(name, text, enabled);
     };
-    add(CondSatzarten, kinds.join(QStringLiteral(" and ")), true);
-    add(CondNext, JoinAlternatives(next), false);
-    add(CondPrior, JoinAlternatives(prior), false);
-    add(CondLocate, JoinAlternatives(locate), false);
-    add(CondSkip, JoinAlternatives(skip), false);
-    add(CondLocateEq, equalities.join(QStringLiteral(" and ")), false);
-    add(CondMatchcode, matchFilter_, true);
-    add(CondVip, vipFilter_, true);
-    add(CondFilter, Filter(), Filtered());
+    add(kCondSatzarten, kinds.join(QStringLiteral(" and ")), true);
+    add(kCondNext, JoinAlternatives(next), false);
+    add(kCondPrior, JoinAlternatives(prior), false);
+    add(kCondLocate, JoinAlternatives(locate), false);
+    add(kCondSkip, JoinAlternatives(skip), false);
+    add(kCondLocateEq, equalities.join(QStringLiteral(" and ")), false);
+    add(kCondMatchcode, matchFilter_, true);
+    add(kCondVip, vipFilter_, true);
+    add(kCondFilter, Filter(), Filtered());
 }
 
 // Rows equal in the requested keys come in an order the server chooses, and may
@@ -184,28 +182,33 @@ void TsCustomTable::AddTiebreakKeys()
         const bool present = std::any_of(nav_.keys.begin(), nav_.keys.end(),
                                          [&](const NavKey& key) { return key.fieldIndex == field->Index(); });
         if (!present)
-            nav_.keys.push_back({field->FieldName(), false, field->Index(), true});
+            nav_.keys.push_back({field->FieldName(), false, field->Index(), true, {}, {}});
     }
 }
 
 // The server knows a select-list alias in ORDER BY but not in a condition: there a
 // key selected under an alias ("RDB$DB_KEY DB_KEY") is named by its expression. The
-// record key selected without an alias is RDB$DB_KEY all the same.
-QString TsCustomTable::KeyExpression(const QString& fieldName) const
+// record key selected without an alias is a field DB_KEY that the server knows only
+// as RDB$DB_KEY, in both places.
+void TsCustomTable::SetKeyReferences()
 {
-    const QString expression = fb::SqlSelectExpression(selectText_, fieldName);
-    if (!expression.isEmpty())
-        return expression;
-    if (SameName(fieldName, QLatin1String("DB_KEY")))
-        return QStringLiteral("RDB$DB_KEY");
-    return fieldName;
+    for (NavKey& key : nav_.keys) {
+        const QString expression = fb::SqlSelectExpression(selectText_, key.name);
+        if (!expression.isEmpty()) {
+            key.column = expression;
+            key.orderColumn = key.name;
+        } else {
+            key.column = SameName(key.name, QLatin1String("DB_KEY")) ? QStringLiteral("RDB$DB_KEY") : key.name;
+            key.orderColumn = key.column;
+        }
+    }
 }
 
 QString TsCustomTable::BuildOrderBy(bool reversed) const
 {
     QStringList items;
     for (const NavKey& key : nav_.keys)
-        items.append(key.descending != reversed ? key.name + QStringLiteral(" desc") : key.name);
+        items.append(key.descending != reversed ? key.orderColumn + QStringLiteral(" desc") : key.orderColumn);
     return items.join(QStringLiteral(", "));
 }
 
@@ -233,9 +236,9 @@ bool TsCustomTable::FetchWindow(fb::Statement& query, bool forward, int mode, bo
     CloseQuery(query);
     query.CancelConditions();
     fb::SqlConditions& conditions = query.Conditions();
-    for (const QString& name : {CondLocate, CondNext, CondLocateEq, CondPrior, CondSkip})
+    for (const QString& name : {kCondLocate, kCondNext, kCondLocateEq, kCondPrior, kCondSkip})
         Disable(conditions, name);
-    if (fb::SqlCondition* filter = conditions.Find(CondFilter))
+    if (fb::SqlCondition* filter = conditions.Find(kCondFilter))
         filter->enabled = Filtered();
 
     int anchor = 0;
@@ -244,9 +247,9 @@ bool TsCustomTable::FetchWindow(fb::Statement& query, bool forward, int mode, bo
     if (mode == fmPlain && relative && nav_.keys.empty())
         return false;
     if (mode == fmLocate)
-        conditions.ByName(CondLocate).enabled = true;
+        conditions.ByName(kCondLocate).enabled = true;
     else if (mode == fmLocateEqual)
-        conditions.ByName(CondLocateEq).enabled = true;
+        conditions.ByName(kCondLocateEq).enabled = true;
     else if (mode == fmPlain && relative) {
         // A located row is followed by the rest of its equals: the forward read
         // starts at the row itself and skips it. Reading backward leaves that
@@ -257,9 +260,9 @@ bool TsCustomTable::FetchWindow(fb::Statement& query, bool forward, int mode, bo
         }
         anchor = forward ? std::max(0, StoredRowCount() - 1) : 0;
         if (forward)
-            conditions.ByName(skipCount > 0 ? CondSkip : CondNext).enabled = true;
+            conditions.ByName(skipCount > 0 ? kCondSkip : kCondNext).enabled = true;
         else
-            conditions.ByName(CondPrior).enabled = true;
+            conditions.ByName(kCondPrior).enabled = true;
     }
 
     query.SetSQL(FetchStatementText(query, skipCount, reversed));

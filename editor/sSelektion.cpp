@@ -3,7 +3,7 @@
 // rules in sSelektionRules.cpp and the skin in sSelektionSkin.cpp.
 
 #include "editor/sSelektion.h"
-#include "editor/sUndo.h"
+#include "editor/UndoHistory.h"
 #include "editor/sSelektionLive.h"
 #include "platform/fbclient/Worker.h"
 
@@ -11,10 +11,10 @@
 #include "editor/sDataGrid.h"
 
 #include "forms/sGrid.h"
-#include "forms/sGridUi.h"
 #include "forms/sNavBar.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/fbclient/Database.h"
+#include "selection/ConditionLabels.h"
 #include "selection/HostConnection.h"
 #include "selection/NodeTable.h"
 
@@ -23,6 +23,9 @@
 #include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
+#include "basis/CallbackGuard.h"
+#include "basis/widgets/ZoomLook.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -39,6 +42,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -84,10 +88,13 @@ TForm1::~TForm1()
         worker_->End();
     if (BasisDefs && BasisDefs->CurrentDatabase == FIB_Main.get())
         BasisDefs->CurrentDatabase = nullptr;
+    if (hostToolTipFont_)
+        QToolTip::setFont(*hostToolTipFont_);
     // The handlers reach into the widgets; they go first.
     model_->DetachListHandlers();
     model_->OnSelectionDisplayed = nullptr;
     model_->OnFieldListChanged = nullptr;
+    model_->OnStampChanged = nullptr;
     // The controls and the data source follow the model's tables; they go before them.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     delete ds1;
@@ -104,6 +111,8 @@ void TForm1::BuildLayout()
     setObjectName(QStringLiteral("Form1"));
     setFont(ArialPixels(13));
     resize(735, 471);
+    // Below this the tree, the lists and the stamp are no longer usable (scaled with the zoom).
+    setMinimumSize(560, 340);
 
     ds1 = new ds::DataSource(&model_->SelectionList(), this);
     ds1->setObjectName(QStringLiteral("ds1"));
@@ -254,6 +263,9 @@ void TForm1::buildTreePanel()
     GR_1->OnsButtonClick = [this](QObject* editor, ds::DataSet*, QString&) {
         RunUserCommand([this, editor] { PickNodeValue(editor); });
     };
+    GR_1->OnsCheckValue = [this](TsDatagrid*, ds::Bookmark node, const QString& text) {
+        return TypedValueRefusal(node, text);
+    };
     GR_1->installEventFilter(this);
     connect(GR_1, &TsDatagrid::currentNodeChanged, this, [this] { UpdateTreeButtons(); });
     connect(GR_1, &TsDatagrid::valueCommitted, this, [this] {
@@ -311,6 +323,13 @@ void TForm1::buildMenus()
     PopupMenu1->addSeparator();
     add(PopupMenu1, QStringLiteral("SelektionenPruefen1"),
         TextById(QStringLiteral("Selektionen prüfen"), QStringLiteral("selektion_1907")), [this] { CheckSelectionsCommand(); });
+    add(PopupMenu1, QStringLiteral("SQLuebernehmen1"),
+        TextById(QStringLiteral("SQL übernehmen"), QStringLiteral("selektion_2480")), [this] { TakeSqlCommand(); });
+    for (QMenu* menu : {PopupMenu1}) {
+        // Popup menus are windows of their own: the form's zoom does not reach them.
+        menu->setFont(ZoomedFont(ArialPixels(13)));
+        UseZoomStyle(*menu);
+    }
     sNavBar1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(sNavBar1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(sNavBar1->mapToGlobal(at)); });
@@ -320,7 +339,12 @@ void TForm1::buildMenus()
     add(PopupMenu2, QStringLiteral("UND1"), TextById(QStringLiteral("UND"), QStringLiteral("selektion_251")), [this] { RelinkClick(true); });
     add(PopupMenu2, QStringLiteral("ODER1"), TextById(QStringLiteral("ODER"), QStringLiteral("selektion_252")), [this] { RelinkClick(false); });
     add(PopupMenu2, QStringLiteral("Aendern1"), QStringLiteral("Ändern"), [this] { ChangeNodeClick(); });
+    add(PopupMenu2, QStringLiteral("Nicht1"),
+        TextById(QStringLiteral("Bedingung umkehren (NICHT)"), QStringLiteral("selektion_2624")),
+        [this] { NegateNodeClick(); });
     add(PopupMenu2, QStringLiteral("Loeschen1"), QStringLiteral("Löschen"), [this] { SB_DeleteClick(); });
+    PopupMenu2->setFont(ZoomedFont(ArialPixels(13)));
+    UseZoomStyle(*PopupMenu2);
     connect(GR_1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) {
                 const QModelIndex index = GR_1->indexAt(at);
@@ -341,12 +365,7 @@ void TForm1::showEvent(QShowEvent* event)
         move(screen->availableGeometry().center() - rect().center());
     if (HostParams().IsEmpty())
         return;
-    try {
-        ShowDialog();
-    } catch (const EAbort&) {
-    } catch (const Exception& error) {
-        ShowError(QStringLiteral("XO"), QString(), error);
-    }
+    RunUserCommand([this] { ShowDialog(); });
 }
 
 bool TForm1::ConnectDatabase()
@@ -384,12 +403,18 @@ void TForm1::ShowDialog()
         return;
     }
     BasisDefs->CurrentDatabase = FIB_Main.get();
+    // The style's fixed sizes (the tree's arrows, glyphs, scroll bars) and the tooltips
+    // follow the zoom too, for as long as the dialog is open.
+    UseZoomStyle(*this);
+    hostToolTipFont_ = QToolTip::font();
+    QToolTip::setFont(ZoomedFont(*hostToolTipFont_));
     live_ = new TSelektionLive(*this);
     ApplySkin(BasisDefs->GetValue(QStringLiteral("Design")));
     setWindowTitle(QStringLiteral("Selektion [") + model.SelectionFile + QLatin1Char(']'));
     model.NodeTable().Tree().SetDefaultExpanded(true);
 
     model.OnFieldListChanged = [this] { RebuildFieldBox(); };
+    model.OnStampChanged = [this](const QString& caption) { ShowStamp(caption); };
     model.OnSelectionDisplayed = [this](const QString& caption) {
         ShowStamp(caption);
         RefreshGrid();
@@ -417,12 +442,8 @@ void TForm1::done(int result)
         ReturnValue = QStringLiteral("False");
     if (!closing_) {
         closing_ = true;
-        try {
-            CloseQuery();
-        } catch (const EAbort&) {
-        } catch (const Exception& error) {
+        if (RunUserCommand([this] { CloseQuery(); }) == CommandOutcome::Failed) {
             // The changes stay on screen; the host gets nothing until the dialog ends.
-            ShowError(QStringLiteral("XO"), QString(), error);
             closing_ = false;
             ReturnValue = QStringLiteral("False");
             return;

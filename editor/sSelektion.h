@@ -15,7 +15,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <QFont>
+
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -71,6 +74,9 @@ public:
     void EditFieldListCommand();
     // "SQL- Where Clausel": the condition in ME_1 until ME_1 loses the focus.
     void ShowWhereClause();
+    // "SQL übernehmen": an SQL condition (the host's FilterSQL to start with) read into
+    // the tree in place of its conditions (sSelektionSqlImport.h); one undo step.
+    void TakeSqlCommand();
     // "Selektion laden" / "Selektion Speichern" with a file already chosen.
     void LoadSelectionsFrom(const QString& path);
     void SaveSelectionsTo(const QString& path);
@@ -116,11 +122,16 @@ public:
     void ChangeNodeClick();
     // "UND" (und) and "ODER" of PopupMenu2: the current condition linked anew.
     void RelinkClick(bool und);
+    // Turns NICHT of the current condition on or off: the condition with its UND
+    // children is negated.
+    void NegateNodeClick();
     // The operator dialog over a condition; false when the user cancelled.
     bool EditCondition(const QString& label, const QString& value, QString& newLabel, QString& newValue);
     // The move handler of GR_1: whether the nodes may go before shown row targetRow at
     // tree level `level`, and the move itself unless checkOnly.
     bool MoveNodes(const std::vector<ds::Bookmark>& nodes, int targetRow, int level, bool checkOnly);
+    // Why the move handler refuses a move, for the user; empty when it is allowed.
+    QString MoveRefusal(const std::vector<ds::Bookmark>& nodes, int targetRow, int level) const;
     // PopupMenu2 opens only on a row within the condition group, the group node aside.
     bool PopupAllowedAt(int row) const;
     // A field from LB_Fields may be dropped on the shown row: within the condition
@@ -130,7 +141,7 @@ public:
     // it changed the tree.
     std::function<bool(ds::Bookmark node)> OnValueDialog;
     // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z: every command and typed value of the current
-    // selection, back and forth (sUndo.h).
+    // selection, back and forth (UndoHistory.h).
     void Undo();
     void Redo();
     bool CanUndo() const;
@@ -152,6 +163,11 @@ public:
     // F2 or the value cell's button: the condition's pick list, or the dialog of a
     // setting whose Button is 5; a picked value becomes the node's Wert.
     void PickNodeValue(QObject* cellEditor = nullptr);
+    // Why a condition's field cannot compare with a value (German, naming the field);
+    // empty when it can. The server reads dates as the condition will be read.
+    QString ConditionValueRefusal(const QString& label, const QString& value);
+    // The same for a text typed into a node's value cell; empty for other nodes.
+    QString TypedValueRefusal(ds::Bookmark node, const QString& text);
 
     // --- components -------------------------------------------------------------------------------
     TsNavBar* sNavBar1 = nullptr;
@@ -220,6 +236,7 @@ private:
     bool FieldListUnsaved() const;
     void ShowStamp(const QString& caption);
     QString PickSettingValue();
+    QString PickConditionDate(const QString& current);
     void TakePickedValue(const QString& value, QObject* cellEditor);
     ds::Bookmark CurrentNode() const;
 
@@ -236,12 +253,14 @@ private:
     void ShowRestoredTree(const TTreeSnapshot& state, bool changed);
     bool AddFromFieldList(bool orLink);
     bool ChangeCurrentNode();
+    bool NegateCurrentNode();
     bool DeleteCurrentNode();
     // Where the cursor goes when the node is deleted: its previous sibling, else its parent.
     ds::Bookmark NodeAfterDelete(ds::Bookmark node) const;
     bool RelinkCurrentNode(bool und);
     bool MayStartMove(ds::Bookmark node) const;
     bool MoveAllowed(const std::vector<ds::Bookmark>& nodes, int targetRow, int level) const;
+
 
     std::unique_ptr<TSelectionHistories> histories_;
     std::unique_ptr<TSelectionModel> model_;
@@ -254,4 +273,5 @@ private:
     bool closing_ = false;
     bool ignoreTreeEdits_ = false;
     TSelektionLive* live_ = nullptr; // a child of the form
+    std::optional<QFont> hostToolTipFont_; // given back when the dialog goes
 };

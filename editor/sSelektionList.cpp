@@ -6,13 +6,14 @@
 #include "editor/sDataGrid.h"
 
 #include "forms/sGrid.h"
-#include "forms/sGridUi.h"
 #include "selection/NodeTable.h"
 
 #include "basis/BasisDefs.h"
 #include "basis/DateTime.h"
 #include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
+#include "basis/CallbackGuard.h"
+#include "basis/widgets/ZoomLook.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -121,6 +122,8 @@ void TForm1::ChooseAndLoad()
         dialog.setDefaultSuffix(QStringLiteral("stdsel"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.selectFile(QStringLiteral("*.sl*"));
+        dialog.setFont(font());
+        UseZoomStyle(dialog);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             path = dialog.selectedFiles().first();
     }
@@ -140,6 +143,8 @@ void TForm1::ChooseAndSave()
         dialog.setNameFilter(QStringLiteral("Selektionsdatei (*.sel)"));
         dialog.setDefaultSuffix(QStringLiteral("sel"));
         dialog.selectFile(model_->SelectionFile);
+        dialog.setFont(font());
+        UseZoomStyle(dialog);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             path = dialog.selectedFiles().first();
     }

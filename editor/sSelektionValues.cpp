@@ -6,14 +6,18 @@
 #include "editor/sSelektion.h"
 #include "selection/ConditionLabels.h"
 #include "selection/NodeTable.h"
+#include "selection/ServerCheck.h"
 
+#include "basis/TextIds.h"
 #include "basis/BasisDefs.h"
+#include "basis/DateTime.h"
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
 #include "controls/FSelGrid.h"
 #include "controls/SelOperator.h"
 #include "controls/sGridBtn.h"
+#include "forms/SDATE.h"
 #include "platform/fbclient/Database.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
@@ -206,8 +210,8 @@ QString TForm1::PickConditionValue()
     try {
         const TSelectionModel& model = *model_;
         const ds::Bookmark node = GR_1->CurrentNode();
-        const QString label = StripPrefix(model.NodeText(node, NodeFields::Bezeichnung), model.Words.andWord,
-                                          model.Words.orWord);
+        const QString label = ConditionRest(model.NodeText(node, NodeFields::Bezeichnung), model.Words.andWord,
+                                            model.Words.orWord);
         const QString alias = LabelToken(label, 0);
         if (alias.isEmpty() || !model.FieldList.Aliases().contains(alias, Qt::CaseInsensitive))
             return {};
@@ -216,12 +220,50 @@ QString TForm1::PickConditionValue()
         const QString column = TextAfter(reference, QLatin1Char('.'));
         if (column.isEmpty())
             return {};
-        const QString answer = PickDistinctValue(table, column, model.NodeText(node, NodeFields::Wert), *FIB_Main);
-        return answer.contains(QLatin1Char('=')) ? answer.mid(answer.indexOf(QLatin1Char('=')) + 1) : answer;
+        const ListWordInfo* list = RecognizedListWord(LabelToken(label, 1));
+        const QString current = model.NodeText(node, NodeFields::Wert);
+        if (list && (list->kind == ListWord::OneOf || list->kind == ListWord::NoneOf)) {
+            // A list ticks several values; the ticked ones become the list.
+            PickListStatement(table, column, FIB_Main->SqlDialect());
+            QStringList values = SplitValueList(current);
+            if (!SelectColumnValues(QStringLiteral("Auswahl für ") + column, table, column, values, FIB_Main.get()))
+                return {};
+            return JoinValueList(values);
+        }
+        if (list && list->kind == ListWord::AnniversaryIn)
+            return {};
+        const bool dateField = model.FieldList.TypeLetter(alias) == QLatin1String("D");
+        const auto pickOne = [&](const QString& start) {
+            if (dateField)
+                return PickConditionDate(start);
+            const QString answer = PickDistinctValue(table, column, start, *FIB_Main);
+            return answer.contains(QLatin1Char('=')) ? answer.mid(answer.indexOf(QLatin1Char('=')) + 1) : answer;
+        };
+        if (list) {
+            // A range: its first value, then its second; backing out of either keeps both.
+            const QStringList bounds = SplitValueList(current);
+            const QString from = pickOne(bounds.value(0));
+            const QString to = from.isEmpty() ? QString() : pickOne(bounds.value(1));
+            return to.isEmpty() ? QString() : JoinValueList({from, to});
+        }
+        return pickOne(current);
     } catch (const Exception& e) {
         MsgBox(QStringLiteral("!O"), QStringLiteral("Grid-Aufruf Fehler"), e.message(), QStringLiteral("selektion_958"));
         return {};
     }
+}
+
+QString TForm1::PickConditionDate(const QString& current)
+{
+    // A date is picked in the calendar rather than from every stored value.
+    TsDatum dialog(this);
+    TDateTime start = 0;
+    if (!TryStrToDateTime(current, start))
+        start = 0;
+    dialog.SetStartDate(start);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return DateToStr(dialog.SelectedDate);
 }
 
 QString TForm1::PickSettingValue()
@@ -300,4 +342,34 @@ void TForm1::TakePickedValue(const QString& value, QObject* cellEditor)
         nodes.Post();
     }
     TreeValueChanged();
+}
+
+// ------------------------------------------------------------------ values checked where typed
+
+QString TForm1::ConditionValueRefusal(const QString& label, const QString& value)
+{
+    if (value.isEmpty())
+        return QString();
+    const QString problem = ConditionValueProblem(label, value);
+    if (!problem.isEmpty())
+        return problem;
+    if (!FIB_Main->Connected())
+        return QString();
+    const QString alias = ParseCondition(label).alias;
+    for (const QString& part : ValuesToConvert(label, value, model_->FieldList)) {
+        QString why;
+        if (!ServerConverts(*FIB_Main, part, model_->FieldList.TypeLetter(alias), &why))
+            return TextByIdArgs(QStringLiteral("Der Wert \"%1\" passt nicht zum Feld %2: %3"),
+                                QStringLiteral("selektion_1913"), {part, alias, why});
+    }
+    return QString();
+}
+
+QString TForm1::TypedValueRefusal(ds::Bookmark node, const QString& text)
+{
+    const TSelectionModel& model = *model_;
+    const int row = model.NodeTable().Tree().ShownRowOf(node);
+    if (model.NodeId(node) == model.ConditionGroupId || !model.IsInGroup(row, model.ConditionGroupId, true))
+        return QString();
+    return ConditionValueRefusal(model.NodeText(node, NodeFields::Bezeichnung), text);
 }

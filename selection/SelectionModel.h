@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+struct TReadCondition;
 namespace ds {
 class DataSource;
 class FunctionDataLink;
@@ -64,6 +65,9 @@ public:
     std::function<void()> OnFieldListChanged;
     // Called after a stored selection was displayed, with the stamp caption.
     std::function<void(const QString& stampCaption)> OnSelectionDisplayed;
+    // Called when the current selection's stamp changed without a display (saved,
+    // created, or the list emptied by a failed load).
+    std::function<void(const QString& stampCaption)> OnStampChanged;
 
     // --- change notices ---------------------------------------------------------------
     // The tree or the current node changed: a node was added, removed, moved or given
@@ -86,6 +90,10 @@ public:
     void UseStoredTreeNumbers();
     // Rewrites every condition label's AND/OR prefix after a change of the tree's shape.
     void ApplyPrefixes();
+    // Replaces every node below the condition group by the conditions read from an SQL
+    // text (each list the alternatives below its node), keyed and prefixed as the
+    // editor adds them, in tree order. Nothing is marked; the caller records the change.
+    void ReplaceConditions(const std::vector<TReadCondition>& conditions);
     // Membership of a shown row (1 for the first): with `deep`, the row's node or one
     // of its ancestors has the ID; without, its parent has it (a top-level node: itself).
     bool IsInGroup(int row, int id, bool deep) const;
@@ -151,6 +159,8 @@ public:
     // Shows the current stored selection's tree (when it has a DEFINITION) with the host
     // values, and returns the stamp caption "Geändert: date (user)".
     QString DisplayCurrentSelection();
+    // "Geändert: date (user)" of the current stored selection.
+    QString CurrentStamp() const;
     // Puts the host's values into the settings nodes and, with Filter and FilterSQL,
     // adds the default-filter node pair. Nothing is posted.
     void ApplyHostValues();
@@ -176,7 +186,8 @@ public:
     void DetachListHandlers();
     bool ListHandlersAttached() const { return !handlers_.empty(); }
     // Replaces the selection list by another file's selections; on success displays the
-    // current one and attaches the handlers again, else they stay detached.
+    // first one and attaches the handlers again, else they stay detached and the tree
+    // is emptied with the list, so that nothing of the selection before is left.
     bool LoadOtherSelectionFile(const QString& path);
 
     // --- result -------------------------------------------------------------------------------

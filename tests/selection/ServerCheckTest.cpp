@@ -50,7 +50,11 @@ INSTANTIATE_TEST_SUITE_P(Refusals, ServerCheckTest,
                          ::testing::Values(RefusedCase{"Alt =", "x", "Alt=KUNDEN.ORTALT Char", "Unbekannte Spalte"},
                                            RefusedCase{"Tab =", "x", "Tab=KUNDENALT.ORT Char", "Unbekannte Tabelle"},
                                            RefusedCase{"Tag =", "kein Datum", "Tag=KUNDEN.GEBURTSTAG Date",
-                                                       "lässt sich nicht"}));
+                                                       "lässt sich nicht"},
+                                           RefusedCase{"Tag zwischen", "heute-3;kein Datum", "Tag=KUNDEN.GEBURTSTAG Date",
+                                                       "lässt sich nicht"},
+                                           RefusedCase{"NICHT Zahl eine_von", "1;x", "Zahl=KUNDEN.KDNR Integer",
+                                                       "passt nicht zum Feld Zahl"}));
 
 TEST(ServerCheck, GoodConditionAndSortAreAcceptedAndPlanIsRead)
 {
@@ -66,6 +70,24 @@ TEST(ServerCheck, GoodConditionAndSortAreAcceptedAndPlanIsRead)
                                                 model.BuildWhereSql(), SqlText());
     EXPECT_TRUE(verdict.plan.contains(QLatin1String("PK_KUNDEN"))) << verdict.plan.toStdString();
     EXPECT_TRUE(verdict.scannedTables.isEmpty());
+}
+
+// STARTING alone is Firebird's STARTING WITH: the condition passes the check and
+// finds the same rows.
+TEST(ServerCheck, StartingIsTheServersStartingWith)
+{
+    fb::Database& db = TestDatabase::Shared().Db();
+    const qint64 expected = hostCount(db, u("NAME starting with 'M'"));
+    ASSERT_GT(expected, 0);
+    for (const char* label : {"Name starting", "Name STARTING"}) {
+        SCOPED_TRACE(label);
+        TSelectionModel model;
+        startDemoTree(model);
+        addCondition(model, model.ConditionGroupId, u(label), u("M"));
+        const OkCheck check = CheckBeforeOk(db, model, noTableLarge);
+        EXPECT_FALSE(check.refused) << check.message.toStdString();
+        EXPECT_EQ(hostCount(db, model.BuildWhereSql().str()), expected);
+    }
 }
 
 TEST(ServerCheck, WholeTableReadIsNotedOnlyForATableKnownAsLarge)
