@@ -83,7 +83,9 @@ TForm1::~TForm1()
 {
     if (live_)
         live_->Stop();
-    worker_.reset();
+    // Both attachments detach at the same time: the worker's in its thread.
+    if (worker_)
+        worker_->End();
     if (BasisDefs && BasisDefs->CurrentDatabase == FIB_Main.get())
         BasisDefs->CurrentDatabase = nullptr;
     if (hostToolTipFont_)
@@ -101,6 +103,7 @@ TForm1::~TForm1()
     } catch (const Exception&) {
         // The connection is gone either way.
     }
+    worker_.reset();
 }
 
 void TForm1::BuildLayout()
@@ -368,10 +371,14 @@ void TForm1::showEvent(QShowEvent* event)
 bool TForm1::ConnectDatabase()
 {
     ApplyHostCredentials(*FIB_Main, HostParams());
+    // The worker attaches in its thread while this one does: on a far line both
+    // handshakes take the time of one.
+    worker_ = std::make_unique<fb::Worker>(*FIB_Main);
     try {
         FIB_Main->Connect();
     } catch (const Exception&) {
         // The host learns of it by "False"; the server's text may name the user.
+        worker_.reset();
         return false;
     }
     return FIB_Main->Connected();
@@ -401,7 +408,6 @@ void TForm1::ShowDialog()
     UseZoomStyle(*this);
     hostToolTipFont_ = QToolTip::font();
     QToolTip::setFont(ZoomedFont(*hostToolTipFont_));
-    worker_ = std::make_unique<fb::Worker>(*FIB_Main);
     live_ = new TSelektionLive(*this);
     ApplySkin(BasisDefs->GetValue(QStringLiteral("Design")));
     setWindowTitle(QStringLiteral("Selektion [") + model.SelectionFile + QLatin1Char(']'));

@@ -25,9 +25,9 @@
 
 namespace {
 
-// A count starts this long after the model's first notice of a change: the notices of
-// one edit (several posts, a cursor move) start one count, and it starts at once.
-constexpr int kGatherNoticesMilliseconds = 20;
+// A count starts when the event loop is next free after the model's first notice of a
+// change: the notices of one edit (several posts, a cursor move) start one count.
+constexpr int kGatherNoticesMilliseconds = 0;
 
 QString text(const char16_t* defaultText, const char* id, const QStringList& args = {})
 {

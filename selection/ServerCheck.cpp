@@ -60,9 +60,7 @@ ServerVerdict PrepareSelect(fb::Database& db, const SqlText& from, const SqlText
     if (!order.isEmpty())
         sql += SqlText::Keyword(" ORDER BY ") + order;
 
-    fb::Transaction transaction(&db, fb::TransactionPreset::ReadOnlyCommitted);
-    transaction.StartTransaction();
-    fb::Statement statement(&db, &transaction);
+    fb::Statement statement(&db, &db.ReadTransaction());
     statement.SetSQL(sql.str());
     ServerVerdict verdict;
     try {
@@ -74,7 +72,6 @@ ServerVerdict PrepareSelect(fb::Database& db, const SqlText& from, const SqlText
         verdict.accepted = false;
         verdict.message = refusal(e);
     }
-    transaction.Rollback();
     return verdict;
 }
 
@@ -98,9 +95,7 @@ bool ServerConverts(fb::Database& db, const QString& value, const QString& typeL
     } else {
         return true;
     }
-    fb::Transaction transaction(&db, fb::TransactionPreset::ReadOnlyCommitted);
-    transaction.StartTransaction();
-    fb::Statement statement(&db, &transaction);
+    fb::Statement statement(&db, &db.ReadTransaction());
     statement.SetSQL(cast.str());
     statement.SetParamString(QStringLiteral("V"), sent);
     try {
@@ -111,7 +106,6 @@ bool ServerConverts(fb::Database& db, const QString& value, const QString& typeL
             *message = refusal(e);
         return false;
     }
-    transaction.Rollback();
     return true;
 }
 
