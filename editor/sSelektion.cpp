@@ -14,6 +14,7 @@
 #include "forms/sNavBar.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/fbclient/Database.h"
+#include "selection/ConditionLabels.h"
 #include "selection/HostConnection.h"
 #include "selection/NodeTable.h"
 
@@ -335,6 +336,9 @@ void TForm1::buildMenus()
     add(PopupMenu2, QStringLiteral("UND1"), TextById(QStringLiteral("UND"), QStringLiteral("selektion_251")), [this] { RelinkClick(true); });
     add(PopupMenu2, QStringLiteral("ODER1"), TextById(QStringLiteral("ODER"), QStringLiteral("selektion_252")), [this] { RelinkClick(false); });
     add(PopupMenu2, QStringLiteral("Aendern1"), QStringLiteral("Ändern"), [this] { ChangeNodeClick(); });
+    add(PopupMenu2, QStringLiteral("Nicht1"),
+        TextById(QStringLiteral("Bedingung umkehren (NICHT)"), QStringLiteral("selektion_2624")),
+        [this] { NegateNodeClick(); });
     add(PopupMenu2, QStringLiteral("Loeschen1"), QStringLiteral("Löschen"), [this] { SB_DeleteClick(); });
     PopupMenu2->setFont(ZoomedFont(ArialPixels(13)));
     UseZoomStyle(*PopupMenu2);
