@@ -281,7 +281,7 @@ private:
     public:
         Nesting(Parser& parser, const Tok& at) : parser_(parser)
         {
-            if (++parser_.depth_ > MaxReadBracketDepth)
+            if (++parser_.depth_ > kMaxReadBracketDepth)
                 refuse(parser_.sql_, at.begin, at.end, Reason::TooDeep);
         }
         ~Nesting() { --parser_.depth_; }
@@ -692,7 +692,7 @@ private:
     std::optional<TReadCondition> condition(const Expr& e, int taken)
     {
         std::optional<TReadCondition> one = plainCondition(e, e.brackets - taken);
-        if (one && ++count_ > MaxReadConditions)
+        if (one && ++count_ > kMaxReadConditions)
             refuse(sql_, e.begin, e.end, Reason::TooMany);
         return one;
     }
