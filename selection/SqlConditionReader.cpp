@@ -85,12 +85,12 @@ QString partText(const QString& sql, int begin, int end)
 {
     if (begin >= sql.size())
         return TextById(QStringLiteral("Ende der Bedingung"), QStringLiteral("selektion_2469"));
-    constexpr int shown = 40;
-    QString part = sql.mid(begin, std::min(end - begin, shown));
+    constexpr int kShown = 40;
+    QString part = sql.mid(begin, std::min(end - begin, kShown));
     for (QChar& c : part)
         if (c.unicode() < 32)
             c = QLatin1Char(' ');
-    if (end - begin > shown)
+    if (end - begin > kShown)
         part += QStringLiteral("…");
     return QLatin1Char('"') + part + QLatin1Char('"');
 }
