@@ -9,6 +9,7 @@
 #include "selection/NodeTable.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
 #include "basis/widgets/QtColor.h"
@@ -146,7 +147,7 @@ void TsDatagrid::RefuseValue(Bookmark node, const QString& text, const QString& 
     // After the editor has closed: the message, then the text back in the cell.
     QMetaObject::invokeMethod(this, [this, node, text, reason] {
         RunUserCommand([&] {
-            MsgBox(QStringLiteral("!O"), QString(), reason, QStringLiteral("sDataGrid_502"));
+            ShowError(QStringLiteral("!O"), QString(), Exception(reason, QStringLiteral("sDataGrid_502")));
             if (!GotoNode(node) || !ShowValueEditor())
                 return;
             if (TsInplaceEdit* editor = CellEditor()) {
@@ -383,6 +384,6 @@ void TsDatagrid::DeleteCurrentRow()
         nodes_->Tree().DeleteDescendants(node);
         nodes_->Delete();
     } catch (const Exception& error) {
-        MsgBox(QStringLiteral("!O"), QString(), error.message());
+        ShowError(QStringLiteral("!O"), QString(), error);
     }
 }

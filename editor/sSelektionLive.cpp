@@ -8,6 +8,7 @@
 #include "platform/fbclient/Database.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
 #include "basis/Names.h"
 #include "basis/TextHelpers.h"
@@ -197,7 +198,8 @@ bool TSelektionLive::ConfirmOk()
         const QString question =
             text(u"Der Datenbankserver lehnt die Selektion ab:\n%1\n\nSoll sie trotzdem übernommen werden?",
                  "selektion_1903", {check.message});
-        return MsgBox(QStringLiteral("?J_N"), QStringLiteral("Selektion"), question) == mrYes;
+        return ShowError(QStringLiteral("?J_N"), QStringLiteral("Selektion"), Exception(question, QStringLiteral("selektion_1903")))
+            == mrYes;
     }
     if (check.fullScanNote.isEmpty())
         return true;
@@ -236,14 +238,16 @@ void TSelektionLive::CheckStoredSelections()
     note_ = previous;
     ShowLabel();
     if (report.Healthy()) {
-        MsgBox(QStringLiteral("*O"), QStringLiteral("Selektionen prüfen"),
-               text(u"Alle %1 Selektionen passen zur Datenbank.", "selektion_1905", {QString::number(report.selections)}));
+        ShowError(QStringLiteral("*O"), QStringLiteral("Selektionen prüfen"),
+                  Exception(text(u"Alle %1 Selektionen passen zur Datenbank.", "selektion_1905",
+                                 {QString::number(report.selections)}),
+                            QStringLiteral("selektion_1905")));
         return;
     }
     QStringList lines;
     for (const HealthProblem& problem : report.problems)
-        lines << problem.Line();
-    MsgBox(QStringLiteral("!O"), QStringLiteral("Selektionen prüfen"),
-           text(u"%1 Probleme in %2 Selektionen:\n\n%3", "selektion_1906",
-                {QString::number(report.problems.size()), QString::number(report.selections), lines.join(QLatin1Char('\n'))}));
+        lines << problem.Text();
+    ShowError(QStringLiteral("!O"), QStringLiteral("Selektionen prüfen"),
+              Exception(HealthReportHeading(report) + QStringLiteral(":\n\n") + lines.join(QLatin1Char('\n')),
+                        QStringLiteral("selektion_1906")));
 }
