@@ -15,10 +15,15 @@
 #include "basis/widgets/QtColor.h"
 #include "platform/dataset/MemTableTree.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
 
 using ds::Bookmark;
 using ds::DataSetState;
@@ -144,8 +149,20 @@ void TsDatagrid::CommitEditor(TsInplaceEdit& editor, const QModelIndex& index)
 
 void TsDatagrid::RefuseValue(Bookmark node, const QString& text, const QString& reason)
 {
-    // After the editor has closed: the message, then the text back in the cell.
-    QMetaObject::invokeMethod(this, [this, node, text, reason] {
+    // After the editor has closed: the message, then the text back in the cell. The
+    // editor also closes when a dialog of its own takes the focus (the ellipsis): the
+    // refusal waits for it, and a value that dialog put in meanwhile wins.
+    const QString stored = NodeText(node, NodeFields::Wert);
+    auto refuse = std::make_shared<std::function<void()>>();
+    *refuse = [this, node, text, reason, stored, weak = std::weak_ptr<std::function<void()>>(refuse)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != window()) {
+            if (auto again = weak.lock())
+                QTimer::singleShot(50, this, [again] { (*again)(); });
+            return;
+        }
+        if (NodeText(node, NodeFields::Wert) != stored)
+            return;
         RunUserCommand([&] {
             ShowError(QStringLiteral("!O"), QString(), Exception(reason, QStringLiteral("sDataGrid_502")));
             if (!GotoNode(node) || !ShowValueEditor())
@@ -155,7 +172,8 @@ void TsDatagrid::RefuseValue(Bookmark node, const QString& text, const QString& 
                 editor->setFocus(Qt::OtherFocusReason);
             }
         });
-    }, Qt::QueuedConnection);
+    };
+    QTimer::singleShot(0, this, [refuse] { (*refuse)(); });
 }
 
 void TsDatagrid::CloseCellEditor()
