@@ -4,6 +4,7 @@
 #include "controls/sDBCtrl.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/DateTime.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
 #include "forms/SDATE.h"
@@ -23,7 +24,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -182,9 +182,13 @@ void TsCustomEdit::runDateDialog()
     if (Field())
         link_->EditField();
     setText(FormatByCode(formatText_.isEmpty() ? QStringLiteral("D10") : formatText_.left(1) + QStringLiteral("10"),
-                         QVariant::fromValue(TDateTime(std::floor(dialog.SelectedDate))), true));
+                         QVariant(ToQDate(dialog.SelectedDate)), true));
     setModified(true);
     link_->SetModified(true);
+    // The dialog took the focus before the date was there, and the focus coming back
+    // shows the field again: the date goes into the field now, as leaving would put it.
+    if (Field() && link_->IsEditing())
+        link_->UpdateRecord();
 }
 
 // ---- item list ----------------------------------------------------------------------------

@@ -79,12 +79,15 @@ public:
 
     // One navigation key: a field name and whether the order runs descending on it.
     // Keys added behind the requested order make it total (tiebreak); searches
-    // compare the requested keys only.
+    // compare the requested keys only. `column` and `orderColumn` are how the server
+    // is told the key in a condition and in ORDER BY (see SetKeyReferences).
     struct NavKey {
         QString name;
         bool descending = false;
         int fieldIndex = -1;
         bool tiebreak = false;
+        QString column;
+        QString orderColumn;
     };
 
     // Fetch modes of FetchWindow.
@@ -368,7 +371,7 @@ private:
     // transaction still lives.
     void ReadPendingBlobs(const Query& query);
     void AddTiebreakKeys();
-    QString KeyExpression(const QString& fieldName) const;
+    void SetKeyReferences();
     void RefreshWithoutKeys();
     // Fills the window from the first row at or after the values (or the last rows).
     void RefillAt(const QString& keyText, const QString& fields, const QVariant& values);

@@ -92,9 +92,10 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
                 }
                 field = Fields(number - 1);
             }
-            nav_.keys.push_back({field->FieldName(), descending, field->Index()});
+            nav_.keys.push_back({field->FieldName(), descending, field->Index(), false, {}, {}});
         }
         AddTiebreakKeys();
+        SetKeyReferences();
     }
 
     // One alternative per key position: that key beyond the anchor, every key before
@@ -104,12 +105,9 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
     const int count = static_cast<int>(nav_.keys.size());
     const auto requested = static_cast<int>(
         std::count_if(nav_.keys.begin(), nav_.keys.end(), [](const NavKey& key) { return !key.tiebreak; }));
-    QStringList columns;
-    for (const NavKey& key : nav_.keys)
-        columns.append(KeyExpression(key.name));
     for (int i = 0; i < count; ++i) {
         const QString& f = nav_.keys[static_cast<size_t>(i)].name;
-        const QString& c = columns[i];
+        const QString& c = nav_.keys[static_cast<size_t>(i)].column;
         const bool descending = nav_.keys[static_cast<size_t>(i)].descending;
         const bool inclusive = i == count - 1;
         const bool locateInclusive = i == requested - 1;
@@ -123,7 +121,7 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
         QString skipPart = c + atOrAfter + QStringLiteral(":P$O$") + f;
         for (int j = i - 1; j >= 0; --j) {
             const QString& g = nav_.keys[static_cast<size_t>(j)].name;
-            const QString& d = columns[j];
+            const QString& d = nav_.keys[static_cast<size_t>(j)].column;
             const QString anchorEqual = QStringLiteral(" and ") + d + QStringLiteral(" =  :P$O$") + g;
             nextPart += anchorEqual;
             priorPart += anchorEqual;
@@ -138,9 +136,9 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
     }
 
     QStringList equalities;
-    for (int i = 0; i < count; ++i)
-        if (!nav_.keys[static_cast<size_t>(i)].tiebreak)
-            equalities.append(LocateEquality(columns[i], nav_.keys[static_cast<size_t>(i)].name, options));
+    for (const NavKey& key : nav_.keys)
+        if (!key.tiebreak)
+            equalities.append(LocateEquality(key.column, key.name, options));
     // Satzarten names come from forms: each must be a plain field name.
     QStringList kinds;
     for (const TsParam& param : satzarten_)
@@ -184,28 +182,33 @@ void TsCustomTable::AddTiebreakKeys()
         const bool present = std::any_of(nav_.keys.begin(), nav_.keys.end(),
                                          [&](const NavKey& key) { return key.fieldIndex == field->Index(); });
         if (!present)
-            nav_.keys.push_back({field->FieldName(), false, field->Index(), true});
+            nav_.keys.push_back({field->FieldName(), false, field->Index(), true, {}, {}});
     }
 }
 
 // The server knows a select-list alias in ORDER BY but not in a condition: there a
 // key selected under an alias ("RDB$DB_KEY DB_KEY") is named by its expression. The
-// record key selected without an alias is RDB$DB_KEY all the same.
-QString TsCustomTable::KeyExpression(const QString& fieldName) const
+// record key selected without an alias is a field DB_KEY that the server knows only
+// as RDB$DB_KEY, in both places.
+void TsCustomTable::SetKeyReferences()
 {
-    const QString expression = fb::SqlSelectExpression(selectText_, fieldName);
-    if (!expression.isEmpty())
-        return expression;
-    if (SameName(fieldName, QLatin1String("DB_KEY")))
-        return QStringLiteral("RDB$DB_KEY");
-    return fieldName;
+    for (NavKey& key : nav_.keys) {
+        const QString expression = fb::SqlSelectExpression(selectText_, key.name);
+        if (!expression.isEmpty()) {
+            key.column = expression;
+            key.orderColumn = key.name;
+        } else {
+            key.column = SameName(key.name, QLatin1String("DB_KEY")) ? QStringLiteral("RDB$DB_KEY") : key.name;
+            key.orderColumn = key.column;
+        }
+    }
 }
 
 QString TsCustomTable::BuildOrderBy(bool reversed) const
 {
     QStringList items;
     for (const NavKey& key : nav_.keys)
-        items.append(key.descending != reversed ? key.name + QStringLiteral(" desc") : key.name);
+        items.append(key.descending != reversed ? key.orderColumn + QStringLiteral(" desc") : key.orderColumn);
     return items.join(QStringLiteral(", "));
 }
 

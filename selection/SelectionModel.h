@@ -22,6 +22,11 @@
 #include <memory>
 #include <vector>
 
+namespace ds {
+class DataSource;
+class FunctionDataLink;
+} // namespace ds
+
 class TSelectionModel {
 public:
     // Reads the editor's words through TextById and creates the three tables; the
@@ -62,6 +67,14 @@ public:
     // Called when the current selection's stamp changed without a display (saved,
     // created, or the list emptied by a failed load).
     std::function<void(const QString& stampCaption)> OnStampChanged;
+
+    // --- change notices ---------------------------------------------------------------
+    // The tree or the current node changed: a node was added, removed, moved or given
+    // another value (also while it is being edited), the tree was replaced, the field
+    // list changed, or the cursor went to another node. The node table cannot tell a
+    // refresh after a run of reads from a change, so a notice may also come then; none
+    // is ever missed. Listeners compare what they read.
+    ds::Event<> Changed;
 
     // --- the tree ------------------------------------------------------------------
     // Appends a node (Visible "V") and posts it; the posting rule replaces `id`. The
@@ -181,6 +194,7 @@ private:
     ds::MemTableTree& Tree() { return nodes_->Tree(); }
     const ds::MemTableTree& Tree() const { return nodes_->Tree(); }
     void InstallPostingRule();
+    void WatchNodes();
     // Finds the sort group, moves the cursor onto it and returns its entries; a group
     // with a button style holds a single field in its own value.
     std::vector<ds::Bookmark> EnterSortGroup(ds::Bookmark& group, bool& singleField);
@@ -198,6 +212,9 @@ private:
 
     THostParams hostParams_;
     std::unique_ptr<ds::MemTable> nodes_;
+    // Follow the node table for the change notices.
+    std::unique_ptr<ds::DataSource> nodeSource_;
+    std::unique_ptr<ds::FunctionDataLink> nodeWatch_;
     std::unique_ptr<ds::MemTable> selections_;
     std::unique_ptr<ds::MemTable> scratch_;
     QString fielddefs_;

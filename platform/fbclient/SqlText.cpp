@@ -82,11 +82,13 @@ bool isReservedWord(QStringView name)
     return std::binary_search(sorted.begin(), sorted.end(), std::string_view(upper, std::size_t(length)));
 }
 
-// The comparison predicates of Firebird that take one value on the right.
+// The comparison predicates of Firebird that take one value on the right. STARTING
+// stands alone as well as in STARTING WITH.
 bool isComparisonPredicate(QStringView word)
 {
     static const char* const predicates[] = {
         "=", "<>", "!=", "^=", "~=", "<", ">", "<=", ">=", "!<", "^<", "~<", "!>", "^>", "~>", "LIKE", "CONTAINING",
+        "STARTING",
     };
     for (const char* predicate : predicates)
         if (SameName(word, QLatin1String(predicate)))

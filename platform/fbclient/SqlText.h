@@ -48,7 +48,7 @@ public:
     static SqlText Identifier(QStringView name, int sqlDialect);
     static bool IsIdentifier(QStringView name, int sqlDialect);
     // A comparison predicate of Firebird that takes one value: = <> != ^= ~= < > <= >=
-    // !< ^< ~< !> ^> ~> LIKE CONTAINING (words in any case). Throws Exception for
+    // !< ^< ~< !> ^> ~> LIKE CONTAINING STARTING (words in any case). Throws Exception for
     // anything else, the empty word included.
     static SqlText ComparisonOperator(QStringView word);
 

@@ -9,11 +9,13 @@
 #include "basis/DateTime.h"
 #include "basis/Exceptions.h"
 #include "data/sTable.h"
+#include "forms/SDATE.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/MemTable.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDialog>
 #include <QLocale>
 #include <QTest>
@@ -22,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "tests/dbsupport/TestDatabase.h"
+#include "tests/support/WhenModalShown.h"
 
 #include <gtest/gtest.h>
 
@@ -384,6 +387,41 @@ TEST(BoundDateEditTest, DatabaseDatesShowByTheirFormat)
                               EncodeDate(2024, 4, 3) + EncodeTime(10, 30, 0), QStringLiteral("03.04.2024 10:30")};
     CheckDateRoundTrip(table, source, QStringLiteral("AM"), typed);
     CheckDateRoundTrip(table, source, QStringLiteral("UM"), typed);
+}
+
+// A date chosen in the date dialog shows in the edit and reaches the field.
+TEST(BoundDateEditTest, TheDateDialogsChoiceShowsAndIsStored)
+{
+    ds::MemTable table;
+    table.FieldDefs().Add(QStringLiteral("TAG"), ds::FieldType::Date);
+    table.CreateTable();
+    table.Open();
+    table.AppendRow({EncodeDate(2025, 2, 1)});
+    table.First();
+    ds::DataSource source(&table);
+    EditForm f;
+    f.second->setFocus();
+    f.first->SetDataSource(&source);
+    f.first->SetDataField(QStringLiteral("TAG"));
+    f.first->SetButtonStyle(ebsDate);
+    f.first->setFocus();
+    QApplication::processEvents();
+    WhenModalShown<TsDatum>([](TsDatum& dialog) {
+        EXPECT_EQ(dialog.ED_Kalender->selectedDate(), QDate(2025, 2, 1));
+        dialog.ED_Kalender->setSelectedDate(QDate(2024, 4, 3));
+        dialog.Confirm();
+    });
+    QTest::keyClick(f.first, Qt::Key_F4);
+    // The focus comes back with the form's window.
+    QApplication::setActiveWindow(&f.form);
+    QApplication::processEvents();
+    EXPECT_TRUE(f.first->hasFocus());
+    EXPECT_EQ(f.first->text(), QStringLiteral("03.04.2024"));
+    EXPECT_NO_THROW(f.second->setFocus());
+    QApplication::processEvents();
+    EXPECT_EQ(table.FieldByName(QStringLiteral("TAG"))->AsDateTime(), EncodeDate(2024, 4, 3));
+    EXPECT_EQ(f.first->text(), QStringLiteral("03.04.2024"));
+    table.Cancel();
 }
 
 // An emptied date is no wrong date: leaving it clears the field without an error,

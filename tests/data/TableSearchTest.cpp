@@ -314,6 +314,7 @@ TEST(TableSearch, AnAliasedRecordKeyOrdersWalksAndLocates)
 {
     const char* statements[] = {"select RDB$DB_KEY DB_KEY, K, S from T_DUP",
                                 "select RDB$DB_KEY as DB_KEY, K, S from T_DUP order by K",
+                                "select K, S, RDB$DB_KEY from T_DUP order by K",
                                 "select d.RDB$DB_KEY DB_KEY, d.K, d.S from T_DUP d order by d.K desc"};
     for (const char* sql : statements) {
         SCOPED_TRACE(sql);

@@ -27,6 +27,9 @@ const ConditionCase kConditions[] = {
     {"Name BEGINNT", "mül", "Upper(KUNDEN.NAME) STARTING WITH \"MüL\"", "gross (Name) beginnt mit \"MüL\""},
     {"Name beginnt", "mül", "KUNDEN.NAME starting with \"mül\"", "Name beginnt mit \"mül\""},
     {"Name like", "m%", "KUNDEN.NAME like \"m%\"", "Name like \"m%\""},
+    {"Name starting", "mü", "KUNDEN.NAME starting \"mü\"", "Name starting \"mü\""},
+    {"Name STARTING", "M", "KUNDEN.NAME STARTING \"M\"", "Name STARTING \"M\""},
+    {"Name Starting", "M", "KUNDEN.NAME Starting \"M\"", "Name Starting \"M\""},
     {"Ort !=", "x", "KUNDEN.ORT != \"x\"", "Ort != \"x\""},
     {"Ort ~<", "x", "KUNDEN.ORT ~< \"x\"", "Ort ~< \"x\""},
     {"Name BEGINNT_NICHT", "a", "NOT (Upper(KUNDEN.NAME) STARTING WITH \"A\") ", "nicht (gross (Name) beginnt mit \"A\") "},
@@ -84,7 +87,7 @@ TEST(ConditionTranslation, RefusesWhatWouldChangeTheSql)
         "\"\" =",
         // only comparison predicates of Firebird pass as operators
         "Ort or", "Ort and", "Ort not", "Ort is", "Ort in", "Ort between", "Ort collate", "Ort ==", "Ort =>",
-        "Ort", "Name Beginnt",
+        "Ort", "Name Beginnt", "Ort starts", "Ort startingwith", "Ort with",
         // reserved words are values of their own, not fields
         "NULL =", "true =", "User =", "CURRENT_USER =", "current_date =", "Wer =",
     };

@@ -68,6 +68,24 @@ TEST(ServerCheck, GoodConditionAndSortAreAcceptedAndPlanIsRead)
     EXPECT_TRUE(verdict.scannedTables.isEmpty());
 }
 
+// STARTING alone is Firebird's STARTING WITH: the condition passes the check and
+// finds the same rows.
+TEST(ServerCheck, StartingIsTheServersStartingWith)
+{
+    fb::Database& db = TestDatabase::Shared().Db();
+    const qint64 expected = hostCount(db, u("NAME starting with 'M'"));
+    ASSERT_GT(expected, 0);
+    for (const char* label : {"Name starting", "Name STARTING"}) {
+        SCOPED_TRACE(label);
+        TSelectionModel model;
+        startDemoTree(model);
+        addCondition(model, model.ConditionGroupId, u(label), u("M"));
+        const OkCheck check = CheckBeforeOk(db, model, noTableLarge);
+        EXPECT_FALSE(check.refused) << check.message.toStdString();
+        EXPECT_EQ(hostCount(db, model.BuildWhereSql().str()), expected);
+    }
+}
+
 TEST(ServerCheck, WholeTableReadIsNotedOnlyForATableKnownAsLarge)
 {
     TSelectionModel model;
