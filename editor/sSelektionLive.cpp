@@ -23,6 +23,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // A count starts this long after the model's first notice of a change: the notices of
@@ -127,11 +129,14 @@ void TSelektionLive::CountIfChanged()
         const ds::Field* id = model.NodeTable().FindField(NodeFields::ID);
         if (id && !model.UsesHostFilter())
             group = model.BuildGroupWhereSql(int(id->AsInteger()));
-    } catch (const Exception&) {
+    } catch (const Exception& error) {
         wholeText_ = QStringLiteral("?");
+        failure_ = error.message();
+        LA_Treffer->setToolTip(failure_);
         ShowLabel();
-        return; // OK says why
+        return; // OK says why too
     }
+    failure_.clear();
     const SqlText tableName = SqlText::TableName(table);
     const bool tableChanged = tableName.str() != table_.str();
     table_ = tableName;
@@ -161,6 +166,7 @@ void TSelektionLive::Show(const LiveCountResult& result)
         return; // stopped: the dialog is closing
     if (result.request == wholeRequest_) {
         wholeText_ = result.Text();
+        failure_ = result.message;
         LA_Treffer->setToolTip(result.message);
         if (groupPending_) {
             groupPending_ = false;
@@ -179,6 +185,12 @@ void TSelektionLive::ShowLabel()
     QString line;
     if (!wholeText_.isEmpty())
         line = text(u"Treffer: %1", "selektion_1901", {wholeText_});
+    if (wholeText_ == QLatin1String("?") && !failure_.isEmpty()) {
+        // The reason in one short line beside the mark; the tooltip keeps all of it.
+        const QString reason = failure_.section(QLatin1Char('\n'), 0, 0).simplified();
+        line += QStringLiteral(" – ")
+            + LA_Treffer->fontMetrics().elidedText(reason, Qt::ElideRight, std::max(LA_Treffer->minimumWidth(), 120));
+    }
     if (!groupText_.isEmpty())
         line += QStringLiteral("   ") + text(u"Gruppe: %1", "selektion_1902", {groupText_});
     if (!note_.isEmpty())

@@ -137,6 +137,16 @@ TEST_F(EditorLiveTest, OkOnAConditionTheServerRefusesAsksAndReturnsTheSameTextsW
     EXPECT_EQ(form->ReturnValue, expected);
 }
 
+TEST_F(EditorLiveTest, AFailedCountSaysWhyBesideTheMark)
+{
+    Open();
+    form->Model().FieldList.SetLines({u("Ort=KUNDEN.ORTALT Char"), u("Name=KUNDEN.NAME Char")});
+    TypeValue(u("Ort ="), u("Bonn"));
+    QTRY_VERIFY_WITH_TIMEOUT(countLabel(*form).startsWith(u("Treffer: ? – ")), 60000);
+    EXPECT_TRUE(countLabel(*form).contains(u("Unbekannte Spalte"))) << countLabel(*form).toStdString();
+    EXPECT_FALSE(form->findChild<QLabel*>(u("LA_Treffer"))->toolTip().isEmpty());
+}
+
 TEST_F(EditorLiveTest, OkOnAGoodConditionAsksNothing)
 {
     Open();
