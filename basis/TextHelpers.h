@@ -9,7 +9,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 QString GetParamValue(const QString& text, const QString& name);
+// Calls `visit` with the name and value of each line of a name=value text that holds
+// a "=" (lines end in CR LF, CR or LF), in order, until it returns false.
+void VisitParamLines(const QString& text, const std::function<bool(QStringView name, QStringView value)>& visit);
 QString TextBefore(const QString& text, QChar ch);
 QString TextAfter(const QString& text, QChar ch);
 
@@ -41,6 +46,8 @@ QString RepeatChar(QChar ch, int count);
 
 // Format with the platform's specifiers "%s", "%d", "%.02d" and friends; a negative
 // argsHigh means no formatting at all.
+// TextById of the id, formatted with FormatText.
+QString TextByIdFmt(const QString& defaultText, const QString& id, const QVariantList& args, int argsHigh);
 QString FormatText(const QString& text, const QVariantList& args, int argsHigh);
 
 // The locale's decimal separator (QLocale().decimalPoint() of the default locale).

@@ -1,7 +1,6 @@
 #include "controls/FelderAuswahl.h"
 
 #include "forms/sGrid.h"
-#include "forms/sGridUi.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/MemTable.h"
 #include "platform/fbclient/Database.h"
@@ -10,8 +9,10 @@
 #include "platform/fbclient/Transaction.h"
 
 #include "basis/Exceptions.h"
+#include "basis/FlagScope.h"
 #include "basis/TextHelpers.h"
 #include "basis/Names.h"
+#include "basis/CallbackGuard.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -137,6 +138,13 @@ void TFFelder::buildTables()
     TA_Auswahl->FieldDefs().Add(kTyp, ds::FieldType::String, 10);
     TA_Auswahl->CreateTable();
     TA_Auswahl->Open();
+    TA_Auswahl->BeforePost.connect([this](ds::DataSet& table) {
+        if (loadingList_ || !AliasProblem)
+            return;
+        const QString problem = AliasProblem(table.FieldByName(kAlias)->AsString().trimmed());
+        if (!problem.isEmpty())
+            throw Exception(problem);
+    });
     DS_Auswahl = new ds::DataSource(TA_Auswahl, this);
     DS_Auswahl->setObjectName(QStringLiteral("DS_Auswahl"));
 
@@ -266,6 +274,7 @@ void TFFelder::appendChosen(const QString& alias, const QString& reference, cons
 void TFFelder::LoadFieldList(const QString& text)
 {
     ds::ControlsDisabler suspended(*TA_Auswahl);
+    FlagScope loading(loadingList_);
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts);
     for (const QString& line : lines) {
         const qsizetype equals = line.indexOf(QLatin1Char('='));
@@ -504,12 +513,14 @@ bool TFFelder::handleChosenGridEvent(QEvent* event)
 
 // ------------------------------------------------------------------ entry
 
-QString EditFieldList(fb::Database* database, const QString& fieldList)
+QString EditFieldList(fb::Database* database, const QString& fieldList,
+                      const std::function<QString(const QString& alias)>& aliasProblem)
 {
     if (!database)
         return QString();
     std::unique_ptr<TFFelder> form = TsForm::Create<TFFelder>(QApplication::activeWindow());
     form->Database = database;
+    form->AliasProblem = aliasProblem;
     form->LoadFieldList(fieldList);
     if (form->exec() != QDialog::Accepted)
         return QString();

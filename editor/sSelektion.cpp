@@ -3,7 +3,7 @@
 // rules in sSelektionRules.cpp and the skin in sSelektionSkin.cpp.
 
 #include "editor/sSelektion.h"
-#include "editor/sUndo.h"
+#include "editor/UndoHistory.h"
 #include "editor/sSelektionLive.h"
 #include "platform/fbclient/Worker.h"
 
@@ -11,10 +11,10 @@
 #include "editor/sDataGrid.h"
 
 #include "forms/sGrid.h"
-#include "forms/sGridUi.h"
 #include "forms/sNavBar.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/fbclient/Database.h"
+#include "selection/ConditionLabels.h"
 #include "selection/HostConnection.h"
 #include "selection/NodeTable.h"
 
@@ -23,6 +23,8 @@
 #include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
+#include "basis/CallbackGuard.h"
 #include "basis/widgets/ZoomLook.h"
 
 #include <QApplication>
@@ -318,6 +320,8 @@ void TForm1::buildMenus()
     PopupMenu1->addSeparator();
     add(PopupMenu1, QStringLiteral("SelektionenPruefen1"),
         TextById(QStringLiteral("Selektionen prüfen"), QStringLiteral("selektion_1907")), [this] { CheckSelectionsCommand(); });
+    add(PopupMenu1, QStringLiteral("SQLuebernehmen1"),
+        TextById(QStringLiteral("SQL übernehmen"), QStringLiteral("selektion_2480")), [this] { TakeSqlCommand(); });
     for (QMenu* menu : {PopupMenu1}) {
         // Popup menus are windows of their own: the form's zoom does not reach them.
         menu->setFont(ZoomedFont(ArialPixels(13)));
@@ -332,6 +336,9 @@ void TForm1::buildMenus()
     add(PopupMenu2, QStringLiteral("UND1"), TextById(QStringLiteral("UND"), QStringLiteral("selektion_251")), [this] { RelinkClick(true); });
     add(PopupMenu2, QStringLiteral("ODER1"), TextById(QStringLiteral("ODER"), QStringLiteral("selektion_252")), [this] { RelinkClick(false); });
     add(PopupMenu2, QStringLiteral("Aendern1"), QStringLiteral("Ändern"), [this] { ChangeNodeClick(); });
+    add(PopupMenu2, QStringLiteral("Nicht1"),
+        TextById(QStringLiteral("Bedingung umkehren (NICHT)"), QStringLiteral("selektion_2624")),
+        [this] { NegateNodeClick(); });
     add(PopupMenu2, QStringLiteral("Loeschen1"), QStringLiteral("Löschen"), [this] { SB_DeleteClick(); });
     PopupMenu2->setFont(ZoomedFont(ArialPixels(13)));
     UseZoomStyle(*PopupMenu2);
@@ -355,12 +362,7 @@ void TForm1::showEvent(QShowEvent* event)
         move(screen->availableGeometry().center() - rect().center());
     if (HostParams().IsEmpty())
         return;
-    try {
-        ShowDialog();
-    } catch (const EAbort&) {
-    } catch (const Exception& error) {
-        ShowError(QStringLiteral("XO"), QString(), error);
-    }
+    RunUserCommand([this] { ShowDialog(); });
 }
 
 bool TForm1::ConnectDatabase()
@@ -434,12 +436,8 @@ void TForm1::done(int result)
         ReturnValue = QStringLiteral("False");
     if (!closing_) {
         closing_ = true;
-        try {
-            CloseQuery();
-        } catch (const EAbort&) {
-        } catch (const Exception& error) {
+        if (RunUserCommand([this] { CloseQuery(); }) == CommandOutcome::Failed) {
             // The changes stay on screen; the host gets nothing until the dialog ends.
-            ShowError(QStringLiteral("XO"), QString(), error);
             closing_ = false;
             ReturnValue = QStringLiteral("False");
             return;

@@ -74,6 +74,9 @@ public:
     void EditFieldListCommand();
     // "SQL- Where Clausel": the condition in ME_1 until ME_1 loses the focus.
     void ShowWhereClause();
+    // "SQL übernehmen": an SQL condition (the host's FilterSQL to start with) read into
+    // the tree in place of its conditions (sSelektionSqlImport.h); one undo step.
+    void TakeSqlCommand();
     // "Selektion laden" / "Selektion Speichern" with a file already chosen.
     void LoadSelectionsFrom(const QString& path);
     void SaveSelectionsTo(const QString& path);
@@ -119,6 +122,9 @@ public:
     void ChangeNodeClick();
     // "UND" (und) and "ODER" of PopupMenu2: the current condition linked anew.
     void RelinkClick(bool und);
+    // Turns NICHT of the current condition on or off: the condition with its UND
+    // children is negated.
+    void NegateNodeClick();
     // The operator dialog over a condition; false when the user cancelled.
     bool EditCondition(const QString& label, const QString& value, QString& newLabel, QString& newValue);
     // The move handler of GR_1: whether the nodes may go before shown row targetRow at
@@ -135,7 +141,7 @@ public:
     // it changed the tree.
     std::function<bool(ds::Bookmark node)> OnValueDialog;
     // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z: every command and typed value of the current
-    // selection, back and forth (sUndo.h).
+    // selection, back and forth (UndoHistory.h).
     void Undo();
     void Redo();
     bool CanUndo() const;
@@ -247,6 +253,7 @@ private:
     void ShowRestoredTree(const TTreeSnapshot& state, bool changed);
     bool AddFromFieldList(bool orLink);
     bool ChangeCurrentNode();
+    bool NegateCurrentNode();
     bool DeleteCurrentNode();
     // Where the cursor goes when the node is deleted: its previous sibling, else its parent.
     ds::Bookmark NodeAfterDelete(ds::Bookmark node) const;

@@ -6,11 +6,12 @@
 #include "editor/sDataGrid.h"
 
 #include "controls/FelderAuswahl.h"
+#include "selection/ConditionWords.h"
 #include "forms/sGrid.h"
-#include "forms/sGridUi.h"
 
+#include "basis/TextIds.h"
 #include "basis/FlagScope.h"
-#include "basis/MsgBox.h"
+#include "basis/CallbackGuard.h"
 
 #include <QApplication>
 
@@ -34,7 +35,7 @@ void TForm1::RebuildFieldBox()
 
 void TForm1::EditFieldListCommand()
 {
-    const QString text = EditFieldList(FIB_Main.get(), model_->FieldList.Text());
+    const QString text = EditFieldList(FIB_Main.get(), model_->FieldList.Text(), ReservedAliasProblem);
     if (!text.isEmpty() && text != model_->FieldList.Text()) {
         model_->FieldList.SetText(text);
         RebuildFieldBox();

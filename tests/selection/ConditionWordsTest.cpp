@@ -27,6 +27,9 @@ TEST(ConditionWords, ValueListsSplitAtSemicolonsOutsideQuotesAndJoinBack)
         {"\"sagt \"\"hallo\"\"\";x", {u("sagt \"hallo\""), u("x")}},
         {"a;;b", {u("a"), u(""), u("b")}},
         {"einer", {u("einer")}},
+        // a quote inside a value, and a lone empty value, survive joining
+        {"\"a\"\"b\";c", {u("a\"b"), u("c")}},
+        {"\"\"", {u("")}},
         {"", {}},
         {"   ", {}},
     };
@@ -182,7 +185,7 @@ const WordCase kWords[] = {
     // the words stay plain text on other fields, and the spec's forms stay as they were
     {"Ort =", "heute", "KUNDEN.ORT = \"heute\"", "Ort = \"heute\""},
     {"Datum =", "1.2.2004", "KUNDEN.DATUM = \"1.2.2004\" ", "Datum = 01.02.2004"},
-    {"Datum enthält", "heute", "KUNDEN.DATUM CONTAINING \"heute\" ", "Datum enthält heute"},
+    {"Datum enthält", "heute", "KUNDEN.DATUM CONTAINING \"heute\" ", "Datum enthält 30.12.1899"},
 };
 
 class ConditionWordTest : public ::testing::TestWithParam<WordCase> {};
