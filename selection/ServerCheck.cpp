@@ -118,7 +118,8 @@ bool ServerConverts(fb::Database& db, const QString& value, const QString& typeL
 QString ValueDoesNotFit(const QString& value, const QString& alias, const QString& why)
 {
     if (why.contains(QLatin1Char('"') + value + QLatin1Char('"')))
-        return TextByIdArgs(QStringLiteral("Feld %1: %2"), QStringLiteral("selektion_1949"), {alias, why});
+        return TextByIdArgs(QStringLiteral("Eingabe passt nicht zum Feld %1: %2"), QStringLiteral("selektion_1949"),
+                            {alias, why});
     return TextByIdArgs(QStringLiteral("Der Wert \"%1\" passt nicht zum Feld %2: %3"), QStringLiteral("selektion_1913"),
                         {value, alias, why});
 }

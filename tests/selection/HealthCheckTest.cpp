@@ -147,8 +147,8 @@ TEST(HealthCheck, RangesListsAndRelativeDatesConvertPartByPart)
         {"NICHT Nr eine_von", "1;2;3", nullptr},
         {"Ort keine_von", "Berlin;\"Bad; Tölz\"", nullptr},
         // The field is named, the value once.
-        {"Geburtstag zwischen", "1.1.1960;kein Datum", "Feld Geburtstag: Der Wert \"kein Datum\" lässt sich nicht"},
-        {"Nr eine_von", "1;x", "Feld Nr: Der Wert \"x\" lässt sich nicht"},
+        {"Geburtstag zwischen", "1.1.1960;kein Datum", "passt nicht zum Feld Geburtstag: Der Wert \"kein Datum\" lässt sich nicht"},
+        {"Nr eine_von", "1;x", "passt nicht zum Feld Nr: Der Wert \"x\" lässt sich nicht"},
         // Saving refuses these values, so the file is edited the way another program would.
         {"Nr zwischen", "4711;4712", "zwei Werte", "4711"},
         {"Geburtstag jahrestag_in", "333", "zwischen 0 und 366", "3333"},
