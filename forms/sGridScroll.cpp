@@ -4,6 +4,7 @@
 
 #include "forms/sGrid.h"
 
+#include "forms/sGridDelegate.h"
 #include "forms/sGridEditor.h"
 #include "forms/sGridModel.h"
 #include "platform/dataset/DataSetTableModel.h"
