@@ -357,8 +357,7 @@ QString TForm1::ConditionValueRefusal(const QString& label, const QString& value
     for (const QString& part : ValuesToConvert(label, value, model_->FieldList)) {
         QString why;
         if (!ServerConverts(*FIB_Main, part, model_->FieldList.TypeLetter(alias), &why))
-            return TextByIdArgs(QStringLiteral("Der Wert \"%1\" passt nicht zum Feld %2: %3"),
-                                QStringLiteral("selektion_1913"), {part, alias, why});
+            return ValueDoesNotFit(part, alias, why);
     }
     return QString();
 }

@@ -265,6 +265,27 @@ QString HealthProblem::Line() const
                         {selection, QString::number(nodeId), node, message});
 }
 
+QString HealthReportHeading(const HealthReport& report)
+{
+    const int problems = int(report.problems.size());
+    const QString counted = problems == 1 ? TextById(QStringLiteral("1 Problem"), QStringLiteral("selektion_1945"))
+                                          : TextByIdArgs(QStringLiteral("%1 Probleme"), QStringLiteral("selektion_1946"),
+                                                         {QString::number(problems)});
+    const QString checked = report.selections == 1
+                                ? TextById(QStringLiteral("1 Selektion"), QStringLiteral("selektion_1947"))
+                                : TextByIdArgs(QStringLiteral("%1 Selektionen"), QStringLiteral("selektion_1948"),
+                                               {QString::number(report.selections)});
+    return TextByIdArgs(QStringLiteral("%1 in %2"), QStringLiteral("selektion_1906"), {counted, checked});
+}
+
+QString HealthProblem::Text() const
+{
+    if (selection.isEmpty() || nodeId == 0)
+        return Line();
+    return TextByIdArgs(QStringLiteral("Selektion \"%1\", \"%2\": %3"), QStringLiteral("selektion_1950"),
+                        {selection, node, message});
+}
+
 HealthReport CheckSelectionHealth(fb::Database& db, const QString& selectionFile,
                                   const std::function<bool(int done, int total)>& progress)
 {

@@ -109,6 +109,15 @@ bool ServerConverts(fb::Database& db, const QString& value, const QString& typeL
     return true;
 }
 
+QString ValueDoesNotFit(const QString& value, const QString& alias, const QString& why)
+{
+    if (why.contains(QLatin1Char('"') + value + QLatin1Char('"')))
+        return TextByIdArgs(QStringLiteral("Eingabe passt nicht zum Feld %1: %2"), QStringLiteral("selektion_1949"),
+                            {alias, why});
+    return TextByIdArgs(QStringLiteral("Der Wert \"%1\" passt nicht zum Feld %2: %3"), QStringLiteral("selektion_1913"),
+                        {value, alias, why});
+}
+
 std::vector<ds::Bookmark> ConditionNodes(TSelectionModel& model)
 {
     std::vector<ds::Bookmark> nodes;
@@ -146,8 +155,7 @@ bool ValueConverts(fb::Database& db, TSelectionModel& model, ds::Bookmark node, 
         if (ServerConverts(db, part, model.FieldList.TypeLetter(parsed.alias), &why))
             continue;
         if (message)
-            *message = TextByIdArgs(QStringLiteral("Der Wert \"%1\" passt nicht zum Feld %2: %3"),
-                                    QStringLiteral("selektion_1913"), {part, parsed.alias, why});
+            *message = ValueDoesNotFit(part, parsed.alias, why);
         return false;
     }
     return true;
