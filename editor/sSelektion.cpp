@@ -5,6 +5,7 @@
 #include "editor/sSelektion.h"
 #include "editor/sUndo.h"
 #include "editor/sSelektionLive.h"
+#include "editor/sSelektionPreview.h"
 #include "platform/fbclient/Worker.h"
 
 #include "editor/sSelektionSkin.h"
@@ -79,6 +80,8 @@ TForm1::~TForm1()
 {
     if (live_)
         live_->Stop();
+    if (preview_)
+        preview_->Stop();
     worker_.reset();
     if (BasisDefs && BasisDefs->CurrentDatabase == FIB_Main.get())
         BasisDefs->CurrentDatabase = nullptr;
@@ -129,6 +132,7 @@ void TForm1::BuildLayout()
     buildBottomPanel();
     outer->addWidget(Panel1);
     buildMenus();
+    preview_ = new TSelektionPreview(*this);
 
     ME_1 = new QPlainTextEdit(this);
     ME_1->setObjectName(QStringLiteral("ME_1"));
@@ -379,6 +383,7 @@ void TForm1::ShowDialog()
     BasisDefs->CurrentDatabase = FIB_Main.get();
     worker_ = std::make_unique<fb::Worker>(*FIB_Main);
     live_ = new TSelektionLive(*this);
+    preview_->Start();
     ApplySkin(BasisDefs->GetValue(QStringLiteral("Design")));
     setWindowTitle(QStringLiteral("Selektion [") + model.SelectionFile + QLatin1Char(']'));
     model.NodeTable().Tree().SetDefaultExpanded(true);
@@ -407,6 +412,8 @@ void TForm1::done(int result)
 {
     if (live_)
         live_->Stop();
+    if (preview_)
+        preview_->Stop();
     if (connectionFailed_)
         ReturnValue = QStringLiteral("False");
     if (!closing_) {
