@@ -199,6 +199,8 @@ void TSelektionPreview::SetShown(bool shown)
             ShowNote(text(u"Der Datenbankserver lehnt die Selektion ab:\n%1", "selektion_2655", {message}));
         });
     }
+    // Rows as high as the zoomed font needs, like the tree's.
+    GR_Vorschau->verticalHeader()->setDefaultSectionSize(GR_Vorschau->fontMetrics().height() + form_.ZoomedPixels(6));
     RestoreHeight();
     poll_->start();
     Poll();
