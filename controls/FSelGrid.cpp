@@ -1,4 +1,5 @@
 #include "controls/FSelGrid.h"
+#include "basis/widgets/ZoomLook.h"
 
 #include "basis/Exceptions.h"
 #include "controls/DialogLook.h"
@@ -68,12 +69,12 @@ private:
 TfrmSelect::TfrmSelect(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmSelect"));
-    setFont(ArialPixels(12));
-    resize(297, 313);
+    setFont(ArialPixels(ZoomPixels(12)));
+    resize(ZoomPixels(297), ZoomPixels(313));
 
     PN_Kopf = new QWidget(this);
     PN_Kopf->setObjectName(QStringLiteral("PN_Kopf"));
-    PN_Kopf->setFixedHeight(32);
+    PN_Kopf->setFixedHeight(ZoomPixels(32));
     Label1 = new QLabel(QStringLiteral("Suchen :"), PN_Kopf);
     Label1->setObjectName(QStringLiteral("Label1"));
     QFont bold = Label1->font();
@@ -118,6 +119,7 @@ TfrmSelect::TfrmSelect(QWidget* owner) : QDialog(owner)
     GR_Sel->installEventFilter(this);
     ED_Suche->installEventFilter(this);
     connect(GR_Sel, &QTableView::doubleClicked, this, [this] { Pick(); });
+    UseZoomStyle(*this);
 }
 
 TfrmSelect::~TfrmSelect() = default;

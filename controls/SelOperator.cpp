@@ -2,6 +2,7 @@
 
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
+#include "basis/widgets/ZoomLook.h"
 #include "controls/DialogLook.h"
 #include "controls/FSelGrid.h"
 #include "platform/fbclient/Database.h"
@@ -97,8 +98,8 @@ TFOperation::TFOperation(QWidget* owner) : QDialog(owner)
     setObjectName(QStringLiteral("FOperation"));
     setWindowTitle(QStringLiteral("Operation"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFont(ArialPixels(12));
-    resize(350, 347);
+    setFont(ArialPixels(ZoomPixels(12)));
+    resize(ZoomPixels(350), ZoomPixels(347));
 
     LA_Feldname = new QLabel(QStringLiteral("Feldname"), this);
     LA_Feldname->setObjectName(QStringLiteral("LA_Feldname"));
@@ -136,7 +137,7 @@ TFOperation::TFOperation(QWidget* owner) : QDialog(owner)
     BT_OK->setObjectName(QStringLiteral("BT_OK"));
     BT_OK->setAutoDefault(false);
     BT_OK->setDefault(true);
-    connect(BT_OK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BT_OK, &QPushButton::clicked, this, &TFOperation::AcceptCheckedValue);
     BT_Cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("&Abbrechen"), this);
     BT_Cancel->setObjectName(QStringLiteral("BT_Cancel"));
     BT_Cancel->setAutoDefault(false);
@@ -162,7 +163,26 @@ TFOperation::TFOperation(QWidget* owner) : QDialog(owner)
     setTabOrder(ED_Value, BT_OK);
     setTabOrder(BT_OK, BT_Cancel);
     setTabOrder(BT_Cancel, ED_Fieldname);
+    // Whatever item is chosen, the dialog keeps one layout: hidden parts keep their room.
+    for (QWidget* part : {static_cast<QWidget*>(CB_GROSS), static_cast<QWidget*>(ED_Value),
+                          static_cast<QWidget*>(SpeedButton1)}) {
+        QSizePolicy policy = part->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        part->setSizePolicy(policy);
+    }
+    UseZoomStyle(*this);
     SetItemIndex(0);
+}
+
+void TFOperation::AcceptCheckedValue()
+{
+    const QString reason = CheckValue && ED_Value->isVisible() ? CheckValue(ItemIndex(), ED_Value->text()) : QString();
+    if (reason.isEmpty()) {
+        accept();
+        return;
+    }
+    MsgBox(QStringLiteral("!O"), windowTitle(), reason, QStringLiteral("SelOperator_2"));
+    ED_Value->setFocus(Qt::OtherFocusReason);
 }
 
 int TFOperation::ItemIndex() const { return items_->checkedId(); }
@@ -220,8 +240,10 @@ bool TFOperation::FilterValueKey(QKeyEvent* key)
         return false;
     QChar c = text[0];
     const bool control = c.unicode() < 32 || c.unicode() == 127;
-    // Keys that are commands rather than characters pass (Enter, Escape, Tab, Delete).
-    if (control && !(key->modifiers() & Qt::ControlModifier))
+    // Keys that are commands rather than characters pass (Enter, Escape, Tab, Delete,
+    // and Ctrl+A and the other editing shortcuts, whatever text the platform gives them).
+    if ((control && !(key->modifiers() & Qt::ControlModifier)) || key->matches(QKeySequence::SelectAll)
+        || key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))
         return false;
     if (!CheckKey(c, FormatForFieldType(FieldType))) {
         QApplication::beep();

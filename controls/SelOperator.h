@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
@@ -53,6 +55,10 @@ public:
     // The field list's type word in upper case; only its first letter counts.
     QString FieldType;
 
+    // Asked on OK with the chosen item and the value: why the value cannot be used
+    // (shown, and the dialog stays open with the value for correcting); empty: it can.
+    std::function<QString(int itemIndex, const QString& value)> CheckValue;
+
     int ItemIndex() const;
     void SetItemIndex(int index);
     // The visibility rules, run on show and on every click in RG_Vergleich.
@@ -79,6 +85,7 @@ public:
 
 private:
     bool FilterValueKey(class QKeyEvent* key);
+    void AcceptCheckedValue();
 
     QButtonGroup* items_;
 };

@@ -324,9 +324,10 @@ void TFGridButton::SetDatabase(fb::Database* database)
     if (!database)
         return;
     query_ = std::make_unique<TsLookupQuery>(*database);
-    connect(query_.get(), &TsLookupQuery::Columns, this, &TFGridButton::columnsArrived, Qt::QueuedConnection);
-    connect(query_.get(), &TsLookupQuery::RowsArrived, this, &TFGridButton::rowsArrived, Qt::QueuedConnection);
-    connect(query_.get(), &TsLookupQuery::Finished, this, &TFGridButton::runFinished, Qt::QueuedConnection);
+    // The query speaks on this thread, in the order the rows came.
+    connect(query_.get(), &TsLookupQuery::Columns, this, &TFGridButton::columnsArrived);
+    connect(query_.get(), &TsLookupQuery::RowsArrived, this, &TFGridButton::rowsArrived);
+    connect(query_.get(), &TsLookupQuery::Finished, this, &TFGridButton::runFinished);
 }
 
 bool TFGridButton::Busy() const { return query_ && query_->Busy(); }

@@ -57,7 +57,8 @@ void TsLookupQuery::Cancel()
 
 void TsLookupQuery::runEnded(int run, const fb::RunEnd& end)
 {
-    if (run != run_)
+    // A pause that the owner's larger demand has overtaken: the run reads on.
+    if (run != run_ || (!end.atEnd && end.outcome == fb::RunOutcome::Done && end.rows < demand_))
         return;
     busy_ = false;
     atEnd_ = end.atEnd;

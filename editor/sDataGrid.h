@@ -89,6 +89,10 @@ public:
                                                  int targetRow, int level, bool checkOnly)>;
     // Sender, the node whose label cell was pressed: may a row move start there?
     using TStartMoveEvent = std::function<bool(TsDatagrid* sender, ds::Bookmark node)>;
+    // Sender, the moved nodes, the target row and level of a refused move: why it is
+    // refused, in a short text for the user (empty: the grid's own general text).
+    using TMoveRefusedEvent = std::function<QString(TsDatagrid* sender, const std::vector<ds::Bookmark>& nodes,
+                                                    int targetRow, int level)>;
 
     explicit TsDatagrid(QWidget* parent = nullptr);
     ~TsDatagrid() override;
@@ -162,6 +166,11 @@ public:
     // Row moving: without OnMoveRecords the grid moves the records in its tree itself.
     TStartMoveEvent OnsStartMove;
     TMoveRecordsEvent OnMoveRecords;
+    TMoveRefusedEvent OnsMoveRefused;
+    // Sender, the node, the text the cell editor would store: why the row's field
+    // cannot take it (empty: it can). A refused text is not stored; the message is
+    // shown and the cell editor opens again with the text for correcting.
+    std::function<QString(TsDatagrid* sender, ds::Bookmark node, const QString& text)> OnsCheckValue;
 
     // --- text image --------------------------------------------------------------------------
     // Reads a text image into the node table (see Numbering); rows of fields the table
@@ -218,8 +227,13 @@ public:
     bool RecordMoveActive() const { return moveDragging_; }
     // Ends a row move the grid has started, without moving anything.
     void CancelRecordMove();
-    // Where a drop at a viewport position would put the moved rows.
+    // Where a drop at a viewport position would put the moved rows: before or after
+    // the row under the mouse, at the level the indentation under the mouse gives; a
+    // drop further right (the label's text or the value cell) goes beside that row.
+    // Never deeper than one below the row above.
     void MoveTargetAt(const QPoint& pos, int& targetRow, int& level) const;
+    // While dragging to a refused place: why (shown beside the mouse); else empty.
+    QString MoveRefusalText() const;
 
     // The designer on this grid's rows (modal). Returns whether OK was chosen.
     bool RunDesigner();
@@ -275,6 +289,8 @@ private:
     void ShowCompositeRows();
     void MoveToNextRow();
     bool AskMove(bool checkOnly);
+    void ShowMoveRefusal(const QPoint& pos);
+    void RefuseValue(ds::Bookmark node, const QString& text, const QString& reason);
     void FollowTableCurrent(const QModelIndex& index);
     void ViewExpansionChanged(const QModelIndex& index, bool expanded);
     void TableExpansionChanged(const QModelIndex& index, bool expanded);

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 using ds::Bookmark;
 using ds::DataSetState;
@@ -47,8 +48,31 @@ void TsDatagrid::mouseMoveEvent(QMouseEvent* event)
     MoveTargetAt(pos, moveTargetRow_, moveLevel_);
     moveAllowed_ = AskMove(true);
     viewport()->setCursor(moveAllowed_ ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+    ShowMoveRefusal(pos);
     viewport()->update();
     event->accept();
+}
+
+QString TsDatagrid::MoveRefusalText() const
+{
+    if (moveAllowed_ || moveNode_ == 0)
+        return QString();
+    QString reason;
+    if (OnsMoveRefused)
+        reason = OnsMoveRefused(const_cast<TsDatagrid*>(this), {moveNode_}, moveTargetRow_, moveLevel_);
+    return !reason.isEmpty() ? reason
+                             : TextById(QStringLiteral("Die Zeile kann hier nicht eingefügt werden."),
+                                        QStringLiteral("sDataGrid_501"));
+}
+
+void TsDatagrid::ShowMoveRefusal(const QPoint& pos)
+{
+    // A refused place says why, next to the mouse, for as long as the mouse stays there.
+    const QString reason = MoveRefusalText();
+    if (reason.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(viewport()->mapToGlobal(pos + QPoint(16, 16)), reason, viewport());
 }
 
 void TsDatagrid::mouseReleaseEvent(QMouseEvent* event)
@@ -80,6 +104,7 @@ void TsDatagrid::CancelRecordMove()
     moveDragging_ = false;
     moveNode_ = 0;
     if (wasDragging) {
+        QToolTip::hideText();
         viewport()->unsetCursor();
         viewport()->update();
     }
@@ -117,9 +142,14 @@ void TsDatagrid::MoveTargetAt(const QPoint& pos, int& targetRow, int& level) con
         if (pos.y() > visualRect(index).center().y())
             ++targetRow;
     }
-    // The level follows the mouse across the tree's indentation.
+    // The level follows the mouse across the tree's indentation; beyond the row's own
+    // indentation (its label or value) the drop goes beside the row under the mouse.
     const int x = pos.x() - header()->sectionViewportPosition(LabelColumn);
     level = std::max(1, x / std::max(1, indentation()));
+    if (const int own = index.isValid() ? tree.Level(NodeAt(index)) : 0; own > 0 && level > own + 1)
+        level = own;
+    const int deepest = targetRow > 1 ? tree.Level(tree.ShownRowNode(targetRow - 1)) + 1 : 1;
+    level = std::min(level, deepest);
 }
 
 void TsDatagrid::paintEvent(QPaintEvent* event)

@@ -125,13 +125,36 @@ void TsDatagrid::CommitEditor(TsInplaceEdit& editor, const QModelIndex& index)
                                                                   : editor.text();
     if (text == editor.StartText)
         return;
+    const Bookmark node = NodeAt(index);
+    if (OnsCheckValue) {
+        const QString reason = OnsCheckValue(this, node, text);
+        if (!reason.isEmpty()) {
+            RefuseValue(node, text, reason);
+            return;
+        }
+    }
     if (OnsFieldUpdate)
         OnsFieldUpdate(&editor, nodes_, text);
-    const Bookmark node = NodeAt(index);
     if (model_->setData(index, text, Qt::EditRole)) {
         editor.StartText = text;
         emit valueCommitted(node, text);
     }
+}
+
+void TsDatagrid::RefuseValue(Bookmark node, const QString& text, const QString& reason)
+{
+    // After the editor has closed: the message, then the text back in the cell.
+    QMetaObject::invokeMethod(this, [this, node, text, reason] {
+        RunUserCommand([&] {
+            MsgBox(QStringLiteral("!O"), QString(), reason, QStringLiteral("sDataGrid_502"));
+            if (!GotoNode(node) || !ShowValueEditor())
+                return;
+            if (TsInplaceEdit* editor = CellEditor()) {
+                editor->setText(text);
+                editor->setFocus(Qt::OtherFocusReason);
+            }
+        });
+    }, Qt::QueuedConnection);
 }
 
 void TsDatagrid::CloseCellEditor()

@@ -24,6 +24,7 @@
 #include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/widgets/ZoomLook.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -40,6 +41,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -85,10 +87,13 @@ TForm1::~TForm1()
     worker_.reset();
     if (BasisDefs && BasisDefs->CurrentDatabase == FIB_Main.get())
         BasisDefs->CurrentDatabase = nullptr;
+    if (hostToolTipFont_)
+        QToolTip::setFont(*hostToolTipFont_);
     // The handlers reach into the widgets; they go first.
     model_->DetachListHandlers();
     model_->OnSelectionDisplayed = nullptr;
     model_->OnFieldListChanged = nullptr;
+    model_->OnStampChanged = nullptr;
     // The controls and the data source follow the model's tables; they go before them.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     delete ds1;
@@ -104,6 +109,8 @@ void TForm1::BuildLayout()
     setObjectName(QStringLiteral("Form1"));
     setFont(ArialPixels(13));
     resize(735, 471);
+    // Below this the tree, the lists and the stamp are no longer usable (scaled with the zoom).
+    setMinimumSize(560, 340);
 
     ds1 = new ds::DataSource(&model_->SelectionList(), this);
     ds1->setObjectName(QStringLiteral("ds1"));
@@ -255,6 +262,9 @@ void TForm1::buildTreePanel()
     GR_1->OnsButtonClick = [this](QObject* editor, ds::DataSet*, QString&) {
         RunUserCommand([this, editor] { PickNodeValue(editor); });
     };
+    GR_1->OnsCheckValue = [this](TsDatagrid*, ds::Bookmark node, const QString& text) {
+        return TypedValueRefusal(node, text);
+    };
     GR_1->installEventFilter(this);
     connect(GR_1, &TsDatagrid::currentNodeChanged, this, [this] { UpdateTreeButtons(); });
     connect(GR_1, &TsDatagrid::valueCommitted, this, [this] {
@@ -312,6 +322,11 @@ void TForm1::buildMenus()
     PopupMenu1->addSeparator();
     add(PopupMenu1, QStringLiteral("SelektionenPruefen1"),
         TextById(QStringLiteral("Selektionen prüfen"), QStringLiteral("selektion_1907")), [this] { CheckSelectionsCommand(); });
+    for (QMenu* menu : {PopupMenu1}) {
+        // Popup menus are windows of their own: the form's zoom does not reach them.
+        menu->setFont(ZoomedFont(ArialPixels(13)));
+        UseZoomStyle(*menu);
+    }
     sNavBar1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(sNavBar1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(sNavBar1->mapToGlobal(at)); });
@@ -322,6 +337,8 @@ void TForm1::buildMenus()
     add(PopupMenu2, QStringLiteral("ODER1"), TextById(QStringLiteral("ODER"), QStringLiteral("selektion_252")), [this] { RelinkClick(false); });
     add(PopupMenu2, QStringLiteral("Aendern1"), QStringLiteral("Ändern"), [this] { ChangeNodeClick(); });
     add(PopupMenu2, QStringLiteral("Loeschen1"), QStringLiteral("Löschen"), [this] { SB_DeleteClick(); });
+    PopupMenu2->setFont(ZoomedFont(ArialPixels(13)));
+    UseZoomStyle(*PopupMenu2);
     connect(GR_1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) {
                 const QModelIndex index = GR_1->indexAt(at);
@@ -381,6 +398,11 @@ void TForm1::ShowDialog()
         return;
     }
     BasisDefs->CurrentDatabase = FIB_Main.get();
+    // The style's fixed sizes (the tree's arrows, glyphs, scroll bars) and the tooltips
+    // follow the zoom too, for as long as the dialog is open.
+    UseZoomStyle(*this);
+    hostToolTipFont_ = QToolTip::font();
+    QToolTip::setFont(ZoomedFont(*hostToolTipFont_));
     worker_ = std::make_unique<fb::Worker>(*FIB_Main);
     live_ = new TSelektionLive(*this);
     preview_->Start();
@@ -389,6 +411,7 @@ void TForm1::ShowDialog()
     model.NodeTable().Tree().SetDefaultExpanded(true);
 
     model.OnFieldListChanged = [this] { RebuildFieldBox(); };
+    model.OnStampChanged = [this](const QString& caption) { ShowStamp(caption); };
     model.OnSelectionDisplayed = [this](const QString& caption) {
         ShowStamp(caption);
         RefreshGrid();

@@ -15,7 +15,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <QFont>
+
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -122,6 +125,8 @@ public:
     // The move handler of GR_1: whether the nodes may go before shown row targetRow at
     // tree level `level`, and the move itself unless checkOnly.
     bool MoveNodes(const std::vector<ds::Bookmark>& nodes, int targetRow, int level, bool checkOnly);
+    // Why the move handler refuses a move, for the user; empty when it is allowed.
+    QString MoveRefusal(const std::vector<ds::Bookmark>& nodes, int targetRow, int level) const;
     // PopupMenu2 opens only on a row within the condition group, the group node aside.
     bool PopupAllowedAt(int row) const;
     // A field from LB_Fields may be dropped on the shown row: within the condition
@@ -155,6 +160,11 @@ public:
     // F2 or the value cell's button: the condition's pick list, or the dialog of a
     // setting whose Button is 5; a picked value becomes the node's Wert.
     void PickNodeValue(QObject* cellEditor = nullptr);
+    // Why a condition's field cannot compare with a value (German, naming the field);
+    // empty when it can. The server reads dates as the condition will be read.
+    QString ConditionValueRefusal(const QString& label, const QString& value);
+    // The same for a text typed into a node's value cell; empty for other nodes.
+    QString TypedValueRefusal(ds::Bookmark node, const QString& text);
 
     // --- components -------------------------------------------------------------------------------
     TsNavBar* sNavBar1 = nullptr;
@@ -223,6 +233,7 @@ private:
     bool FieldListUnsaved() const;
     void ShowStamp(const QString& caption);
     QString PickSettingValue();
+    QString PickConditionDate(const QString& current);
     void TakePickedValue(const QString& value, QObject* cellEditor);
     ds::Bookmark CurrentNode() const;
 
@@ -246,6 +257,7 @@ private:
     bool MayStartMove(ds::Bookmark node) const;
     bool MoveAllowed(const std::vector<ds::Bookmark>& nodes, int targetRow, int level) const;
 
+
     std::unique_ptr<TSelectionHistories> histories_;
     std::unique_ptr<TSelectionModel> model_;
     std::unique_ptr<fb::Database> FIB_Main;
@@ -258,4 +270,5 @@ private:
     bool ignoreTreeEdits_ = false;
     TSelektionLive* live_ = nullptr; // a child of the form
     TSelektionPreview* preview_ = nullptr; // a child of the form
+    std::optional<QFont> hostToolTipFont_; // given back when the dialog goes
 };

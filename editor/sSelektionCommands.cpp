@@ -94,6 +94,9 @@ void TForm1::InstallCommands()
         return moved;
     };
     GR_1->OnsStartMove = [this](TsDatagrid*, ds::Bookmark node) { return MayStartMove(node); };
+    GR_1->OnsMoveRefused = [this](TsDatagrid*, const std::vector<ds::Bookmark>& nodes, int targetRow, int level) {
+        return MoveRefusal(nodes, targetRow, level);
+    };
     connect(GR_1, &QAbstractItemView::doubleClicked, this, [this] {
         DoubleClicked = true;
         GR_1->CancelRecordMove();
@@ -340,6 +343,12 @@ bool TForm1::EditCondition(const QString& label, const QString& value, QString& 
     dialog.ED_Fieldname->setText(alias);
     dialog.ED_Value->setText(value);
     dialog.Database = FIB_Main.get();
+    dialog.CheckValue = [&](int chosen, const QString& typed) {
+        if (chosen == IndexEmpty || chosen == IndexNotEmpty)
+            return QString();
+        const QString word = model.Words.WordForDialogChoice(chosen, dialog.CB_GROSS->isChecked());
+        return ConditionValueRefusal(QuoteAlias(alias) + QLatin1Char(' ') + word, typed);
+    };
     dialog.ApplyVisibility();
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -470,20 +479,30 @@ bool TForm1::MayStartMove(ds::Bookmark node) const
 
 bool TForm1::MoveAllowed(const std::vector<ds::Bookmark>& nodes, int targetRow, int level) const
 {
+    return MoveRefusal(nodes, targetRow, level).isEmpty();
+}
+
+QString TForm1::MoveRefusal(const std::vector<ds::Bookmark>& nodes, int targetRow, int level) const
+{
     const TSelectionModel& model = *model_;
     const ds::MemTableTree& tree = model.NodeTable().Tree();
-    if (nodes.empty() || level < 2 || IsGroupNode(nodes.front()))
-        return false;
+    if (nodes.empty() || IsGroupNode(nodes.front()))
+        return TextById(QStringLiteral("Eine Gruppe bleibt an ihrem Platz."), QStringLiteral("selektion_1941"));
     const ds::Bookmark moved = nodes.front();
     const int movedRow = tree.ShownRowOf(moved);
     const ds::Bookmark target = tree.ShownRowNode(targetRow);
-    const bool intoOwnSubtree = target != 0 && tree.IsInSubtree(target, moved);
-    if (model.IsInGroup(movedRow, model.ConditionGroupId, true)) {
-        return model.IsInGroup(targetRow - 1, model.ConditionGroupId, true)
-            && (model.IsInGroup(targetRow, model.ConditionGroupId, true) || level != 2) && !intoOwnSubtree;
-    }
-    return model.IsInGroup(movedRow, model.SortGroupId, false) && model.NodeId(moved) != model.SortGroupId
-        && model.IsInGroup(targetRow - 1, model.SortGroupId, false) && level == 2 && !intoOwnSubtree;
+    const bool inGroup = model.IsInGroup(movedRow, model.ConditionGroupId, true)
+        ? level >= 2 && model.IsInGroup(targetRow - 1, model.ConditionGroupId, true)
+              && (model.IsInGroup(targetRow, model.ConditionGroupId, true) || level != 2)
+        : model.IsInGroup(movedRow, model.SortGroupId, false) && model.NodeId(moved) != model.SortGroupId
+              && model.IsInGroup(targetRow - 1, model.SortGroupId, false) && level == 2;
+    if (!inGroup)
+        return model.IsInGroup(movedRow, model.ConditionGroupId, true)
+            ? TextById(QStringLiteral("Bedingungen bleiben in der Gruppe \"Selektion\"."), QStringLiteral("selektion_1943"))
+            : TextById(QStringLiteral("Sortierfelder bleiben direkt unter \"Sortierung\"."), QStringLiteral("selektion_1944"));
+    if (target != 0 && tree.IsInSubtree(target, moved))
+        return TextById(QStringLiteral("Ein Knoten kann nicht in seinen eigenen Zweig."), QStringLiteral("selektion_1942"));
+    return QString();
 }
 
 bool TForm1::MoveNodes(const std::vector<ds::Bookmark>& nodes, int targetRow, int level, bool checkOnly)

@@ -13,6 +13,7 @@
 #include "basis/DateTime.h"
 #include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
+#include "basis/widgets/ZoomLook.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -121,6 +122,8 @@ void TForm1::ChooseAndLoad()
         dialog.setDefaultSuffix(QStringLiteral("stdsel"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.selectFile(QStringLiteral("*.sl*"));
+        dialog.setFont(font());
+        UseZoomStyle(dialog);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             path = dialog.selectedFiles().first();
     }
@@ -140,6 +143,8 @@ void TForm1::ChooseAndSave()
         dialog.setNameFilter(QStringLiteral("Selektionsdatei (*.sel)"));
         dialog.setDefaultSuffix(QStringLiteral("sel"));
         dialog.selectFile(model_->SelectionFile);
+        dialog.setFont(font());
+        UseZoomStyle(dialog);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             path = dialog.selectedFiles().first();
     }

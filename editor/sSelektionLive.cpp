@@ -8,6 +8,7 @@
 #include "platform/fbclient/Database.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
 #include "basis/Names.h"
 #include "basis/TextHelpers.h"
@@ -23,9 +24,9 @@
 
 namespace {
 
-// How often the tree is looked at for a changed condition: an edit shows its count
-// soon, typing a value does not start a count per key.
-constexpr int PollMilliseconds = 250;
+// A count starts this long after the model's first notice of a change: the notices of
+// one edit (several posts, a cursor move) start one count, and it starts at once.
+constexpr int GatherNoticesMilliseconds = 20;
 
 QString text(const char16_t* defaultText, const char* id, const QStringList& args = {})
 {
@@ -43,13 +44,14 @@ TSelektionLive::TSelektionLive(TForm1& form) : QObject(&form), form_(form)
     LA_Treffer->setMinimumWidth(form.ZoomedPixels(240)); // made after the zoom scaling
     if (auto* row = qobject_cast<QHBoxLayout*>(form.Panel1->layout()))
         row->insertWidget(row->indexOf(form.BT_OK), LA_Treffer);
-    poll_ = new QTimer(this);
-    poll_->setInterval(PollMilliseconds);
-    connect(poll_, &QTimer::timeout, this, [this] { RunUserCommand([this] { Poll(); }); });
+    changed_ = new QTimer(this);
+    changed_->setSingleShot(true);
+    changed_->setInterval(GatherNoticesMilliseconds);
+    connect(changed_, &QTimer::timeout, this, [this] { RunUserCommand([this] { CountIfChanged(); }); });
     QMetaObject::invokeMethod(this, [this] { RunUserCommand([this] { Start(); }); }, Qt::QueuedConnection);
 }
 
-TSelektionLive::~TSelektionLive() = default;
+TSelektionLive::~TSelektionLive() { Stop(); }
 
 QString TSelektionLive::Setting(const QString& name, const QString& fallback) const
 {
@@ -74,21 +76,35 @@ void TSelektionLive::Start()
     counter_ = std::make_unique<TLiveCounter>(*form_.Worker(), options, [this](const LiveCountResult& result) {
         RunUserCommand([this, &result] { Show(result); });
     });
-    poll_->start();
-    Poll();
+    TSelectionModel& model = form_.Model();
+    const auto notice = [this] { Noticed(); };
+    noticeId_ = model.Changed.connect(notice);
+    CountIfChanged();
 }
 
 void TSelektionLive::Stop()
 {
     stopped_ = true;
-    poll_->stop();
+    changed_->stop();
+    if (noticeId_) {
+        form_.Model().Changed.disconnect(noticeId_);
+        noticeId_ = 0;
+    }
     counter_.reset();
 }
 
-void TSelektionLive::Poll()
+void TSelektionLive::Noticed()
+{
+    // The model's own notices while the condition is read back are no changes.
+    if (!readingModel_ && !changed_->isActive())
+        changed_->start();
+}
+
+void TSelektionLive::CountIfChanged()
 {
     if (!counter_)
         return;
+    const FlagScope reading(readingModel_);
     TSelectionModel& model = form_.Model();
     for (const QString& table : model.FieldList.Tables())
         counter_->LearnTableSize(table, largeTable_);
@@ -155,7 +171,6 @@ void TSelektionLive::Show(const LiveCountResult& result)
         return;
     }
     ShowLabel();
-    emit countShown();
 }
 
 void TSelektionLive::ShowLabel()
@@ -173,11 +188,6 @@ void TSelektionLive::ShowLabel()
 std::optional<bool> TSelektionLive::TableIsLarge(const QString& table) const
 {
     return counter_ ? counter_->TableIsLarge(table) : std::nullopt;
-}
-
-QString TSelektionLive::CountText() const
-{
-    return LA_Treffer->text();
 }
 
 bool TSelektionLive::ConfirmOk()

@@ -12,6 +12,8 @@
 
 #include "selection/LiveCount.h"
 
+#include "platform/dataset/Event.h"
+
 #include <QObject>
 #include <QString>
 
@@ -41,27 +43,26 @@ public:
     // Stops the counts (the dialog closes).
     void Stop();
 
-    // What the label shows now (for tests).
-    QString CountText() const;
     // Whether the worker has learnt that the table is large; nullopt while not known.
     std::optional<bool> TableIsLarge(const QString& table) const;
     // The setting's value as text, from the host's parameters or the registry.
     QString Setting(const QString& name, const QString& fallback) const;
 
-signals:
-    // A result was shown (for tests).
-    void countShown();
-
 private:
+    friend struct TSelektionLivePeer; // the tests' view of the counting state
+
     void Start();
-    void Poll();
+    void Noticed();
+    void CountIfChanged();
     void RequestNext();
     void Show(const LiveCountResult& result);
     void ShowLabel();
 
     TForm1& form_;
     QLabel* LA_Treffer = nullptr;
-    QTimer* poll_ = nullptr;
+    QTimer* changed_ = nullptr; // runs from a change notice to its count
+    ds::HandlerId noticeId_ = 0;
+    bool readingModel_ = false;
     std::unique_ptr<TLiveCounter> counter_;
     SqlText table_;
     // The condition last asked for, whole and for the current node's group.

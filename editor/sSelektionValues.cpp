@@ -6,14 +6,17 @@
 #include "editor/sSelektion.h"
 #include "selection/ConditionLabels.h"
 #include "selection/NodeTable.h"
+#include "selection/ServerCheck.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/DateTime.h"
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
 #include "controls/FSelGrid.h"
 #include "controls/SelOperator.h"
 #include "controls/sGridBtn.h"
+#include "forms/SDATE.h"
 #include "platform/fbclient/Database.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
@@ -216,12 +219,27 @@ QString TForm1::PickConditionValue()
         const QString column = TextAfter(reference, QLatin1Char('.'));
         if (column.isEmpty())
             return {};
+        if (model.FieldList.TypeLetter(alias) == QLatin1String("D"))
+            return PickConditionDate(model.NodeText(node, NodeFields::Wert));
         const QString answer = PickDistinctValue(table, column, model.NodeText(node, NodeFields::Wert), *FIB_Main);
         return answer.contains(QLatin1Char('=')) ? answer.mid(answer.indexOf(QLatin1Char('=')) + 1) : answer;
     } catch (const Exception& e) {
         MsgBox(QStringLiteral("!O"), QStringLiteral("Grid-Aufruf Fehler"), e.message(), QStringLiteral("selektion_958"));
         return {};
     }
+}
+
+QString TForm1::PickConditionDate(const QString& current)
+{
+    // A date is picked in the calendar rather than from every stored value.
+    TsDatum dialog(this);
+    TDateTime start = 0;
+    if (!TryStrToDateTime(current, start))
+        start = 0;
+    dialog.SetStartDate(start);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return DateToStr(dialog.SelectedDate);
 }
 
 QString TForm1::PickSettingValue()
@@ -300,4 +318,34 @@ void TForm1::TakePickedValue(const QString& value, QObject* cellEditor)
         nodes.Post();
     }
     TreeValueChanged();
+}
+
+// ------------------------------------------------------------------ values checked where typed
+
+QString TForm1::ConditionValueRefusal(const QString& label, const QString& value)
+{
+    if (value.isEmpty())
+        return QString();
+    const QString problem = ConditionValueProblem(label, value);
+    if (!problem.isEmpty())
+        return problem;
+    if (!FIB_Main->Connected())
+        return QString();
+    const QString alias = ParseCondition(label).alias;
+    for (const QString& part : ValuesToConvert(label, value, model_->FieldList)) {
+        QString why;
+        if (!ServerConverts(*FIB_Main, part, model_->FieldList.TypeLetter(alias), &why))
+            return TextByIdArgs(QStringLiteral("Der Wert \"%1\" passt nicht zum Feld %2: %3"),
+                                QStringLiteral("selektion_1913"), {part, alias, why});
+    }
+    return QString();
+}
+
+QString TForm1::TypedValueRefusal(ds::Bookmark node, const QString& text)
+{
+    const TSelectionModel& model = *model_;
+    const int row = model.NodeTable().Tree().ShownRowOf(node);
+    if (model.NodeId(node) == model.ConditionGroupId || !model.IsInGroup(row, model.ConditionGroupId, true))
+        return QString();
+    return ConditionValueRefusal(model.NodeText(node, NodeFields::Bezeichnung), text);
 }

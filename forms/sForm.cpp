@@ -96,28 +96,19 @@ bool TsForm::event(QEvent* event)
         FirstWindowShow = false;
         if (OnFormFirstShown)
             OnFormFirstShown(this);
+        // The menu commands and AfterFirstShow wait until the form is on screen.
+        QMetaObject::invokeMethod(this, [this] { RunUserCommand([this] { postFirstShow(); }); }, Qt::QueuedConnection);
     }
     return QDialog::event(event);
 }
 
-void TsForm::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (FirstShowPending) {
-        FirstShowPending = false;
-        // The menu commands and AfterFirstShow wait until the form is on screen.
-        QMetaObject::invokeMethod(this, [this] { RunUserCommand([this] { postFirstShow(); }); }, Qt::QueuedConnection);
-    }
-}
-
 void TsForm::postFirstShow()
 {
-    // Tells whoever drives the form from outside (tests, a host's automation) that
-    // the form's own first-show work, which turns the event loop, has ended, also
-    // when it failed.
+    // The step turns the event loop; it is pending until it has ended, also when it
+    // failed, so that whoever drives the form from outside can wait for its end.
     struct MarkDone {
         TsForm* form;
-        ~MarkDone() { form->setProperty("firstShowDone", true); }
+        ~MarkDone() { form->FirstShowPending = false; }
     } markDone{this};
     BuildSystemMenu();
     AfterFirstShow();

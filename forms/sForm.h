@@ -118,6 +118,7 @@ public:
     // The form's window as it is on screen, with its frame where the platform can show it.
     QImage CaptureWindow();
 
+    // Until the first-show step (the form menu, AfterFirstShow) has ended.
     bool FirstShowPending = true;
     bool LoadingMask = false;
     QString Version;
@@ -143,7 +144,6 @@ protected:
     virtual void AfterFirstShow();
 
     bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 #ifdef Q_OS_WIN

@@ -59,6 +59,8 @@ void TFieldList::Rebuild()
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         typeOfAlias_.insert(line.left(eq).toCaseFolded(), line.mid(eq + 1));
     }
+    if (OnChanged.call)
+        OnChanged.call();
 }
 
 QString TFieldList::FieldReference(const QString& alias) const

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TFieldList {
 public:
     TFieldList() = default;
@@ -22,6 +24,16 @@ public:
     // Lines separated by CR LF, CR or LF; empty lines are dropped.
     void SetText(const QString& text);
     void Clear() { SetLines({}); }
+
+    // Called after the lines were replaced. A copy of the list does not take it along:
+    // it tells the owner of this list only.
+    struct ChangeNotice {
+        std::function<void()> call;
+        ChangeNotice() = default;
+        ChangeNotice(const ChangeNotice&) {}
+        ChangeNotice& operator=(const ChangeNotice&) { return *this; }
+    };
+    ChangeNotice OnChanged;
 
     const QStringList& Lines() const { return lines_; }
     bool IsEmpty() const { return lines_.isEmpty(); }

@@ -22,6 +22,11 @@
 #include <memory>
 #include <vector>
 
+namespace ds {
+class DataSource;
+class FunctionDataLink;
+} // namespace ds
+
 class TSelectionModel {
 public:
     // Reads the editor's words through TextById and creates the three tables; the
@@ -59,6 +64,17 @@ public:
     std::function<void()> OnFieldListChanged;
     // Called after a stored selection was displayed, with the stamp caption.
     std::function<void(const QString& stampCaption)> OnSelectionDisplayed;
+    // Called when the current selection's stamp changed without a display (saved,
+    // created, or the list emptied by a failed load).
+    std::function<void(const QString& stampCaption)> OnStampChanged;
+
+    // --- change notices ---------------------------------------------------------------
+    // The tree or the current node changed: a node was added, removed, moved or given
+    // another value (also while it is being edited), the tree was replaced, the field
+    // list changed, or the cursor went to another node. The node table cannot tell a
+    // refresh after a run of reads from a change, so a notice may also come then; none
+    // is ever missed. Listeners compare what they read.
+    ds::Event<> Changed;
 
     // --- the tree ------------------------------------------------------------------
     // Appends a node (Visible "V") and posts it; the posting rule replaces `id`. The
@@ -138,6 +154,8 @@ public:
     // Shows the current stored selection's tree (when it has a DEFINITION) with the host
     // values, and returns the stamp caption "Geändert: date (user)".
     QString DisplayCurrentSelection();
+    // "Geändert: date (user)" of the current stored selection.
+    QString CurrentStamp() const;
     // Puts the host's values into the settings nodes and, with Filter and FilterSQL,
     // adds the default-filter node pair. Nothing is posted.
     void ApplyHostValues();
@@ -163,7 +181,8 @@ public:
     void DetachListHandlers();
     bool ListHandlersAttached() const { return !handlers_.empty(); }
     // Replaces the selection list by another file's selections; on success displays the
-    // current one and attaches the handlers again, else they stay detached.
+    // first one and attaches the handlers again, else they stay detached and the tree
+    // is emptied with the list, so that nothing of the selection before is left.
     bool LoadOtherSelectionFile(const QString& path);
 
     // --- result -------------------------------------------------------------------------------
@@ -175,6 +194,7 @@ private:
     ds::MemTableTree& Tree() { return nodes_->Tree(); }
     const ds::MemTableTree& Tree() const { return nodes_->Tree(); }
     void InstallPostingRule();
+    void WatchNodes();
     // Finds the sort group, moves the cursor onto it and returns its entries; a group
     // with a button style holds a single field in its own value.
     std::vector<ds::Bookmark> EnterSortGroup(ds::Bookmark& group, bool& singleField);
@@ -192,6 +212,9 @@ private:
 
     THostParams hostParams_;
     std::unique_ptr<ds::MemTable> nodes_;
+    // Follow the node table for the change notices.
+    std::unique_ptr<ds::DataSource> nodeSource_;
+    std::unique_ptr<ds::FunctionDataLink> nodeWatch_;
     std::unique_ptr<ds::MemTable> selections_;
     std::unique_ptr<ds::MemTable> scratch_;
     QString fielddefs_;

@@ -3,6 +3,8 @@
 
 #include "selection/SelectionModel.h"
 
+#include "platform/dataset/DataSource.h"
+
 #include "selection/ConditionLabels.h"
 #include "selection/ModelScopes.h"
 #include "selection/NodeTable.h"
@@ -31,6 +33,7 @@ TSelectionModel::TSelectionModel(THostParams hostParams)
     nodes_->Tree().Activate(NodeFields::ID, NodeFields::Parent);
     nodes_->Open();
     InstallPostingRule();
+    WatchNodes();
 
     selections_->setObjectName(QStringLiteral("TA_Selektion"));
     DefineSelectionListFields(selections_->FieldDefs());
@@ -43,6 +46,22 @@ TSelectionModel::TSelectionModel(THostParams hostParams)
 TSelectionModel::~TSelectionModel()
 {
     DetachListHandlers();
+    FieldList.OnChanged.call = nullptr;
+    nodeWatch_.reset();
+}
+
+void TSelectionModel::WatchNodes()
+{
+    nodeSource_ = std::make_unique<ds::DataSource>(nodes_.get());
+    nodeWatch_ = std::make_unique<ds::FunctionDataLink>();
+    const auto changed = [this] { Changed(); };
+    nodeWatch_->onActiveChanged = changed;
+    nodeWatch_->onDataSetChanged = changed;
+    nodeWatch_->onLayoutChanged = changed;
+    nodeWatch_->onRecordChanged = [this](ds::Field*) { Changed(); };
+    nodeWatch_->onDataSetScrolled = [this](int) { Changed(); };
+    nodeWatch_->SetDataSource(nodeSource_.get());
+    FieldList.OnChanged.call = changed;
 }
 
 // ------------------------------------------------------------------ numbering

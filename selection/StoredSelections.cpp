@@ -201,18 +201,23 @@ QString TSelectionModel::DisplayCurrentSelection()
         nodes_->First();
         nodes_->Next();
     }
-    const QString stamp =
-        hasRecord ? TextByIdFmt(QStringLiteral("Geändert: %s (%s)"), QStringLiteral("selektion_1004"),
-                                {selections_->FieldByName(SelectionFields::AendDatum)->AsString(),
-                                 selections_->FieldByName(SelectionFields::AendBed)->AsString()},
-                                1)
-                  : TextByIdFmt(QStringLiteral("Geändert: %s (%s)"), QStringLiteral("selektion_1004"),
-                                {QString(), QString()}, 1);
+    const QString stamp = CurrentStamp();
     if (OnSelectionDisplayed)
         OnSelectionDisplayed(stamp);
     if (readFailure)
         std::rethrow_exception(readFailure);
     return stamp;
+}
+
+QString TSelectionModel::CurrentStamp() const
+{
+    const bool hasRecord = selections_->Active() && !selections_->IsEmpty();
+    return hasRecord ? TextByIdFmt(QStringLiteral("Geändert: %s (%s)"), QStringLiteral("selektion_1004"),
+                                   {selections_->FieldByName(SelectionFields::AendDatum)->AsString(),
+                                    selections_->FieldByName(SelectionFields::AendBed)->AsString()},
+                                   1)
+                     : TextByIdFmt(QStringLiteral("Geändert: %s (%s)"), QStringLiteral("selektion_1004"),
+                                   {QString(), QString()}, 1);
 }
 
 void TSelectionModel::ApplyHostValues()
@@ -421,10 +426,16 @@ void TSelectionModel::NewSelection(const QString& caption)
     const QString name = UniqueSelectionName(CurrentSelectionName());
     list.Append();
     SetFieldText(*list.FieldByName(SelectionFields::Bezeichnung), name);
+    // Who made it and when, until its first save says who changed it.
+    list.FieldByName(SelectionFields::AendDatum)->SetAsDateTime(Now());
+    SetFieldText(*list.FieldByName(SelectionFields::AendBed),
+                 BasisDefs ? BasisDefs->GetValue(QStringLiteral("Bedname")) : QString());
     if (answer == mrNo) {
         NewTree();
         RefreshTextImage();
     }
+    if (OnStampChanged)
+        OnStampChanged(CurrentStamp());
 }
 
 void TSelectionModel::WriteListWithoutRedisplay()
@@ -448,7 +459,11 @@ void TSelectionModel::AttachListHandlers()
     });
     attach(list.AfterCancel, [this](ds::DataSet&) { DisplayCurrentSelection(); });
     attach(list.BeforePost, [this](ds::DataSet&) { SaveCurrentSelection(); });
-    attach(list.AfterPost, [this](ds::DataSet&) { WriteListWithoutRedisplay(); });
+    attach(list.AfterPost, [this](ds::DataSet&) {
+        WriteListWithoutRedisplay();
+        if (OnStampChanged)
+            OnStampChanged(CurrentStamp());
+    });
     attach(list.AfterDelete, [this](ds::DataSet&) { WriteListWithoutRedisplay(); });
 }
 
@@ -464,8 +479,15 @@ bool TSelectionModel::LoadOtherSelectionFile(const QString& path)
     DetachListHandlers();
     selections_->Close();
     selections_->Open();
-    if (!LoadSelectionsXml(path, QString(), *selections_))
+    if (!LoadSelectionsXml(path, QString(), *selections_)) {
+        // The tree of the selection before belongs to a list that is gone.
+        nodes_->EmptyTable();
+        RefreshTextImage();
+        if (OnStampChanged)
+            OnStampChanged(CurrentStamp());
         return false;
+    }
+    selections_->First();
     DisplayCurrentSelection();
     AttachListHandlers();
     return true;

@@ -1,4 +1,5 @@
 #include "basis/widgets/QtMsgBoxPresenter.h"
+#include "basis/widgets/ZoomLook.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -117,6 +118,7 @@ QString MsgBoxButtonCaption(int result)
 QMessageBox* CreateMsgBoxDialog(const MsgBoxRequest& request, QWidget* parent)
 {
     auto box = std::make_unique<MsgBoxDialog>(parent);
+    box->setFont(ZoomedFont(box->font()));
     box->setIcon(iconOf(request.kind));
     box->setWindowTitle(request.title);
     // The texts carry CR LF line breaks; a label breaks at LF alone and would show the CR.
@@ -142,6 +144,7 @@ QMessageBox* CreateMsgBoxDialog(const MsgBoxRequest& request, QWidget* parent)
     }
     if (!request.id.isEmpty())
         addIdLabel(*box, request.id);
+    UseZoomStyle(*box);
     return box.release();
 }
 

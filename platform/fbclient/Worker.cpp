@@ -164,6 +164,13 @@ struct Worker::Core {
         if (owner)
             QMetaObject::invokeMethod(owner, [worker = owner, run] { emit worker->Stopped(run); }, Qt::QueuedConnection);
     }
+    // The run has left the server, for now or for good.
+    void PostLeft(int run)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (owner)
+            QMetaObject::invokeMethod(owner, [worker = owner, run] { worker->runLeft(run); }, Qt::QueuedConnection);
+    }
     void PostEnd(int run, int lane, RunEnd end)
     {
         Post(run, lane, [run, end = std::move(end)](Worker& w) { emit w.Finished(run, end); });
@@ -268,6 +275,7 @@ void Worker::Core::Loop()
         int resume = 0;
         if (!NextWork(next, resume))
             break;
+        const int run = resume ? resume : next.run;
         if (resume)
             Resume(resume);
         else
@@ -288,6 +296,7 @@ void Worker::Core::Loop()
             db.DiscardPendingCancel();
         if (stopped)
             PostStopped(stopped);
+        PostLeft(run);
     }
     parked.clear();
     try {
@@ -483,6 +492,7 @@ void Worker::Core::FetchRows(Cursor cursor)
             SendBatch(cursor, true);
             RunEnd paused;
             paused.atEnd = false;
+            paused.rows = cursor.held;
             PostEnd(run, lane, paused);
             parked.emplace(run, std::move(cursor));
             return;
@@ -500,7 +510,9 @@ void Worker::Core::FetchRows(Cursor cursor)
         const std::lock_guard<std::mutex> lock(mutex);
         demand.erase(run);
     }
-    PostEnd(run, lane, RunEnd{});
+    RunEnd end;
+    end.rows = cursor.held;
+    PostEnd(run, lane, end);
 }
 
 Worker::Worker(const Database& credentialsOf, QObject* parent)
@@ -680,6 +692,12 @@ void Worker::cancelAgain()
     const std::lock_guard<std::mutex> lock(core_->mutex);
     if (!core_->CancelRunningLocked())
         cancelAgain_->stop();
+}
+
+void Worker::runLeft(int run)
+{
+    if (run == slowRun_)
+        slow_->stop();
 }
 
 void Worker::runStarted(int run, std::chrono::milliseconds slowAfter)

@@ -60,6 +60,8 @@ struct RunEnd {
     // Rows: false when the run holds what was asked and more can be read with
     // FetchMore; then Finished comes again later.
     bool atEnd = true;
+    // Rows: how many the run has delivered so far.
+    int rows = 0;
     QString message;       // Failed, ConnectionLost: our text
     QString serverMessage; // the server's own words, when it gave any
     int sqlCode = 0;
@@ -148,6 +150,7 @@ signals:
 private:
     int submitPending(Pending&& pending, int demand);
     void runStarted(int run, std::chrono::milliseconds slowAfter);
+    void runLeft(int run);
     void cancelAgain();
 
     std::shared_ptr<Core> core_;

@@ -138,6 +138,19 @@ TEST(PickList, NarrowColumnsFillTheGridAndWideOnesWidenTheForm)
     });
 }
 
+// Statements that other attachments run now, as the server's monitoring tables show.
+int StatementsRunningElsewhere()
+{
+    fb::Transaction read(&Db(), fb::TransactionPreset::ReadOnlyCommitted);
+    read.StartTransaction();
+    fb::Statement statement(&Db(), &read);
+    statement.SetSQL(u("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                       "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+    statement.ExecQuery();
+    statement.Next();
+    return int(statement.AsInteger(0));
+}
+
 TEST(PickList, ClosingWhileTheStatementRunsCancelsItOnTheServer)
 {
     // Sorting the cube of the customers would run for hours: the list can only end
@@ -147,7 +160,7 @@ TEST(PickList, ClosingWhileTheStatementRunsCancelsItOnTheServer)
         const Outcome outcome = RunPickList(endless, u("keep"), [&](TfrmSelect& form) {
             EXPECT_TRUE(form.Loading());
             EXPECT_FALSE(form.findChild<QProgressBar*>("Animate1")->isHidden());
-            QTest::qWait(200);
+            ASSERT_TRUE(WaitUntil([] { return StatementsRunningElsewhere() > 0; }));
             EXPECT_TRUE(form.Loading());
             EXPECT_EQ(form.RowCount(), 0);
             if (escape)

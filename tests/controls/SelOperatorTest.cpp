@@ -249,7 +249,7 @@ TEST(OperatorDialog, ACraftedFieldNameGivesAMessageAndNoStatement)
         list.reject();
     });
     QTest::keyClick(form->ED_Value, Qt::Key_F4);
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitUntil([&] { return boxes.count() > 0; }));
     EXPECT_FALSE(listOpened);
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().id, u("SELOPERATOR_1"));

@@ -571,6 +571,45 @@ TEST_F(DataGridTest, ARowDraggedByItsLabelMovesInTheTree)
     EXPECT_EQ(children(2), (QList<int>{24, 21, 23, 25, 26, 27}));
 }
 
+TEST_F(DataGridTest, ADropOnAnyPartOfARowCountsForThatRow)
+{
+    // ORT = (ID 21) is row 5, at level 2 below the condition group.
+    const QRect label = grid->visualRect(grid->IndexOfNode(Node(21), 0));
+    const QRect value = grid->visualRect(grid->IndexOfNode(Node(21), 1));
+    struct Case {
+        const char* where;
+        QPoint at;
+        int row, level;
+    };
+    const Case cases[] = {
+        {"the value cell, upper half", {value.center().x(), value.top() + 2}, 5, 2},
+        {"the value cell, lower half", {value.center().x(), value.bottom() - 2}, 6, 2},
+        {"the end of the label", {label.right() - 3, label.top() + 2}, 5, 2},
+        {"the indentation of level 1", {grid->indentation() / 2 + grid->indentation(), label.top() + 2}, 5, 1},
+        {"one level deeper, lower half", {3 * grid->indentation() + 2, label.bottom() - 2}, 6, 3},
+    };
+    for (const Case& c : cases) {
+        int row = 0;
+        int level = 0;
+        grid->MoveTargetAt(c.at, row, level);
+        EXPECT_EQ(row, c.row) << c.where;
+        EXPECT_EQ(level, c.level) << c.where;
+    }
+    // A refused place says why while the mouse is there.
+    grid->OnMoveRecords = [](TsDatagrid*, const std::vector<Bookmark>&, int, int, bool) { return false; };
+    grid->OnsMoveRefused = [](TsDatagrid*, const std::vector<Bookmark>&, int, int) { return QStringLiteral("Nicht hier."); };
+    QWidget* viewport = grid->viewport();
+    const QPoint start = grid->visualRect(grid->IndexOfNode(Node(24), 0)).center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    const QPoint at = value.center();
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &move);
+    EXPECT_TRUE(grid->RecordMoveActive());
+    EXPECT_EQ(grid->MoveRefusalText(), QStringLiteral("Nicht hier."));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(grid->MoveRefusalText().isEmpty());
+}
+
 TEST_F(DataGridTest, EscapeTwiceClosesTheFormButACellClickInBetweenStartsAgain)
 {
     grid->GotoNode(Node(11));

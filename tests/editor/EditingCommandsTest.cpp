@@ -8,10 +8,14 @@
 #include "controls/SelOperator.h"
 #include "editor/sDataGrid.h"
 #include "editor/sUndo.h"
+#include "forms/SDATE.h"
+#include "forms/sGridEditor.h"
+#include "selection/ConditionLabels.h"
 #include "selection/NodeTable.h"
 #include "tests/support/WhenModalShown.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QImage>
@@ -252,6 +256,80 @@ TEST_F(EditingCommandsTest, TheCurrentRowStaysMarkedWhileTheFieldListHasTheFocus
     EXPECT_NE(indicatorOf(u("Ort =")), indicatorOf(u("Sortierung"))) << "the row indicator";
 }
 
+TEST_F(EditingCommandsTest, AValueTheFieldCannotCompareWithIsRefusedWhereItIsTyped)
+{
+    Add(u("Selektion"), u("Nr"), 0, u("5"));
+    Add(u("Selektion"), u("Datum"), 0, u("01.02.2020"));
+    struct Case {
+        const char* label;
+        const char* typed;
+        const char* stored; // the value the node keeps
+        bool refused;
+    };
+    const Case cases[] = {
+        {"ODER Nr =", "abc", "5", true},
+        {"ODER Datum =", "31.02.2020", "01.02.2020", true},
+        {"ODER Nr =", "1,5", "1,5", false},
+        {"ODER Datum =", "29.02.2020", "29.02.2020", false},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        TypeValue(u(c.label), u(c.typed));
+        QApplication::processEvents();
+        EXPECT_EQ(Value(u(c.label)), u(c.stored)) << c.typed;
+        ASSERT_EQ(boxes.count(), c.refused ? 1 : 0) << c.typed;
+        if (!c.refused)
+            continue;
+        EXPECT_TRUE(boxes.last().text.contains(u(c.typed))) << boxes.last().text.toStdString();
+        EXPECT_TRUE(boxes.last().text.contains(LabelToken(u(c.label).mid(5), 0))) << boxes.last().text.toStdString();
+        ASSERT_TRUE(form->GR_1->EditorShowing()) << c.typed << ": the cell is open again";
+        EXPECT_EQ(form->GR_1->CellEditor()->text(), u(c.typed)) << "the user's text, for correcting";
+        EXPECT_EQ(form->GR_1->CurrentNode(), Node(u(c.label)));
+        form->GR_1->CloseCellEditor();
+    }
+}
+
+TEST_F(EditingCommandsTest, TheOperatorDialogKeepsAValueTheFieldCannotCompareWith)
+{
+    GoTo(u("Selektion"));
+    ChooseField(u("Nr"));
+    bool stayedOpen = false;
+    QString keptText;
+    WhenModalShown<TFOperation>([&](TFOperation& dialog) {
+        dialog.SetItemIndex(0);
+        dialog.ED_Value->setText(u("abc"));
+        dialog.BT_OK->click();
+        stayedOpen = dialog.isVisible();
+        keptText = dialog.ED_Value->text();
+        QTest::keyClick(dialog.ED_Value, Qt::Key_A, Qt::ControlModifier); // selects all in a number field
+        QTest::keyClicks(dialog.ED_Value, u("1.5"));
+        dialog.BT_OK->click();
+    });
+    form->SB_Add->click();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(keptText, u("abc"));
+    ASSERT_EQ(boxes.count(), 1) << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.contains(u("Nr"))) << boxes.last().text.toStdString();
+    EXPECT_EQ(boxes.last().id, u("SELOPERATOR_2"));
+    const QString value = Value(u("ODER Nr ="));
+    EXPECT_TRUE(value == u("1.5") || value == u("1,5")) << value.toStdString();
+}
+
+TEST_F(EditingCommandsTest, ADateConditionPicksItsValueInTheCalendar)
+{
+    Add(u("Selektion"), u("Datum"), 0, u("24.12.2023"));
+    GoTo(u("ODER Datum ="));
+    QDate shown;
+    WhenModalShown<TsDatum>([&](TsDatum& dialog) {
+        shown = dialog.ED_Kalender->selectedDate();
+        dialog.ED_Kalender->setSelectedDate(QDate(2023, 12, 31));
+        dialog.BT_OK->click();
+    });
+    form->PickNodeValue();
+    EXPECT_EQ(shown, QDate(2023, 12, 24));
+    EXPECT_EQ(Value(u("ODER Datum =")), u("31.12.2023"));
+}
+
 TEST_F(EditingCommandsTest, ReLinkingAndThePopupMenuRule)
 {
     Add(u("Selektion"), u("Name"), 0, u("A"));
@@ -289,30 +367,37 @@ TEST_F(EditingCommandsTest, TheMoveHandlerRefusesEveryMoveItsRulesForbid)
     // 6 C "ODER Name =", 7 Sortierung, 8 Name, 9 Ort.
     ASSERT_EQ(TreeLabels(), (QStringList{u("Einstellungen"), u("Etiketten je Adresse"), u("Selektion"), u("Ort ="),
                                          u("UND Nr >"), u("ODER Name ="), u("Sortierung"), u("Name"), u("Ort")}));
+    // Why a move is refused, as the user reads it while dragging.
+    const char* const group = "Eine Gruppe bleibt an ihrem Platz.";
+    const char* const conditions = "Bedingungen bleiben in der Gruppe \"Selektion\".";
+    const char* const sorts = "Sortierfelder bleiben direkt unter \"Sortierung\".";
+    const char* const subtree = "Ein Knoten kann nicht in seinen eigenen Zweig.";
     struct Case {
         const char* node;
         int targetRow, level;
         bool allowed;
+        const char* refusal;
     } const cases[] = {
-        {"Ort =", 4, 1, false},        // the top level
-        {"Selektion", 8, 2, false},    // a group node
-        {"ODER Name =", 2, 2, false},  // the row before is outside the condition group
-        {"ODER Name =", 8, 2, false},  // onto the sort rows
-        {"Ort =", 7, 2, false},        // level 2 on a row outside the condition group
-        {"Ort =", 5, 3, false},        // into its own subtree
-        {"Name", 5, 2, false},         // a sort entry into the condition group
-        {"Ort", 9, 3, false},          // a sort entry below another one
-        {"Etiketten je Adresse", 8, 2, false}, // a settings node
-        {"Name", 3, 2, false},         // a sort entry above the sort group
-        {"Ort =", 7, 3, true},         // level 3 after C: A becomes a child of C
-        {"ODER Name =", 5, 3, true},   // C before B, below A
-        {"Ort", 8, 2, true},           // sort entries change places
-        {"Name", 10, 2, true},         // to the end of the sort list
+        {"Ort =", 4, 1, false, conditions},        // the top level
+        {"Selektion", 8, 2, false, group},         // a group node
+        {"ODER Name =", 2, 2, false, conditions},  // the row before is outside the condition group
+        {"ODER Name =", 8, 2, false, conditions},  // onto the sort rows
+        {"Ort =", 7, 2, false, conditions},        // level 2 on a row outside the condition group
+        {"Ort =", 5, 3, false, subtree},           // into its own subtree
+        {"Name", 5, 2, false, sorts},              // a sort entry into the condition group
+        {"Ort", 9, 3, false, sorts},               // a sort entry below another one
+        {"Etiketten je Adresse", 8, 2, false, sorts}, // a settings node
+        {"Name", 3, 2, false, sorts},              // a sort entry above the sort group
+        {"Ort =", 7, 3, true, ""},                 // level 3 after C: A becomes a child of C
+        {"ODER Name =", 5, 3, true, ""},           // C before B, below A
+        {"Ort", 8, 2, true, ""},                   // sort entries change places
+        {"Name", 10, 2, true, ""},                 // to the end of the sort list
     };
     const TTreeSnapshot start = Snapshot();
     for (const Case& c : cases) {
         const std::string what = std::string(c.node) + " to " + std::to_string(c.targetRow) + "/" + std::to_string(c.level);
         EXPECT_EQ(form->MoveNodes({Node(u(c.node))}, c.targetRow, c.level, true), c.allowed) << what;
+        EXPECT_EQ(form->MoveRefusal({Node(u(c.node))}, c.targetRow, c.level), u(c.refusal)) << what;
         EXPECT_TRUE(Snapshot().SameTree(start)) << what;
     }
     // A real move, undone exactly.

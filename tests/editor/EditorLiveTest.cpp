@@ -6,6 +6,8 @@
 
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
+#include "platform/fbclient/Worker.h"
+#include "tests/support/WhenModalShown.h"
 
 #include "basis/TextHelpers.h"
 
@@ -13,8 +15,16 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace edtest;
+
+// The tests' view of the counting state.
+struct TSelektionLivePeer {
+    // The counts were started and no change waits for its count.
+    static bool Settled(const TSelektionLive& live) { return live.counter_ && !live.changed_->isActive(); }
+    static bool AskedForACount(const TSelektionLive& live) { return live.wholeRequest_ != 0; }
+};
 
 namespace {
 
@@ -66,15 +76,42 @@ TEST_F(EditorLiveTest, TheSelectionsCountFollowsEditsAndMatchesTheHostsRows)
 TEST_F(EditorLiveTest, SeveralTablesOrTheSwitchGiveNoCount)
 {
     Open(Params(u("Trefferzahl=NEIN\r\n")));
-    QTest::qWait(600);
+    ASSERT_TRUE(WaitUntil([&] { return TSelektionLivePeer::Settled(*form->Live()); }));
+    EXPECT_FALSE(TSelektionLivePeer::AskedForACount(*form->Live()));
     EXPECT_TRUE(countLabel(*form).isEmpty());
     form.reset();
 
     Open();
+    waitForCount(*form, u("Treffer: %1").arg(rowsOfKunden(u("ORT = 'Köln'"))));
     form->Model().FieldList.SetLines({u("Ort=KUNDEN.ORT Char"), u("Art=KONTAKTE.ART Char")});
-    QTest::qWait(600);
+    EXPECT_FALSE(TSelektionLivePeer::Settled(*form->Live())) << "the change is noticed";
+    ASSERT_TRUE(WaitUntil([&] { return TSelektionLivePeer::Settled(*form->Live()); }));
     EXPECT_TRUE(countLabel(*form).isEmpty()) << countLabel(*form).toStdString();
     EXPECT_EQ(boxes.count(), 0);
+}
+
+TEST_F(EditorLiveTest, AnOpenDialogWithNothingChangingRunsNoTimerAndAsksTheServerNothing)
+{
+    Open();
+    UseDemoColumns();
+    TypeValue(u("Ort ="), u("Berlin"));
+    waitForCount(*form, u("Treffer: %1").arg(rowsOfKunden(u("ORT = 'Berlin'"))));
+    const auto activeTimers = [&] {
+        QStringList active;
+        QList<QTimer*> timers = form->findChildren<QTimer*>();
+        timers += form->Worker()->findChildren<QTimer*>();
+        for (const QTimer* timer : timers)
+            if (timer->isActive())
+                active << timer->parent()->metaObject()->className();
+        return active;
+    };
+    // The group count follows the whole one; then nothing is left to do.
+    ASSERT_TRUE(WaitUntil([&] { return !countLabel(*form).contains(u("…")) && activeTimers().isEmpty(); }))
+        << activeTimers().join(u(", ")).toStdString();
+    QSignalSpy runs(form->Worker(), &fb::Worker::Started);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs.count(), 0);
+    EXPECT_TRUE(activeTimers().isEmpty());
 }
 
 TEST_F(EditorLiveTest, OkOnAConditionTheServerRefusesAsksAndReturnsTheSameTextsWhenTold)

@@ -7,14 +7,24 @@
 #include "editor/sDataGrid.h"
 #include "forms/sGrid.h"
 #include "forms/sNavBar.h"
+#include "controls/SelOperator.h"
+#include "basis/widgets/QtMsgBoxPresenter.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QStyle>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <cmath>
+#include <memory>
+#include <vector>
 
 namespace edtest {
 namespace {
@@ -97,6 +107,53 @@ TEST_F(EditorZoomTest, LongNamesAndLabelsFitAtBothZooms)
         for (QPushButton* button : {form->BT_OK, form->BT_Cancel})
             EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text().remove(u("&")))) << zoom;
     }
+}
+
+TEST_F(EditorZoomTest, TheWindowsOutsideTheFormFollowTheZoom)
+{
+    WriteTwoSelections(FilePath());
+    struct Case {
+        const char* zoom;
+        int dialogFont, menuFont, glyph;
+        QSize minimum;
+    };
+    const int plainGlyph = QApplication::style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth);
+    const Case cases[] = {
+        {"100", 12, 13, plainGlyph, {560, 340}},
+        {"150", 18, 20, int(std::lround(plainGlyph * 1.5)), {840, 510}},
+    };
+    std::vector<double> boxFontSizes;
+    for (const Case& c : cases) {
+        OpenAtZoom(c.zoom);
+        EXPECT_EQ(form->minimumSize(), c.minimum) << c.zoom;
+        EXPECT_EQ(form->PopupMenu1->font().pixelSize(), c.menuFont) << c.zoom;
+        EXPECT_EQ(form->PopupMenu2->font().pixelSize(), c.menuFont) << c.zoom;
+        TFOperation dialog(form.get());
+        EXPECT_EQ(dialog.font().pixelSize(), c.dialogFont) << c.zoom;
+        QRadioButton* item = dialog.findChild<QRadioButton*>(QStringLiteral("RG_Vergleich_0"));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, item), c.glyph) << c.zoom;
+        // One layout whatever item is chosen: the value line and the check box keep their room.
+        dialog.show();
+        QApplication::processEvents();
+        const QRect value = dialog.ED_Value->geometry();
+        const QSize hint = dialog.sizeHint();
+        for (const int index : {4, 6, 13, 0}) {
+            dialog.SetItemIndex(index);
+            QApplication::processEvents();
+            EXPECT_EQ(dialog.sizeHint(), hint) << c.zoom << " item " << index;
+            EXPECT_EQ(dialog.ED_Value->geometry(), value) << c.zoom << " item " << index;
+        }
+        for (QPushButton* button : {dialog.BT_OK, dialog.BT_Cancel})
+            EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text().remove(QLatin1Char('&'))))
+                << c.zoom;
+        dialog.hide();
+        // A message box of the editor.
+        std::unique_ptr<QMessageBox> box(CreateMsgBoxDialog(MsgBoxRequest{}, form.get()));
+        const QFont font = box->font();
+        boxFontSizes.push_back(font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF());
+    }
+    EXPECT_NEAR(boxFontSizes[1], boxFontSizes[0] * 1.5, 0.6);
 }
 
 } // namespace

@@ -296,6 +296,9 @@ TEST_F(EditorTest, LoadingAndSavingOtherSelectionFiles)
         writer.SelectionList().Append();
         writer.SelectionList().FieldByName(SelectionFields::Bezeichnung)->SetAsString(u("Einzeln"));
         writer.SelectionList().Post();
+        writer.SelectionList().Append();
+        writer.SelectionList().FieldByName(SelectionFields::Bezeichnung)->SetAsString(u("Zweite"));
+        writer.SelectionList().Post();
         writer.SaveSelectionsXml(other, u("Selektion"), writer.SelectionList());
     }
     TypeValue(u("Ort ="), u("Bonn"));
@@ -309,7 +312,8 @@ TEST_F(EditorTest, LoadingAndSavingOtherSelectionFiles)
     EXPECT_EQ(Value(u("Ort =")), u("Bonn"));
     boxes.answer(mrYes);
     form->PopupMenu1->findChild<QAction*>(u("Selektionladen1"))->trigger();
-    EXPECT_EQ(ListedNames(), QStringList{u("Einzeln")});
+    EXPECT_EQ(ListedNames(), (QStringList{u("Einzeln"), u("Zweite")}));
+    EXPECT_EQ(CurrentName(), u("Einzeln")) << "the first is current";
     EXPECT_EQ(StoredSelections(FilePath()).first(), u("Kunden|KUNDEN.ORT = \"Bonn\"")) << "Ja saved the change first";
 }
 
@@ -332,6 +336,31 @@ TEST_F(EditorTest, AFailedLoadLeavesTheListEmptyAndNothingIsSavedAutomatically)
     EXPECT_TRUE(ListedNames().isEmpty());
     EXPECT_FALSE(form->Model().ListHandlersAttached());
     EXPECT_EQ(ReadBytes(FilePath()), before) << "the file in use is not written";
+    EXPECT_TRUE(TreeLabels().isEmpty()) << "nothing of the selection before is shown";
+    EXPECT_EQ(form->LA_Aenderung->text(), u("Geändert:  ()"));
+    form->BT_OK->click();
+    EXPECT_TRUE(form->ReturnValue.startsWith(u("ModalResult=True"))) << form->ReturnValue.toStdString();
+    EXPECT_FALSE(form->ReturnValue.contains(u("Köln"))) << form->ReturnValue.toStdString();
+}
+
+TEST_F(EditorTest, TheStampFollowsSavingAndCreating)
+{
+    WriteTwoSelections(FilePath());
+    Open();
+    EXPECT_TRUE(form->LA_Aenderung->text().endsWith(u("(Anna)"))) << form->LA_Aenderung->text().toStdString();
+    TypeValue(u("Ort ="), u("Bonn"));
+    ClickNavigator(u("SAVE"));
+    EXPECT_FALSE(form->LA_Aenderung->text().startsWith(u("Geändert: 01.02.2025"))) << "saved now";
+    EXPECT_TRUE(form->LA_Aenderung->text().endsWith(u("(Tester)"))) << form->LA_Aenderung->text().toStdString();
+
+    for (const int answer : {mrYes, mrNo}) { // a copy, a new one
+        boxes.answer(answer);
+        ClickNavigator(u("INSERT"));
+        const QString stamp = form->LA_Aenderung->text();
+        EXPECT_TRUE(stamp.endsWith(u("(Tester)"))) << stamp.toStdString();
+        EXPECT_FALSE(stamp.contains(u(":  ("))) << "a time: " << stamp.toStdString();
+        boxes.answer(mrNo); // the pending one is dropped before the next
+    }
 }
 
 } // namespace

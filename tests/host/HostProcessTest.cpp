@@ -417,7 +417,7 @@ TEST(Selhost, DisplaysThatCannotBeUsedGiveFalse)
     }
 }
 
-// An X server of the test's own on display :15 that demands the cookie in its
+// An X server of the test's own on a free display that demands the cookie in its
 // authority file.
 class XServerWithAuthorization : public ::testing::Test {
 protected:
@@ -426,14 +426,17 @@ protected:
         if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xauth").isEmpty())
             GTEST_SKIP() << "Xvfb or xauth is not installed";
         authority_ = dir_.filePath("Xauthority");
-        const ProcessRun added = Execute("xauth", {"-f", authority_, "add", ":15", ".", Cookie()}, Offscreen());
+        number_ = FreeDisplayNumber();
+        ASSERT_FALSE(number_.isEmpty()) << "no free X display number";
+        display_ = ":" + number_;
+        const ProcessRun added = Execute("xauth", {"-f", authority_, "add", display_, ".", Cookie()}, Offscreen());
         ASSERT_EQ(added.exitCode, 0) << added.err.constData();
-        server_.start("Xvfb", {":15", "-auth", authority_, "-nolisten", "tcp", "-displayfd", "1"});
+        server_.start("Xvfb", {display_, "-auth", authority_, "-nolisten", "tcp", "-displayfd", "1"});
         ASSERT_TRUE(server_.waitForStarted());
         // The display number arrives on the descriptor once the server accepts clients.
         while (!server_.canReadLine() && server_.state() == QProcess::Running)
             server_.waitForReadyRead(1000);
-        ASSERT_EQ(server_.readLine().trimmed(), "15") << server_.readAllStandardError().constData();
+        ASSERT_EQ(server_.readLine().trimmed(), number_.toLatin1()) << server_.readAllStandardError().constData();
     }
     void TearDown() override
     {
@@ -441,6 +444,16 @@ protected:
             server_.terminate();
             server_.waitForFinished();
         }
+    }
+    // Other X servers may run on this machine: the first number without a lock or socket.
+    static QString FreeDisplayNumber()
+    {
+        for (int n = 60; n < 100; ++n) {
+            if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
+                && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+                return QString::number(n);
+        }
+        return QString();
     }
     static QString Cookie()
     {
@@ -452,6 +465,7 @@ protected:
 
     QTemporaryDir dir_;
     QString authority_;
+    QString number_, display_;
     QProcess server_;
 };
 
@@ -471,7 +485,7 @@ TEST_F(XServerWithAuthorization, ARefusedConnectionGivesFalseAndTheRightCookieGe
     };
     for (const Case& c : cases) {
         QProcessEnvironment env = NoWindowSystem();
-        env.insert("DISPLAY", ":15");
+        env.insert("DISPLAY", display_);
         env.insert("XAUTHORITY", c.authority);
         if (!c.platform.isEmpty())
             env.insert("QT_QPA_PLATFORM", c.platform);
@@ -485,7 +499,7 @@ TEST_F(XServerWithAuthorization, ARefusedConnectionGivesFalseAndTheRightCookieGe
     const QByteArray savedDisplay = qgetenv("DISPLAY"), savedAuthority = qgetenv("XAUTHORITY"),
                      savedPlatform = qgetenv("QT_QPA_PLATFORM");
     qunsetenv("QT_QPA_PLATFORM");
-    qputenv("DISPLAY", ":15");
+    qputenv("DISPLAY", display_.toLatin1());
     qputenv("XAUTHORITY", QFile::encodeName(authority_));
     EXPECT_TRUE(WindowSystemReachable());
     qputenv("XAUTHORITY", QFile::encodeName(wrong));

@@ -3,12 +3,14 @@
 # rely on there: the files and links, the pkg-config and CMake package files (a
 # small C host is built against them and loads the library), and that the installed
 # selhost gives the same result text as the built one and finds the installed
-# library, also after the whole tree has been moved.
+# library, also after the whole tree has been moved. Then makes the Debian package
+# and checks its dependencies and, unpacked, the same of its files under /usr.
 #
-# The CTest entry passes the build's facts in the environment: CMAKE, PKG_CONFIG,
+# The CTest entry passes the build's facts in the environment: CMAKE, CPACK, PKG_CONFIG,
 # ZADU_SOURCE, ZADU_BUILD, ZADU_VERSION, ZADU_SOVERSION, ZADU_BINDIR, ZADU_LIBDIR,
 # ZADU_INCLUDEDIR, ZADU_DATADIR, ZADU_DOCDIR (relative to the prefix), ZADU_SELHOST,
-# ZADU_DEMODB (the built programs).
+# ZADU_DEMODB (the built programs), ZADU_PROBE_FLAGS (compiler flags the small host
+# needs to load this build's library, such as the sanitizers').
 set -uo pipefail
 
 failures=0
@@ -94,7 +96,8 @@ int main(void)
     return 0;
 }
 EOF
-if "$CMAKE" -S "$work/host" -B "$work/host/build" -DCMAKE_PREFIX_PATH="$prefix" >"$work/host.log" 2>&1 &&
+if "$CMAKE" -S "$work/host" -B "$work/host/build" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_C_FLAGS="${ZADU_PROBE_FLAGS:-}" -DCMAKE_EXE_LINKER_FLAGS="${ZADU_PROBE_FLAGS:-}" >"$work/host.log" 2>&1 &&
     "$CMAKE" --build "$work/host/build" >>"$work/host.log" 2>&1; then
   expect_equal "find_package include folder and library file" \
     "$(printf '%s\n%s' "$prefix/$ZADU_INCLUDEDIR" "$lib/zaDuruvadev.so.$ZADU_VERSION")" "$(cat "$work/host/build/found.txt")"
@@ -106,39 +109,71 @@ else
   fail "a host's build with find_package(zaDuruvadev)"
 fi
 
-# --- the installed tree moved as a whole: selhost result and the library ---------
-moved="$work/moved"
-mv "$prefix" "$moved"
-selhost="$moved/$ZADU_BINDIR/selhost"
+# --- the programs of an installed tree -----------------------------------------
 demo="$work/demo"
 mkdir -p "$demo"
 "$ZADU_DEMODB" "$demo/demo.fdb" "$demo/KUNDEN.sel" >"$work/demodb.log" 2>&1 || {
   cat "$work/demodb.log" >&2
   fail "demodb"
 }
-sed -e "s#@DEMO@#$demo#g" "$moved/$ZADU_DOCDIR/sample-params.txt" >"$demo/params.txt"
-for name in "" "Kunde aus der Liste"; do
-  args=(result --selection "$demo/KUNDEN.sel" --params "$demo/params.txt")
-  [ -z "$name" ] || args+=(--name "$name")
-  "$ZADU_SELHOST" "${args[@]}" >"$work/built.txt" 2>&1
-  built_exit=$?
-  "$selhost" "${args[@]}" >"$work/installed.txt" 2>&1
-  installed_exit=$?
-  expect_equal "selhost result ${name:-(first)}: exit" "0 0" "$built_exit $installed_exit"
-  grep -q '^ModalResult=True' "$work/built.txt" || fail "selhost result ${name:-(first)}: $(head -c 300 "$work/built.txt")"
-  cmp -s "$work/built.txt" "$work/installed.txt" || fail "selhost result ${name:-(first)}: installed and built texts differ"
-done
+sed -e "s#@DEMO@#$demo#g" "$prefix/$ZADU_DOCDIR/sample-params.txt" >"$demo/params.txt"
 
-# The dialog form finds the moved library beside it: without a window system the
-# library answers "False" (exit 1); a library it cannot load would be exit 2.
-no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
-output=$("${no_display[@]}" "$selhost" --params "$demo/params.txt" 2>"$work/selhost.err")
-expect_equal "installed selhost without a display" "1 False" "$? $output"
-rm -f "$moved/$ZADU_LIBDIR"/zaDuruvadev.so*
-"${no_display[@]}" "$selhost" --params "$demo/params.txt" >/dev/null 2>"$work/selhost.err"
-expect_equal "installed selhost without its library: exit" 2 $?
-grep -qF "$moved/$ZADU_LIBDIR/zaDuruvadev.so" "$work/selhost.err" ||
-  fail "installed selhost without its library names another file: $(cat "$work/selhost.err")"
+same_results() { # what, selhost: the installed selhost result gives the built one's text
+  local name args built_exit installed_exit
+  for name in "" "Kunde aus der Liste"; do
+    args=(result --selection "$demo/KUNDEN.sel" --params "$demo/params.txt")
+    [ -z "$name" ] || args+=(--name "$name")
+    "$ZADU_SELHOST" "${args[@]}" >"$work/built.txt" 2>&1
+    built_exit=$?
+    "$2" "${args[@]}" >"$work/installed.txt" 2>&1
+    installed_exit=$?
+    expect_equal "$1 result ${name:-(first)}: exit" "0 0" "$built_exit $installed_exit"
+    grep -q '^ModalResult=True' "$work/built.txt" || fail "$1 result ${name:-(first)}: $(head -c 300 "$work/built.txt")"
+    cmp -s "$work/built.txt" "$work/installed.txt" || fail "$1 result ${name:-(first)}: installed and built texts differ"
+  done
+}
+
+finds_its_library() { # what, prefix: the dialog form of selhost loads the prefix's library
+  local selhost="$2/$ZADU_BINDIR/selhost" output
+  local no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+  # Without a window system the library answers "False" (exit 1); a library that
+  # cannot be loaded is exit 2.
+  output=$("${no_display[@]}" "$selhost" --params "$demo/params.txt" 2>"$work/selhost.err")
+  expect_equal "$1 without a display" "1 False" "$? $output"
+  rm -f "$2/$ZADU_LIBDIR"/zaDuruvadev.so*
+  "${no_display[@]}" "$selhost" --params "$demo/params.txt" >/dev/null 2>"$work/selhost.err"
+  expect_equal "$1 without its library: exit" 2 $?
+  grep -qF "$2/$ZADU_LIBDIR/zaDuruvadev.so" "$work/selhost.err" ||
+    fail "$1 without its library names another file: $(cat "$work/selhost.err")"
+}
+
+# The tree moved as a whole still finds its library.
+moved="$work/moved"
+mv "$prefix" "$moved"
+same_results "installed selhost" "$moved/$ZADU_BINDIR/selhost"
+finds_its_library "installed selhost" "$moved"
+
+# --- the Debian package: the same tree under /usr, checked from its unpacked files --
+if "$CPACK" --config "$ZADU_BUILD/CPackConfig.cmake" -G DEB -B "$work/package" >"$work/cpack.log" 2>&1; then
+  deb=$(ls "$work/package"/*.deb)
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for package in libqt6widgets6 libqt6svg6 libfbclient2 qt6-qpa-plugins qt6-translations-l10n \
+      firebird3.0-server-core fontconfig fonts-liberation2; do
+    grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "the package does not depend on $package: $depends"
+  done
+  root="$work/root"
+  dpkg-deb -x "$deb" "$root"
+  expect_equal "packaged font alias link" "../../../usr/$ZADU_DATADIR/fontconfig/conf.avail/30-zaduruvadev-arial.conf" \
+    "$(readlink "$root/etc/fonts/conf.d/30-zaduruvadev-arial.conf")"
+  [ -f "$root/usr/$ZADU_DATADIR/fontconfig/conf.avail/30-zaduruvadev-arial.conf" ] || fail "the package has no font alias"
+  expect_equal "packaged pkg-config prefix" "prefix=/usr" "$(head -1 "$root/usr/$ZADU_LIBDIR/pkgconfig/zaDuruvadev.pc")"
+  [ -f "$root/usr/$ZADU_INCLUDEDIR/zaDuruvadev.h" ] || fail "the package has no header"
+  same_results "packaged selhost" "$root/usr/$ZADU_BINDIR/selhost"
+  finds_its_library "packaged selhost" "$root/usr"
+else
+  cat "$work/cpack.log" >&2
+  fail "cpack -G DEB"
+fi
 
 [ "$failures" -eq 0 ] && echo "installed tree: all checks passed"
 exit $((failures > 0))

@@ -146,3 +146,58 @@ TEST(SelectionTree, MembershipOfShownRows)
 }
 
 } // namespace
+
+namespace {
+
+// Counts the model's notices.
+struct Notices {
+    explicit Notices(TSelectionModel& model) { model.Changed.connect([this] { ++changed; }); }
+    int changed = 0;
+};
+
+} // namespace
+
+TEST(SelectionTree, TheModelAnnouncesEveryChangeOfTheTreeTheCurrentNodeAndTheFieldList)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TSelectionModel&, int condition)> change;
+    };
+    const Case cases[] = {
+        {"a new node", [](TSelectionModel& m, int) { addCondition(m, m.ConditionGroupId, u("Ort ="), u("Bonn")); }},
+        {"another value", [](TSelectionModel& m, int condition) {
+             m.NodeTable().Locate(NodeFields::ID, condition);
+             m.NodeTable().Edit();
+             m.NodeTable().FieldByName(NodeFields::Wert)->SetAsString(u("Bonn"));
+             m.NodeTable().Post();
+         }},
+        {"a node removed", [](TSelectionModel& m, int condition) {
+             m.NodeTable().Locate(NodeFields::ID, condition);
+             m.NodeTable().Delete();
+         }},
+        {"another current node", [](TSelectionModel& m, int) { m.NodeTable().First(); }},
+        {"a new tree", [](TSelectionModel& m, int) { m.NewTree(); }},
+        {"the tree's text image", [](TSelectionModel& m, int) { m.SetFielddefs(m.Fielddefs()); }},
+        {"the field list", [](TSelectionModel& m, int) { m.FieldList.SetLines({u("Ort=KUNDEN.ORT Char")}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSelectionModel model;
+        startTree(model);
+        const int condition = addCondition(model, model.ConditionGroupId, u("Ort ="), u("Köln"));
+        model.RefreshTextImage();
+        Notices notices(model);
+        c.change(model, condition);
+        EXPECT_GT(notices.changed, 0);
+    }
+}
+
+TEST(SelectionTree, ACopyOfTheFieldListDoesNotTellTheModel)
+{
+    TSelectionModel model;
+    Notices notices(model);
+    TFieldList copy = model.FieldList;
+    copy.SetLines({u("Ort=KUNDEN.ORT Char")});
+    EXPECT_EQ(notices.changed, 0);
+    EXPECT_TRUE(model.FieldList.IsEmpty());
+}

@@ -9,6 +9,8 @@
 // at all (a QTRY_ check that fails outside QtTest only returns). WaitUntil turns the
 // event loop until a condition holds or a generous limit passes.
 
+#include "forms/sForm.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -42,11 +44,10 @@ namespace modalwatch {
 
 // A form of the framework turns the event loop during its first-show step; an action
 // run inside that step would wait for work that starts only after it, so the watch
-// waits until the form says the step is done.
+// waits until the step has ended.
 inline bool FirstShowOver(const QObject* dialog)
 {
-    const QVariant done = dialog->property("firstShowDone");
-    return !done.isValid() ? dialog->inherits("TsForm") == false : done.toBool();
+    return !dialog->inherits("TsForm") || !static_cast<const TsForm*>(dialog)->FirstShowPending;
 }
 
 template <class Dialog>
