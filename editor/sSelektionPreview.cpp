@@ -10,6 +10,7 @@
 #include "platform/fbclient/Worker.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
 #include "basis/Names.h"
 #include "basis/TextHelpers.h"
@@ -32,9 +33,9 @@
 
 namespace {
 
-// How often the tree is looked at while the preview shows: a change starts its read
-// well within 300 ms, and a value being typed starts none before it is committed.
-constexpr int PollMilliseconds = 150;
+// A read starts this long after the model's first notice of a change: the notices of
+// one edit (several posts, a cursor move) start one read, well within 300 ms.
+constexpr int GatherNoticesMilliseconds = 20;
 // The preview's height in design pixels when the registry holds none.
 constexpr int DefaultHeight = 160;
 const QString HeightSetting = QStringLiteral("VorschauHoehe");
@@ -119,12 +120,35 @@ TSelektionPreview::TSelektionPreview(TForm1& form) : QObject(&form), form_(form)
     pan_Vorschau->hide();
     connect(spli_Vorschau, &QSplitter::splitterMoved, this, [this] { KeepHeight(); });
 
-    poll_ = new QTimer(this);
-    poll_->setInterval(PollMilliseconds);
-    connect(poll_, &QTimer::timeout, this, [this] { RunUserCommand([this] { Poll(); }); });
+    changed_ = new QTimer(this);
+    changed_->setSingleShot(true);
+    changed_->setInterval(GatherNoticesMilliseconds);
+    connect(changed_, &QTimer::timeout, this, [this] { RunUserCommand([this] { ShowIfChanged(); }); });
 }
 
-TSelektionPreview::~TSelektionPreview() = default;
+TSelektionPreview::~TSelektionPreview() { Unwatch(); }
+
+void TSelektionPreview::Watch()
+{
+    if (!noticeId_)
+        noticeId_ = form_.Model().Changed.connect([this] { Noticed(); });
+}
+
+void TSelektionPreview::Unwatch()
+{
+    changed_->stop();
+    if (noticeId_) {
+        form_.Model().Changed.disconnect(noticeId_);
+        noticeId_ = 0;
+    }
+}
+
+void TSelektionPreview::Noticed()
+{
+    // The model's own notices while the statement is read from it are no changes.
+    if (!readingModel_ && !changed_->isActive())
+        changed_->start();
+}
 
 QString TSelektionPreview::Setting(const QString& name, const QString& fallback) const
 {
@@ -149,7 +173,7 @@ void TSelektionPreview::Stop()
 {
     started_ = false;
     enabled_ = false;
-    poll_->stop();
+    Unwatch();
     rows_.reset();
 }
 
@@ -180,7 +204,7 @@ void TSelektionPreview::SetShown(bool shown)
         shown = false;
     pan_Vorschau->setVisible(shown);
     if (!shown) {
-        poll_->stop();
+        Unwatch();
         if (rows_)
             rows_->Clear();
         requested_.clear();
@@ -202,15 +226,19 @@ void TSelektionPreview::SetShown(bool shown)
     // Rows as high as the zoomed font needs, like the tree's.
     GR_Vorschau->verticalHeader()->setDefaultSectionSize(GR_Vorschau->fontMetrics().height() + form_.ZoomedPixels(6));
     RestoreHeight();
-    poll_->start();
-    Poll();
+    Watch();
+    ShowIfChanged();
 }
 
-void TSelektionPreview::Poll()
+void TSelektionPreview::ShowIfChanged()
 {
     if (!rows_ || !Shown())
         return;
-    const PreviewQuery query = BuildPreviewQuery(form_.Model(), limit_, form_.Database().SqlDialect());
+    PreviewQuery query;
+    {
+        const FlagScope reading(readingModel_);
+        query = BuildPreviewQuery(form_.Model(), limit_, form_.Database().SqlDialect());
+    }
     QString note;
     switch (query.kind) {
     case PreviewQuery::Kind::Rows: break;

@@ -3,8 +3,8 @@
 // below the tree with the first rows of the field list's table that the current
 // selection matches, in its sort order, as the host would read them after OK.
 //
-// The rows are read on the dialog's background worker (TPreviewRows); a change of the
-// tree starts a new read soon, and the read before is stopped. The rules of the live
+// The rows are read on the dialog's background worker (TPreviewRows); a change notice
+// of the model starts a new read soon, and the read before is stopped. The rules of the live
 // counts hold: one table only (several tables give a note), Trefferzahl=NEIN turns
 // the preview off too, and a condition the server refuses shows why in its place.
 //
@@ -12,6 +12,8 @@
 //   VorschauZeilen=100   rows shown at most
 // The height the user gives the preview is kept in the settings registry
 // (VorschauHoehe, in the form's design pixels) for the next dialog.
+
+#include "platform/dataset/Event.h"
 
 #include <QObject>
 #include <QString>
@@ -67,7 +69,12 @@ signals:
 
 private:
     void SetShown(bool shown);
-    void Poll();
+    // Follows the model's change notices while the preview shows.
+    void Watch();
+    void Unwatch();
+    void Noticed();
+    // Reads the rows anew when the statement differs from the one shown.
+    void ShowIfChanged();
     void ShowNote(const QString& note);
     void ShowBusy(bool busy);
     void KeepHeight();
@@ -75,7 +82,9 @@ private:
     QString Setting(const QString& name, const QString& fallback) const;
 
     TForm1& form_;
-    QTimer* poll_ = nullptr;
+    QTimer* changed_ = nullptr; // runs from a change notice to its read
+    ds::HandlerId noticeId_ = 0;
+    bool readingModel_ = false;
     std::unique_ptr<TPreviewRows> rows_;
     QString requested_; // the statement or note last shown
     int limit_ = 100;

@@ -10,6 +10,8 @@
 
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
+#include "platform/fbclient/Worker.h"
+#include "tests/support/WhenModalShown.h"
 
 #include "basis/BasisDefs.h"
 #include "basis/TextHelpers.h"
@@ -19,9 +21,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace edtest;
@@ -103,6 +107,27 @@ TEST_F(EditorPreviewTest, F9ShowsTheRowsTheHostGetsAndTheyFollowTheTree)
     Preview().SB_Vorschau->click();
     EXPECT_FALSE(Preview().Shown());
     EXPECT_EQ(Grid().model()->rowCount(), 0) << "hidden, it reads nothing";
+}
+
+TEST_F(EditorPreviewTest, WithNothingChangingTheShownPreviewRunsNoTimerAndReadsNothing)
+{
+    Open();
+    UseDemoColumns();
+    Preview().Toggle();
+    WaitForRows();
+    const auto activeTimers = [&] {
+        int active = 0;
+        for (const QTimer* timer : Preview().findChildren<QTimer*>())
+            active += timer->isActive() ? 1 : 0;
+        return active;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return activeTimers() == 0; }));
+    QSignalSpy runs(form->Worker(), &fb::Worker::Started);
+    // Moving through the tree changes no statement.
+    QTest::keyClick(form->GR_1, Qt::Key_Down);
+    ASSERT_TRUE(WaitUntil([&] { return activeTimers() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs.count(), 0);
 }
 
 TEST_F(EditorPreviewTest, VorschauZeilenLimitsTheRowsFromTheParametersOrTheRegistry)
