@@ -92,7 +92,10 @@ TEST_F(EditorPreviewTest, F9ShowsTheRowsTheHostGetsAndTheyFollowTheTree)
     QTest::keyClick(form->GR_1, Qt::Key_F9);
     ASSERT_TRUE(Preview().Shown());
     EXPECT_TRUE(Preview().SB_Vorschau->isChecked());
+    EXPECT_TRUE(Preview().Busy());
+    EXPECT_TRUE(Preview().LA_VorschauLaeuft->isVisible()) << "the busy mark while the rows are read";
     WaitForRows();
+    EXPECT_FALSE(Preview().LA_VorschauLaeuft->isVisible());
     const QStringList titles = {u("Ort"), u("Name"), u("Nr")};
     for (int c = 0; c < titles.size(); ++c)
         EXPECT_EQ(Grid().model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
