@@ -7,6 +7,7 @@
 //                             dialog's worker, from Show to the first screen's rows
 //                             in the model, values formatted; counter ui_gap_ms: the
 //                             event loop's longest gap between two 1 ms timer ticks
+//   BM_PreviewAll100/N        the same with all 100 rows in the first batch
 //
 // N 0: an indexed condition (the primary key), 1: an unindexed one (ORT); both sorted
 // by NAME, which has an index.
@@ -78,11 +79,12 @@ void BM_RawPreviewFirst100(benchmark::State& state)
 }
 BENCHMARK(BM_RawPreviewFirst100)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_PreviewFirstScreen(benchmark::State& state)
+// From Show to the first batch of `batch` rows in the model.
+void PreviewRowsTime(benchmark::State& state, int batch)
 {
     const PreviewQuery query = QueryFor(int(state.range(0)));
     fb::Worker worker(Db());
-    TPreviewRows rows(worker);
+    TPreviewRows rows(worker, batch);
     // Attached before the timing: the dialog's worker attaches when the dialog opens.
     {
         QEventLoop attached;
@@ -117,7 +119,13 @@ void BM_PreviewFirstScreen(benchmark::State& state)
     state.counters["ui_gap_ms"] = longestGapMs;
     state.counters["rows"] = shown;
 }
+
+void BM_PreviewFirstScreen(benchmark::State& state) { PreviewRowsTime(state, 50); }
 BENCHMARK(BM_PreviewFirstScreen)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// All 100 rows in one batch: the same work as the bare statement.
+void BM_PreviewAll100(benchmark::State& state) { PreviewRowsTime(state, 100); }
+BENCHMARK(BM_PreviewAll100)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
