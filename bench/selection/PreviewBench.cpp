@@ -18,6 +18,7 @@
 
 #include "bench/fbclient/BigKundenDatabase.h"
 #include "bench/support/BenchMain.h"
+#include "bench/support/UiGapProbe.h"
 
 #include "platform/fbclient/Database.h"
 #include "platform/fbclient/Statement.h"
@@ -96,22 +97,16 @@ void PreviewRowsTime(benchmark::State& state, int batch)
     int shown = 0;
     for (auto _ : state) {
         QEventLoop loop;
-        QElapsedTimer sinceTick;
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longestGapMs = std::max(longestGapMs, sinceTick.nsecsElapsed() / 1e6);
-            sinceTick.restart();
-        });
+        UiGapProbe gaps;
         const auto delivered = QObject::connect(&rows, &TPreviewRows::delivered, &loop, &QEventLoop::quit);
         QElapsedTimer clock;
         QTimer::singleShot(0, &loop, [&] {
-            sinceTick.start();
-            tick.start();
+            gaps.Start();
             clock.start();
             rows.Show(query, 100);
         });
         loop.exec();
+        longestGapMs = std::max(longestGapMs, gaps.LongestMs());
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
         QObject::disconnect(delivered);
         shown = rows.rowCount();

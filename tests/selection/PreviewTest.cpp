@@ -76,13 +76,6 @@ void readToTheEnd(TPreviewRows& rows)
     }
 }
 
-using TreeBuilder = void (*)(TSelectionModel&);
-struct TreeCase {
-    const char* name;
-    TreeBuilder build;
-    const char16_t* hostParams = u"";
-};
-
 const TreeCase treeCases[] = {
     {"empty tree, no sort", [](TSelectionModel&) {}},
     {"condition sorted by name descending", [](TSelectionModel& m) {
