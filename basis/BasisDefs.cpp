@@ -1,6 +1,9 @@
 #include "basis/BasisDefs.h"
 
+#include "basis/Codec.h"
+#include "basis/Names.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +20,22 @@
 TBasisDefs* BasisDefs = nullptr;
 
 namespace {
+
+// The translation of an id from the list "SprachDatei" while a language is set: id,
+// A6, anything, A6, the text, optionally FF and anything. Only the first line of the
+// id counts.
+QString translationOf(const QString& id)
+{
+    if (BasisDefs == nullptr || BasisDefs->GetValue(QStringLiteral("Sprache")).isEmpty())
+        return {};
+    const NameValueList& list = BasisDefs->NamedList(QStringLiteral("SprachDatei"));
+    for (const QString& line : list.lines()) {
+        if (!SameName(TextBefore(line, FieldMark), id))
+            continue;
+        return TextBefore(FieldAt(line, 2, FieldMark, false), RecordMark);
+    }
+    return {};
+}
 
 // The executable of the host process, not this library.
 QString hostExecutablePath()
@@ -116,10 +135,12 @@ void BasisInitialize()
 {
     if (BasisDefs == nullptr)
         BasisDefs = new TBasisDefs();
+    SetTranslationLookup(&translationOf);
 }
 
 void BasisFinalize()
 {
+    SetTranslationLookup(nullptr);
     delete BasisDefs;
     BasisDefs = nullptr;
 }

@@ -2,15 +2,15 @@
 
 namespace {
 
-BusyIndicator* g_indicator = nullptr;
+BusyIndicator* installedIndicator = nullptr;
 
 } // namespace
 
-void SetBusyIndicator(BusyIndicator* indicator) { g_indicator = indicator; }
+void SetBusyIndicator(BusyIndicator* indicator) { installedIndicator = indicator; }
 
-BusyIndicator* CurrentBusyIndicator() { return g_indicator; }
+BusyIndicator* CurrentBusyIndicator() { return installedIndicator; }
 
-BusyScope::BusyScope() : indicator_(g_indicator)
+BusyScope::BusyScope() : indicator_(installedIndicator)
 {
     if (indicator_)
         indicator_->begin();

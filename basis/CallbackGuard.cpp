@@ -42,6 +42,23 @@ Exception CurrentAsException()
 
 } // namespace
 
+CommandOutcome RunUserCommand(const std::function<void()>& command) noexcept
+{
+    try {
+        command();
+        return CommandOutcome::Done;
+    } catch (const EAbort&) {
+        return CommandOutcome::Aborted;
+    } catch (...) {
+        try {
+            ShowError(QStringLiteral("XO"), QString(), CurrentAsException());
+        } catch (...) {
+            // A box that cannot be shown leaves the failure unshown, never the barrier.
+        }
+        return CommandOutcome::Failed;
+    }
+}
+
 void ReportCaughtLater() noexcept
 {
     try {

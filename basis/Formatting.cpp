@@ -2,6 +2,7 @@
 // numbers, the text of a variant, and the one-letter value formats of edit fields.
 
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -269,6 +270,11 @@ QString FormatText(const QString& text, const QVariantList& args, int argsHigh)
     if (argsHigh < 0)
         return text;
     return Formatter(text, args, argsHigh).run();
+}
+
+QString TextByIdFmt(const QString& defaultText, const QString& id, const QVariantList& args, int argsHigh)
+{
+    return FormatText(TextById(defaultText, id), args, argsHigh);
 }
 
 // ---------------------------------------------------------------- number pictures

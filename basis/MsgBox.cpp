@@ -1,76 +1,9 @@
 #include "basis/MsgBox.h"
 
 #include "basis/BasisDefs.h"
-#include "basis/Codec.h"
 #include "basis/TextHelpers.h"
-#include "basis/Names.h"
 
 #include <array>
-
-// ---------------------------------------------------------------- text lookup
-
-namespace {
-
-// The translation of an id from the list "SprachDatei": id, A6, anything, A6,
-// the text, optionally FF and anything. Only the first line of the id counts.
-QString translationOf(const QString& id)
-{
-    if (id.isEmpty() || BasisDefs == nullptr || BasisDefs->GetValue(QStringLiteral("Sprache")).isEmpty())
-        return {};
-    const NameValueList& list = BasisDefs->NamedList(QStringLiteral("SprachDatei"));
-    for (const QString& line : list.lines()) {
-        if (!SameName(TextBefore(line, FieldMark), id))
-            continue;
-        return TextBefore(FieldAt(line, 2, FieldMark, false), RecordMark);
-    }
-    return {};
-}
-
-QString replaceEscapes(QString text)
-{
-    text.replace(QLatin1String("\\n"), QLatin1String("\r\n"));
-    text.replace(QLatin1String("\\t"), QLatin1String("\t"));
-    text.replace(QLatin1String("\\x"), QString(FieldMark));
-    return text;
-}
-
-} // namespace
-
-QString TextByIdFmt(const QString& defaultText, const QString& id, const QVariantList& args, int argsHigh)
-{
-    QString text = defaultText;
-    const QString translated = translationOf(id);
-    if (!translated.isEmpty())
-        text = translated;
-    return FormatText(replaceEscapes(text), args, argsHigh);
-}
-
-QString TextById(const QString& defaultText, const QString& id) { return TextByIdFmt(defaultText, id, {}, -1); }
-
-QString TextByIdArgs(const QString& defaultText, const QString& id, const QStringList& args)
-{
-    const QString text = TextById(defaultText, id);
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'%' && i + 1 < text.size() && text[i + 1] >= u'1' && text[i + 1] <= u'9') {
-            const qsizetype n = text[i + 1].unicode() - u'1';
-            if (n < args.size()) {
-                out += args[n];
-                ++i;
-                continue;
-            }
-        }
-        out += c;
-    }
-    return out;
-}
-
-Exception ErrorById(const QString& defaultText, const QString& id, const QStringList& args, const QString& detail)
-{
-    return Exception(TextByIdArgs(defaultText, id, args), id, detail);
-}
 
 // ---------------------------------------------------------------- message box codes
 
@@ -177,21 +110,21 @@ MsgBoxRequest BuildMsgBoxRequest(const QString& code, const QVariant& title, con
 
 namespace {
 
-MsgBoxPresenter* g_presenter = nullptr;
+MsgBoxPresenter* installedPresenter = nullptr;
 
 } // namespace
 
-void SetMsgBoxPresenter(MsgBoxPresenter* presenter) { g_presenter = presenter; }
+void SetMsgBoxPresenter(MsgBoxPresenter* presenter) { installedPresenter = presenter; }
 
-MsgBoxPresenter* CurrentMsgBoxPresenter() { return g_presenter; }
+MsgBoxPresenter* CurrentMsgBoxPresenter() { return installedPresenter; }
 
 int MsgBox(const QString& code, const QVariant& title, const QVariant& text, const QString& id, const QVariantList& args,
            int argsHigh)
 {
     const MsgBoxRequest request = BuildMsgBoxRequest(code, title, text, id, args, argsHigh);
-    if (g_presenter == nullptr)
+    if (installedPresenter == nullptr)
         return request.defaultButton;
-    return g_presenter->present(request);
+    return installedPresenter->present(request);
 }
 
 int ShowError(const QString& code, const QVariant& title, const Exception& error)
@@ -202,7 +135,7 @@ int ShowError(const QString& code, const QVariant& title, const Exception& error
     request.text = error.message();
     request.id = error.id().toUpper();
     request.detail = error.detail();
-    if (g_presenter == nullptr)
+    if (installedPresenter == nullptr)
         return request.defaultButton;
-    return g_presenter->present(request);
+    return installedPresenter->present(request);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Translatable texts and message boxes driven by a code string ("?_JN", "!O").
-// MsgBox decodes the code and hands a request to the installed presenter: the Qt
-// presenter shows a QMessageBox, tests install a scripted one.
+// Message boxes driven by a code string ("?_JN", "!O"). MsgBox decodes the code and
+// hands a request to the installed presenter: the Qt presenter shows a QMessageBox,
+// tests install a scripted one. The texts come through the text ids (TextIds).
 
 #include "basis/Exceptions.h"
 
@@ -9,15 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
-QString TextById(const QString& defaultText, const QString& id);
-QString TextByIdFmt(const QString& defaultText, const QString& id, const QVariantList& args, int argsHigh);
-// The text of the id with "%1" to "%9" replaced by the arguments in one pass, so that
-// an argument holding "%2" stays as it is.
-QString TextByIdArgs(const QString& defaultText, const QString& id, const QStringList& args);
-// An Exception with that text, its id and an optional detail.
-Exception ErrorById(const QString& defaultText, const QString& id, const QStringList& args = {},
-                    const QString& detail = {});
 
 enum class MsgKind { Plain, Error, Information, Confirmation, Warning };
 

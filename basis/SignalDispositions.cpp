@@ -4,12 +4,12 @@
 
 SignalDispositionsScope::SignalDispositionsScope()
 {
-    for (std::size_t i = 0; i < std::size(Signals); ++i)
-        ::sigaction(Signals[i], nullptr, &saved_[i]);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], nullptr, &saved_[i]);
 }
 
 SignalDispositionsScope::~SignalDispositionsScope()
 {
-    for (std::size_t i = 0; i < std::size(Signals); ++i)
-        ::sigaction(Signals[i], &saved_[i], nullptr);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &saved_[i], nullptr);
 }

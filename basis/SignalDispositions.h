@@ -16,8 +16,8 @@ public:
     SignalDispositionsScope& operator=(const SignalDispositionsScope&) = delete;
 
     // The signals kept.
-    static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 private:
-    struct sigaction saved_[std::size(Signals)];
+    struct sigaction saved_[std::size(kSignals)];
 };

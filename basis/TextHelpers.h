@@ -41,6 +41,8 @@ QString RepeatChar(QChar ch, int count);
 
 // Format with the platform's specifiers "%s", "%d", "%.02d" and friends; a negative
 // argsHigh means no formatting at all.
+// TextById of the id, formatted with FormatText.
+QString TextByIdFmt(const QString& defaultText, const QString& id, const QVariantList& args, int argsHigh);
 QString FormatText(const QString& text, const QVariantList& args, int argsHigh);
 
 // The locale's decimal separator (QLocale().decimalPoint() of the default locale).

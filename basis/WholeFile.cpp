@@ -1,7 +1,7 @@
 #include "basis/WholeFile.h"
 
 #include "basis/Exceptions.h"
-#include "basis/MsgBox.h"
+#include "basis/TextIds.h"
 
 #include <QDir>
 #include <QFile>

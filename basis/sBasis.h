@@ -8,3 +8,4 @@
 #include "basis/MsgBox.h"
 #include "basis/NameValueList.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"

@@ -122,12 +122,8 @@ void ReadDistinct(fb::WorkerRun& run, const QString& table, const QString& colum
 } // namespace
 
 TPickListLoader::TPickListLoader(const fb::Database& source, QString statement)
-    : statement_(std::move(statement)), worker_(fb::Worker::For(source))
+    : statement_(std::move(statement)), worker_(&fb::Worker::ForOrOwn(source, ownWorker_))
 {
-    if (!worker_) {
-        ownWorker_ = std::make_unique<fb::Worker>(source);
-        worker_ = ownWorker_.get();
-    }
     lane_ = worker_->NewLane();
     connect(worker_, &fb::Worker::Opened, this, [this](int run, const std::vector<fb::ColumnInfo>& columns) {
         if (run == run_)

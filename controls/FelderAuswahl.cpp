@@ -1,7 +1,6 @@
 #include "controls/FelderAuswahl.h"
 
 #include "forms/sGrid.h"
-#include "forms/sGridUi.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/MemTable.h"
 #include "platform/fbclient/Database.h"
@@ -12,6 +11,7 @@
 #include "basis/Exceptions.h"
 #include "basis/TextHelpers.h"
 #include "basis/Names.h"
+#include "basis/CallbackGuard.h"
 
 #include <QApplication>
 #include <QDrag>

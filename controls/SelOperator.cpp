@@ -2,6 +2,7 @@
 
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
+#include "basis/TextIds.h"
 #include "basis/widgets/ZoomLook.h"
 #include "controls/DialogLook.h"
 #include "controls/FSelGrid.h"
@@ -24,15 +25,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-const char* const TFOperation::ItemCaptions[ItemCount] = {
+const char* const TFOperation::ItemCaptions[kItemCount] = {
     "gleich",   "größer",  "größer gleich",  "enthält",       "beginnt mit", "wie",       "leer",
     "ungleich", "kleiner", "kleiner gleich", "enthält nicht", "beginnt nicht mit", "nicht wie", "nicht leer",
 };
 
 namespace {
 
-constexpr int IndexEmpty = 6;
-constexpr int IndexNotEmpty = 13;
+constexpr int kIndexEmpty = 6;
+constexpr int kIndexNotEmpty = 13;
 
 bool IsPatternIndex(int index) { return index == 4 || index == 5 || index == 11 || index == 12; }
 
@@ -113,7 +114,7 @@ TFOperation::TFOperation(QWidget* owner) : QDialog(owner)
     RG_Vergleich->setObjectName(QStringLiteral("RG_Vergleich"));
     items_ = new QButtonGroup(this);
     auto* grid = new QGridLayout(RG_Vergleich);
-    for (int i = 0; i < ItemCount; ++i) {
+    for (int i = 0; i < kItemCount; ++i) {
         auto* item = new QRadioButton(QString::fromUtf8(ItemCaptions[i]), RG_Vergleich);
         item->setObjectName(QStringLiteral("RG_Vergleich_%1").arg(i));
         items_->addButton(item, i);
@@ -197,7 +198,7 @@ void TFOperation::SetItemIndex(int index)
 void TFOperation::ApplyVisibility()
 {
     const int index = ItemIndex();
-    ED_Value->setVisible(index != IndexEmpty && index != IndexNotEmpty);
+    ED_Value->setVisible(index != kIndexEmpty && index != kIndexNotEmpty);
     const bool textType = FieldType.isEmpty() || FieldType.startsWith(QLatin1Char('C'), Qt::CaseInsensitive);
     CB_GROSS->setVisible(IsPatternIndex(index) && textType);
 }

@@ -66,8 +66,8 @@ public:
     // The pick list of the column's values; a picked value replaces ED_Value's text.
     void PickValue();
 
-    static constexpr int ItemCount = 14;
-    static const char* const ItemCaptions[ItemCount];
+    static constexpr int kItemCount = 14;
+    static const char* const ItemCaptions[kItemCount];
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -6,8 +6,8 @@
 #include "basis/BasisDefs.h"
 #include "basis/DateTime.h"
 #include "basis/Exceptions.h"
-#include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
 #include "controls/SelOperator.h"
 #include "forms/sEditMask.h"
 #include "forms/sNavBar.h"
@@ -384,7 +384,7 @@ void TsCustomEdit::removeDateMask()
     const TDateTime value = TextToDateTime(typed);
     if (value == 0 && !blank) {
         setText(typed);
-        throw Exception(TextById(QStringLiteral("Fehler Datumseingabe"), QStringLiteral("sDBCtrl_1687")));
+        throw ErrorById(QStringLiteral("Fehler Datumseingabe"), QStringLiteral("sDBCtrl_1687"));
     }
     setText(value == 0 ? QString() : FormatByCode(formatText_, typed, true));
 }

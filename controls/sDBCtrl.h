@@ -93,7 +93,7 @@ class TsPopup : public QListWidget {
 
 public:
     explicit TsPopup(QWidget* edit);
-    static constexpr int ItemHeight = 11;
+    static constexpr int kItemHeight = 11;
     // A typed character: prefix search over the items without regard to case.
     void SearchKey(QChar ch);
     const QString& SearchText() const { return search_; }

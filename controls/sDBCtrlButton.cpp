@@ -7,12 +7,13 @@
 #include "basis/DateTime.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
+#include "basis/CallbackGuard.h"
 #include "forms/SDATE.h"
 #include "forms/sNavBar.h"
 #include "forms/sPictures.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
-#include "forms/sGridUi.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -278,7 +279,7 @@ void TsCustomEdit::DropDown()
     list->setFont(font());
     list->setPalette(palette());
     list->addItems(items_);
-    int rowHeight = std::max(TsPopup::ItemHeight, QFontMetrics(font()).height());
+    int rowHeight = std::max(TsPopup::kItemHeight, QFontMetrics(font()).height());
     const int rows = std::min<int>(static_cast<int>(items_.size()), 10);
     int longest = 0;
     for (const QString& item : items_)

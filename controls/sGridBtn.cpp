@@ -4,6 +4,7 @@
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
 #include "controls/sDBCtrl.h"
 #include "controls/sGridBtnQuery.h"
 #include "data/sTable.h"
@@ -33,9 +34,9 @@
 namespace {
 
 // Rows read ahead of the grid's last shown row.
-constexpr int ReadAhead = 200;
+constexpr int kReadAhead = 200;
 // How far a start key is searched for among the rows in key order.
-constexpr int LocateLimit = 100000;
+constexpr int kLocateLimit = 100000;
 
 bool isIntegerColumn(ds::FieldType type)
 {
@@ -401,7 +402,7 @@ void TFGridButton::runStatement(const QString& sql)
     atEnd_ = false;
     receivedRows_ = 0;
     firstScreenPending_ = true;
-    const int screen = GR_1 ? std::max(30, GR_1->VisibleRowCount() + ReadAhead) : 30 + ReadAhead;
+    const int screen = GR_1 ? std::max(30, GR_1->VisibleRowCount() + kReadAhead) : 30 + kReadAhead;
     run_ = query_->Run(sql, screen);
     showBusy(true);
 }
@@ -508,7 +509,7 @@ void TFGridButton::rowsArrived(int run, const std::vector<std::vector<QVariant>>
     TA_Rows->EnableControls();
     if (keyPending_)
         locateStartKeys();
-    if (firstScreenPending_ && receivedRows_ >= ScreenRows) {
+    if (firstScreenPending_ && receivedRows_ >= kScreenRows) {
         firstScreenPending_ = false;
         emit FirstScreen();
     }
@@ -525,7 +526,7 @@ void TFGridButton::locateStartKeys()
         return;
     }
     // Not among the rows so far: in key order it can only come later.
-    if (!atEnd_ && query_ && TA_Rows->RecordCount() < LocateLimit)
+    if (!atEnd_ && query_ && TA_Rows->RecordCount() < kLocateLimit)
         query_->FetchUpTo(TA_Rows->RecordCount() + 5000);
 }
 
@@ -535,7 +536,7 @@ void TFGridButton::askForMoreRows()
         return;
     const QScrollBar* bar = GR_1->verticalScrollBar();
     if (bar->value() + 2 * GR_1->VisibleRowCount() >= bar->maximum())
-        query_->FetchUpTo(TA_Rows->RecordCount() + ReadAhead);
+        query_->FetchUpTo(TA_Rows->RecordCount() + kReadAhead);
 }
 
 void TFGridButton::runFinished(int run, const QString& error, bool atEnd)

@@ -87,7 +87,7 @@ public:
     QLabel* LA_Status = nullptr;
 
     // Rows that make the first screen of a run.
-    static constexpr int ScreenRows = 30;
+    static constexpr int kScreenRows = 30;
 
 signals:
     // A run ended (with its error text, empty on success).

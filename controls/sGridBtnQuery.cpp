@@ -3,14 +3,10 @@
 #include "platform/fbclient/Worker.h"
 
 TsLookupQuery::TsLookupQuery(const fb::Database& settingsOf, QObject* parent)
-    : QObject(parent), worker_(fb::Worker::For(settingsOf))
+    : QObject(parent), worker_(&fb::Worker::ForOrOwn(settingsOf, ownWorker_))
 {
     qRegisterMetaType<std::vector<fb::ColumnInfo>>();
     qRegisterMetaType<TsLookupRows>();
-    if (!worker_) {
-        ownWorker_ = std::make_unique<fb::Worker>(settingsOf);
-        worker_ = ownWorker_.get();
-    }
     lane_ = worker_->NewLane();
     connect(worker_, &fb::Worker::Opened, this, [this](int run, const std::vector<fb::ColumnInfo>& columns) {
         if (run == run_)

@@ -6,8 +6,8 @@
 
 #include "basis/BasisDefs.h"
 #include "basis/Exceptions.h"
-#include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
 #include "data/sTableMasterLink.h"
 #include "data/sTableSupport.h"
 #include "platform/fbclient/Database.h"
@@ -231,7 +231,7 @@ void TsCustomTable::CheckDatabase()
     if (!database_ && BasisDefs)
         database_ = BasisDefs->CurrentDatabase;
     if (!database_)
-        throw Exception(TextById(QStringLiteral("Database nicht angeschlossen"), QStringLiteral("sTable_1262")));
+        throw ErrorById(QStringLiteral("Database nicht angeschlossen"), QStringLiteral("sTable_1262"));
     for (Query* query : AllQueries()) {
         if (!query->statement->GetDatabase())
             query->statement->SetDatabase(database_);
@@ -333,7 +333,7 @@ void TsCustomTable::ResolveStatement()
         selectText_ = text;
     } else {
         if (tablename_.isEmpty())
-            throw Exception(TextById(QStringLiteral("Kein SQL-Statement vorhanden"), QStringLiteral("sTable_1295")));
+            throw ErrorById(QStringLiteral("Kein SQL-Statement vorhanden"), QStringLiteral("sTable_1295"));
         // The table name comes from a form's properties: only a plain name may stand there.
         resolvedTable_ = SqlText::FieldReference(tablename_).str();
         effectiveKeys_ = keysOf(resolvedTable_);
@@ -512,14 +512,14 @@ void TsCustomTable::Post()
 void TsCustomTable::DoBeforeInsert()
 {
     if (writeOption_ && insertText_.isEmpty())
-        throw Exception(TextById(QStringLiteral("Kein Einfügen möglich"), QStringLiteral("sTable_1078")));
+        throw ErrorById(QStringLiteral("Kein Einfügen möglich"), QStringLiteral("sTable_1078"));
     ds::MemTable::DoBeforeInsert();
 }
 
 void TsCustomTable::DoBeforeEdit()
 {
     if (!writeOption_)
-        throw Exception(TextById(QStringLiteral("Kein Ändern möglich"), QStringLiteral("sTable_1076")));
+        throw ErrorById(QStringLiteral("Kein Ändern möglich"), QStringLiteral("sTable_1076"));
     // The handlers may still veto; only then is the lock worth taking.
     ds::MemTable::DoBeforeEdit();
     if (locking_) {
@@ -534,7 +534,7 @@ void TsCustomTable::DoBeforeEdit()
 void TsCustomTable::DoBeforeDelete()
 {
     if (writeOption_ && deleteText_.isEmpty())
-        throw Exception(TextById(QStringLiteral("Kein Löschen möglich"), QStringLiteral("sTable_2415")));
+        throw ErrorById(QStringLiteral("Kein Löschen möglich"), QStringLiteral("sTable_2415"));
     ds::MemTable::DoBeforeDelete();
 }
 

@@ -10,7 +10,7 @@
 namespace {
 
 // At most this many master/detail field pairs are followed.
-constexpr int MaxMasterPairs = 11;
+constexpr int kMaxMasterPairs = 11;
 
 } // namespace
 
@@ -25,7 +25,7 @@ void TsCustomTable::MasterChanged()
     SplitFields(masterFields_, masterNames, QLatin1Char(';'), true);
     SplitFields(detailFields_, detailNames, QLatin1Char(';'), true);
     bool changed = false;
-    for (int i = 0; i < MaxMasterPairs; ++i) {
+    for (int i = 0; i < kMaxMasterPairs; ++i) {
         const QString masterName = i < masterNames.size() ? masterNames[i].trimmed() : QString();
         if (masterName.isEmpty())
             break;

@@ -22,15 +22,15 @@ using namespace table_detail;
 
 namespace {
 
-const QString CondSatzarten = QStringLiteral("SATZARTEN");
-const QString CondNext = QStringLiteral("NEXTRECORD");
-const QString CondPrior = QStringLiteral("PRIORRECORD");
-const QString CondLocate = QStringLiteral("LOCATERECORD");
-const QString CondSkip = QStringLiteral("SKIP");
-const QString CondLocateEq = QStringLiteral("LOCATEEQ");
-const QString CondMatchcode = QStringLiteral("MATCHCODE");
-const QString CondVip = QStringLiteral("VIP");
-const QString CondFilter = QStringLiteral("FILTER");
+const QString kCondSatzarten = QStringLiteral("SATZARTEN");
+const QString kCondNext = QStringLiteral("NEXTRECORD");
+const QString kCondPrior = QStringLiteral("PRIORRECORD");
+const QString kCondLocate = QStringLiteral("LOCATERECORD");
+const QString kCondSkip = QStringLiteral("SKIP");
+const QString kCondLocateEq = QStringLiteral("LOCATEEQ");
+const QString kCondMatchcode = QStringLiteral("MATCHCODE");
+const QString kCondVip = QStringLiteral("VIP");
+const QString kCondFilter = QStringLiteral("FILTER");
 
 // "(" part 0 ") " followed by " or (" part i ") " for every further part.
 QString JoinAlternatives(const QStringList& parts)
@@ -151,15 +151,15 @@ void TsCustomTable::BuildConditions(fb::Statement& query, const QString& keyText
         if (!text.isEmpty())
             conditions.Add(name, text, enabled);
     };
-    add(CondSatzarten, kinds.join(QStringLiteral(" and ")), true);
-    add(CondNext, JoinAlternatives(next), false);
-    add(CondPrior, JoinAlternatives(prior), false);
-    add(CondLocate, JoinAlternatives(locate), false);
-    add(CondSkip, JoinAlternatives(skip), false);
-    add(CondLocateEq, equalities.join(QStringLiteral(" and ")), false);
-    add(CondMatchcode, matchFilter_, true);
-    add(CondVip, vipFilter_, true);
-    add(CondFilter, Filter(), Filtered());
+    add(kCondSatzarten, kinds.join(QStringLiteral(" and ")), true);
+    add(kCondNext, JoinAlternatives(next), false);
+    add(kCondPrior, JoinAlternatives(prior), false);
+    add(kCondLocate, JoinAlternatives(locate), false);
+    add(kCondSkip, JoinAlternatives(skip), false);
+    add(kCondLocateEq, equalities.join(QStringLiteral(" and ")), false);
+    add(kCondMatchcode, matchFilter_, true);
+    add(kCondVip, vipFilter_, true);
+    add(kCondFilter, Filter(), Filtered());
 }
 
 // Rows equal in the requested keys come in an order the server chooses, and may
@@ -236,9 +236,9 @@ bool TsCustomTable::FetchWindow(fb::Statement& query, bool forward, int mode, bo
     CloseQuery(query);
     query.CancelConditions();
     fb::SqlConditions& conditions = query.Conditions();
-    for (const QString& name : {CondLocate, CondNext, CondLocateEq, CondPrior, CondSkip})
+    for (const QString& name : {kCondLocate, kCondNext, kCondLocateEq, kCondPrior, kCondSkip})
         Disable(conditions, name);
-    if (fb::SqlCondition* filter = conditions.Find(CondFilter))
+    if (fb::SqlCondition* filter = conditions.Find(kCondFilter))
         filter->enabled = Filtered();
 
     int anchor = 0;
@@ -247,9 +247,9 @@ bool TsCustomTable::FetchWindow(fb::Statement& query, bool forward, int mode, bo
     if (mode == fmPlain && relative && nav_.keys.empty())
         return false;
     if (mode == fmLocate)
-        conditions.ByName(CondLocate).enabled = true;
+        conditions.ByName(kCondLocate).enabled = true;
     else if (mode == fmLocateEqual)
-        conditions.ByName(CondLocateEq).enabled = true;
+        conditions.ByName(kCondLocateEq).enabled = true;
     else if (mode == fmPlain && relative) {
         // A located row is followed by the rest of its equals: the forward read
         // starts at the row itself and skips it. Reading backward leaves that
@@ -260,9 +260,9 @@ bool TsCustomTable::FetchWindow(fb::Statement& query, bool forward, int mode, bo
         }
         anchor = forward ? std::max(0, StoredRowCount() - 1) : 0;
         if (forward)
-            conditions.ByName(skipCount > 0 ? CondSkip : CondNext).enabled = true;
+            conditions.ByName(skipCount > 0 ? kCondSkip : kCondNext).enabled = true;
         else
-            conditions.ByName(CondPrior).enabled = true;
+            conditions.ByName(kCondPrior).enabled = true;
     }
 
     query.SetSQL(FetchStatementText(query, skipCount, reversed));

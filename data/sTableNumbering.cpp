@@ -8,6 +8,7 @@
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
 #include "data/sTableSupport.h"
 #include "platform/fbclient/SqlText.h"
 #include "platform/fbclient/Statement.h"
@@ -190,7 +191,7 @@ bool TsCustomTable::InsertNumberedOnce(const QString& keyField, QString& value, 
         transaction.StartTransaction();
         const ds::Field* key = FindField(keyField);
         if (!key)
-            throw Exception(TextById(QStringLiteral("KeyFields falsch"), QStringLiteral("sTable_2546")));
+            throw ErrorById(QStringLiteral("KeyFields falsch"), QStringLiteral("sTable_2546"));
         const FieldType type = key->DataType();
         const bool supplied = IsSupplied(number, type);
 
@@ -227,7 +228,7 @@ bool TsCustomTable::InsertNumberedOnce(const QString& keyField, QString& value, 
                 number = NextKeyValue(definition.low, type, definition.step);
         }
         if (definition.found && !SameName(definition.keyField, keyField) && !supplied)
-            throw Exception(TextById(QStringLiteral("KeyFields falsch"), QStringLiteral("sTable_2546")));
+            throw ErrorById(QStringLiteral("KeyFields falsch"), QStringLiteral("sTable_2546"));
 
         QStringList columns{keyField};
         for (const TsParam& param : satzarten_)
@@ -243,7 +244,7 @@ bool TsCustomTable::InsertNumberedOnce(const QString& keyField, QString& value, 
 
         for (int duplicates = 0; !inserted && duplicates <= kDuplicateRetries; ++duplicates) {
             if (rangeCheck && supplied && definition.found && outsideRange(number))
-                throw Exception(TextById(QStringLiteral("Kein Einfügen möglich"), QStringLiteral("sTable_1078")));
+                throw ErrorById(QStringLiteral("Kein Einfügen möglich"), QStringLiteral("sTable_1078"));
             BindNumberedInsert(work, keyField, type, number);
             try {
                 work.ExecQuery();

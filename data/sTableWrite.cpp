@@ -7,8 +7,8 @@
 #include "basis/BasisDefs.h"
 #include "basis/DateTime.h"
 #include "basis/Exceptions.h"
-#include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
 #include "data/sTableSupport.h"
 #include "platform/fbclient/SqlText.h"
 #include "platform/fbclient/Statement.h"
@@ -20,11 +20,11 @@ using namespace table_detail;
 
 namespace {
 
-const QString RowKeyName = QStringLiteral("DB_KEY");
+const QString kRowKeyName = QStringLiteral("DB_KEY");
 
 bool IsRowKey(const QString& name)
 {
-    return SameName(name, RowKeyName);
+    return SameName(name, kRowKeyName);
 }
 
 // Pieces of the write statements: names checked, values always as parameters.
@@ -127,7 +127,7 @@ SqlText TsCustomTable::RowCondition(bool inserted) const
 {
     std::vector<SqlText> parts;
     const QStringList keyNames = SplitNames(effectiveKeys_);
-    if (FindField(RowKeyName) && !inserted) {
+    if (FindField(kRowKeyName) && !inserted) {
         parts.push_back(SqlText::Keyword("RDB$DB_KEY = :DB_KEY"));
     } else {
         for (const QString& key : keyNames)
@@ -193,7 +193,7 @@ void TsCustomTable::CheckUniqueRow()
         count = 0;
     }
     if (count != 1)
-        throw Exception(TextById(QStringLiteral("Kein Ändern möglich"), QStringLiteral("sTable_1076")));
+        throw ErrorById(QStringLiteral("Kein Ändern möglich"), QStringLiteral("sTable_1076"));
 }
 
 void TsCustomTable::StampRow()
@@ -392,7 +392,7 @@ std::vector<QVariant> TsCustomTable::CommittedRowAt(int position)
 // A new row has no row key yet; it is found by its key fields (or all its values).
 QString TsCustomTable::ReadBackCondition() const
 {
-    if (State() != ds::DataSetState::Insert || !FindField(RowKeyName))
+    if (State() != ds::DataSetState::Insert || !FindField(kRowKeyName))
         return keyCondition_;
     return RowCondition(true).str();
 }

@@ -8,6 +8,7 @@
 #include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
 #include "platform/stream/ClassRegistry.h"
 
 #include <QGuiApplication>
@@ -20,7 +21,7 @@ using ds::DataSetState;
 
 namespace {
 
-const QString NodeFilter = QStringLiteral("Visible = 'V'");
+const QString kNodeFilter = QStringLiteral("Visible = 'V'");
 
 QString YesText()
 {
@@ -56,7 +57,7 @@ TsDatagrid::TsDatagrid(QWidget* parent)
     valueColumn_->setObjectName(QStringLiteral("ColWert"));
     valueColumn_->SetFieldName(NodeFields::Wert);
     valueColumn_->SetColor(TsDatagridModel::ValueColour());
-    valueColumn_->SetDropDownRows(DropDownRows);
+    valueColumn_->SetDropDownRows(kDropDownRows);
     stream::SetTransient(labelColumn_);
     stream::SetTransient(valueColumn_);
 
@@ -126,7 +127,7 @@ void TsDatagrid::CreateNodeTable()
     nodes_->setObjectName(QStringLiteral("NodeTable"));
     DefineNodeTableFields(nodes_->FieldDefs());
     nodes_->CreateTable();
-    nodes_->SetFilter(NodeFilter);
+    nodes_->SetFilter(kNodeFilter);
     nodes_->Tree().SetDefaultExpanded(true);
     nodes_->Tree().Activate(NodeFields::ID, NodeFields::Parent);
     nodes_->Open();
@@ -165,7 +166,7 @@ void TsDatagrid::SetNodeTable(ds::MemTable* table)
     CloseCellEditor();
     nodes_ = next;
     if (nodes_->Filter().isEmpty())
-        nodes_->SetFilter(NodeFilter);
+        nodes_->SetFilter(kNodeFilter);
     nodeSource_->SetDataSet(nodes_);
     model_->SetTable(nodes_);
     SyncExpansionFromTable();

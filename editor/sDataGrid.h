@@ -306,7 +306,7 @@ private:
     // The pick list of a Button style over a Liste text.
     static QStringList StylePickList(int style, const QString& liste);
 
-    static constexpr int DropDownRows = 20;
+    static constexpr int kDropDownRows = 20;
 
     std::unique_ptr<ds::MemTable> ownNodes_;
     ds::MemTable* nodes_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "editor/sDataGridModel.h"
 
+#include "basis/TextIds.h"
 #include "basis/MsgBox.h"
 #include "platform/dataset/MemTableTree.h"
 

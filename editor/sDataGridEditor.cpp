@@ -5,13 +5,13 @@
 
 #include "editor/sDataGridModel.h"
 #include "forms/sGridEditor.h"
-#include "forms/sGridUi.h"
 #include "selection/NodeTable.h"
 
 #include "basis/BasisDefs.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
 #include "basis/widgets/QtColor.h"
+#include "basis/CallbackGuard.h"
 #include "platform/dataset/MemTableTree.h"
 
 #include <QCoreApplication>
@@ -97,7 +97,7 @@ void TsDatagrid::PrepareEditor(TsInplaceEdit& editor, const QModelIndex& index)
     editorStyle_ = style;
     editor.SetEditStyle(EditStyleOf(style));
     editor.SetPickList(valueColumn_->PickList());
-    editor.SetDropDownRows(DropDownRows);
+    editor.SetDropDownRows(kDropDownRows);
     editorMask_ = ConvertEditMask(NodeText(node, NodeFields::Format));
     ApplyEditMask(editor, editorMask_);
     // A text the value field cannot hold is refused while it is typed, so that posting keeps the row.

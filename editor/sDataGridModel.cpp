@@ -19,8 +19,8 @@
 namespace {
 
 // The platform's colour numbers of the value column.
-constexpr TColor ValueColumnColour = 14680031;
-constexpr TColor MandatoryRowColour = 14613246;
+constexpr TColor kValueColumnColour = 14680031;
+constexpr TColor kMandatoryRowColour = 14613246;
 
 } // namespace
 
@@ -30,12 +30,12 @@ TsDatagridModel::TsDatagridModel(TsDatagrid* grid) : ds::TreeTableModel(grid), g
 
 QColor TsDatagridModel::ValueColour()
 {
-    return ToQColor(ValueColumnColour);
+    return ToQColor(kValueColumnColour);
 }
 
 QColor TsDatagridModel::MandatoryColour()
 {
-    return ToQColor(MandatoryRowColour);
+    return ToQColor(kMandatoryRowColour);
 }
 
 QString TsDatagridModel::DisplayText(const QModelIndex& index) const

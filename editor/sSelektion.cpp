@@ -3,7 +3,7 @@
 // rules in sSelektionRules.cpp and the skin in sSelektionSkin.cpp.
 
 #include "editor/sSelektion.h"
-#include "editor/sUndo.h"
+#include "editor/UndoHistory.h"
 #include "editor/sSelektionLive.h"
 #include "editor/sSelektionPreview.h"
 #include "platform/fbclient/Worker.h"
@@ -12,7 +12,6 @@
 #include "editor/sDataGrid.h"
 
 #include "forms/sGrid.h"
-#include "forms/sGridUi.h"
 #include "forms/sNavBar.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/fbclient/Database.h"
@@ -24,6 +23,8 @@
 #include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
+#include "basis/CallbackGuard.h"
 #include "basis/widgets/ZoomLook.h"
 
 #include <QApplication>
@@ -322,6 +323,8 @@ void TForm1::buildMenus()
     PopupMenu1->addSeparator();
     add(PopupMenu1, QStringLiteral("SelektionenPruefen1"),
         TextById(QStringLiteral("Selektionen prüfen"), QStringLiteral("selektion_1907")), [this] { CheckSelectionsCommand(); });
+    add(PopupMenu1, QStringLiteral("SQLuebernehmen1"),
+        TextById(QStringLiteral("SQL übernehmen"), QStringLiteral("selektion_2480")), [this] { TakeSqlCommand(); });
     for (QMenu* menu : {PopupMenu1}) {
         // Popup menus are windows of their own: the form's zoom does not reach them.
         menu->setFont(ZoomedFont(ArialPixels(13)));
@@ -359,12 +362,7 @@ void TForm1::showEvent(QShowEvent* event)
         move(screen->availableGeometry().center() - rect().center());
     if (HostParams().IsEmpty())
         return;
-    try {
-        ShowDialog();
-    } catch (const EAbort&) {
-    } catch (const Exception& error) {
-        ShowError(QStringLiteral("XO"), QString(), error);
-    }
+    RunUserCommand([this] { ShowDialog(); });
 }
 
 bool TForm1::ConnectDatabase()
@@ -441,12 +439,8 @@ void TForm1::done(int result)
         ReturnValue = QStringLiteral("False");
     if (!closing_) {
         closing_ = true;
-        try {
-            CloseQuery();
-        } catch (const EAbort&) {
-        } catch (const Exception& error) {
+        if (RunUserCommand([this] { CloseQuery(); }) == CommandOutcome::Failed) {
             // The changes stay on screen; the host gets nothing until the dialog ends.
-            ShowError(QStringLiteral("XO"), QString(), error);
             closing_ = false;
             ReturnValue = QStringLiteral("False");
             return;

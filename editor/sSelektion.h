@@ -75,6 +75,9 @@ public:
     void EditFieldListCommand();
     // "SQL- Where Clausel": the condition in ME_1 until ME_1 loses the focus.
     void ShowWhereClause();
+    // "SQL übernehmen": an SQL condition (the host's FilterSQL to start with) read into
+    // the tree in place of its conditions (sSelektionSqlImport.h); one undo step.
+    void TakeSqlCommand();
     // "Selektion laden" / "Selektion Speichern" with a file already chosen.
     void LoadSelectionsFrom(const QString& path);
     void SaveSelectionsTo(const QString& path);
@@ -136,7 +139,7 @@ public:
     // it changed the tree.
     std::function<bool(ds::Bookmark node)> OnValueDialog;
     // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z: every command and typed value of the current
-    // selection, back and forth (sUndo.h).
+    // selection, back and forth (UndoHistory.h).
     void Undo();
     void Redo();
     bool CanUndo() const;

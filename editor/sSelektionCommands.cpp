@@ -1,20 +1,21 @@
 // TForm1: the editing commands of the tree and their undo. Each command runs through
 // RunTreeCommand, which leaves one step in the current selection's history when the
-// tree or its change mark changed (sUndo.h).
+// tree or its change mark changed (UndoHistory.h).
 
 #include "editor/sSelektion.h"
 
 #include "editor/sDataGrid.h"
-#include "editor/sUndo.h"
+#include "editor/UndoHistory.h"
 
 #include "controls/SelOperator.h"
 #include "selection/ConditionLabels.h"
 #include "selection/NodeTable.h"
 
-#include "forms/sGridUi.h"
 
+#include "basis/TextIds.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/CallbackGuard.h"
 
 #include <QCheckBox>
 #include <QDropEvent>
@@ -27,8 +28,8 @@
 
 namespace {
 
-constexpr int IndexEmpty = 6;
-constexpr int IndexNotEmpty = 13;
+constexpr int kIndexEmpty = 6;
+constexpr int kIndexNotEmpty = 13;
 
 // Keys of GR_1 that belong to the commands: they come before the grid's own handling.
 class TreeKeys : public QObject {
@@ -344,7 +345,7 @@ bool TForm1::EditCondition(const QString& label, const QString& value, QString& 
     dialog.ED_Value->setText(value);
     dialog.Database = FIB_Main.get();
     dialog.CheckValue = [&](int chosen, const QString& typed) {
-        if (chosen == IndexEmpty || chosen == IndexNotEmpty)
+        if (chosen == kIndexEmpty || chosen == kIndexNotEmpty)
             return QString();
         const QString word = model.Words.WordForDialogChoice(chosen, dialog.CB_GROSS->isChecked());
         return ConditionValueRefusal(QuoteAlias(alias) + QLatin1Char(' ') + word, typed);
@@ -355,9 +356,9 @@ bool TForm1::EditCondition(const QString& label, const QString& value, QString& 
 
     const int chosen = dialog.ItemIndex();
     QString word = model.Words.WordForDialogChoice(chosen, dialog.CB_GROSS->isChecked());
-    newValue = chosen == IndexEmpty || chosen == IndexNotEmpty ? QString() : dialog.ED_Value->text();
-    const QString emptyWord = model.Words.WordForDialogChoice(IndexEmpty, false);
-    const QString notEmptyWord = model.Words.WordForDialogChoice(IndexNotEmpty, false);
+    newValue = chosen == kIndexEmpty || chosen == kIndexNotEmpty ? QString() : dialog.ED_Value->text();
+    const QString emptyWord = model.Words.WordForDialogChoice(kIndexEmpty, false);
+    const QString notEmptyWord = model.Words.WordForDialogChoice(kIndexNotEmpty, false);
     if (newValue.isEmpty() && word != emptyWord && word != notEmptyWord)
         word = emptyWord;
     newLabel = prefix + QuoteAlias(alias) + QLatin1Char(' ') + word;

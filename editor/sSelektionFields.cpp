@@ -7,10 +7,10 @@
 
 #include "controls/FelderAuswahl.h"
 #include "forms/sGrid.h"
-#include "forms/sGridUi.h"
 
+#include "basis/TextIds.h"
 #include "basis/FlagScope.h"
-#include "basis/MsgBox.h"
+#include "basis/CallbackGuard.h"
 
 #include <QApplication>
 

@@ -6,13 +6,13 @@
 #include "editor/sDataGrid.h"
 
 #include "forms/sGrid.h"
-#include "forms/sGridUi.h"
 #include "selection/NodeTable.h"
 
 #include "basis/BasisDefs.h"
 #include "basis/DateTime.h"
 #include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
+#include "basis/CallbackGuard.h"
 #include "basis/widgets/ZoomLook.h"
 
 #include <QFileDialog>

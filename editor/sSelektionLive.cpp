@@ -12,7 +12,8 @@
 #include "basis/MsgBox.h"
 #include "basis/Names.h"
 #include "basis/TextHelpers.h"
-#include "forms/sGridUi.h"
+#include "basis/TextIds.h"
+#include "basis/CallbackGuard.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -26,7 +27,7 @@ namespace {
 
 // A count starts this long after the model's first notice of a change: the notices of
 // one edit (several posts, a cursor move) start one count, and it starts at once.
-constexpr int GatherNoticesMilliseconds = 20;
+constexpr int kGatherNoticesMilliseconds = 20;
 
 QString text(const char16_t* defaultText, const char* id, const QStringList& args = {})
 {
@@ -46,7 +47,7 @@ TSelektionLive::TSelektionLive(TForm1& form) : QObject(&form), form_(form)
         row->insertWidget(row->indexOf(form.BT_OK), LA_Treffer);
     changed_ = new QTimer(this);
     changed_->setSingleShot(true);
-    changed_->setInterval(GatherNoticesMilliseconds);
+    changed_->setInterval(kGatherNoticesMilliseconds);
     connect(changed_, &QTimer::timeout, this, [this] { RunUserCommand([this] { CountIfChanged(); }); });
     QMetaObject::invokeMethod(this, [this] { RunUserCommand([this] { Start(); }); }, Qt::QueuedConnection);
 }

@@ -8,6 +8,7 @@
 #include "selection/NodeTable.h"
 #include "selection/ServerCheck.h"
 
+#include "basis/TextIds.h"
 #include "basis/BasisDefs.h"
 #include "basis/DateTime.h"
 #include "basis/Exceptions.h"

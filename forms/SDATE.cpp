@@ -23,9 +23,9 @@
 namespace {
 
 // The dialog is laid out in pixels for 120 pixels per inch and is never scaled.
-constexpr int ClientWidth = 201;
-constexpr int ClientHeight = 232;
-constexpr int GlyphSize = 18;
+constexpr int kClientWidth = 201;
+constexpr int kClientHeight = 232;
+constexpr int kGlyphSize = 18;
 
 // A separator that draws a lowered line along its left edge, as beside the
 // buttons of a tool panel; the rest of its box stays empty.
@@ -51,7 +51,7 @@ QToolButton* flatSpeedButton(QWidget* parent, const QString& name, const QString
     button->setAutoRaise(true);
     button->setToolTip(hint);
     button->setIcon(glyph);
-    button->setIconSize(QSize(GlyphSize, GlyphSize));
+    button->setIconSize(QSize(kGlyphSize, kGlyphSize));
     button->setFocusPolicy(Qt::NoFocus);
     button->setGeometry(left, 3, 27, 25);
     return button;
@@ -71,7 +71,7 @@ TsDatum::TsDatum(QWidget* owner) : QDialog(owner)
     setFont(ArialPixels(12));
     // Month and day names in the library's language, whatever the host's locale.
     setLocale(LibraryLocale());
-    setFixedSize(ClientWidth, ClientHeight);
+    setFixedSize(kClientWidth, kClientHeight);
 
     buildPanel();
     buildCalendar();
@@ -87,7 +87,7 @@ void TsDatum::buildPanel()
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel1->setGeometry(0, 0, ClientWidth, 30);
+    Panel1->setGeometry(0, 0, kClientWidth, 30);
 
     Bevel2 = new LeftLineBevel(Panel1);
     Bevel2->setObjectName(QStringLiteral("Bevel2"));
@@ -96,8 +96,8 @@ void TsDatum::buildPanel()
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setGeometry(167, 4, 6, 22);
 
-    BT_OK = flatSpeedButton(Panel1, QStringLiteral("BT_OK"), QStringLiteral("OK"), LibraryIcon(QStringLiteral("S_SAVE"), GlyphSize), 138);
-    BT_Cancel = flatSpeedButton(Panel1, QStringLiteral("BT_Cancel"), QStringLiteral("Abbruch"), LibraryIcon(QStringLiteral("S_CANCEL"), GlyphSize), 170);
+    BT_OK = flatSpeedButton(Panel1, QStringLiteral("BT_OK"), QStringLiteral("OK"), LibraryIcon(QStringLiteral("S_SAVE"), kGlyphSize), 138);
+    BT_Cancel = flatSpeedButton(Panel1, QStringLiteral("BT_Cancel"), QStringLiteral("Abbruch"), LibraryIcon(QStringLiteral("S_CANCEL"), kGlyphSize), 170);
     connect(BT_OK, &QToolButton::clicked, this, &TsDatum::Confirm);
     connect(BT_Cancel, &QToolButton::clicked, this, &TsDatum::reject);
 }
@@ -110,7 +110,7 @@ void TsDatum::buildCalendar()
     // Week numbers take a column; one letter per weekday keeps the header readable at this width.
     ED_Kalender->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     ED_Kalender->setGridVisible(false);
-    ED_Kalender->setGeometry(0, 30, ClientWidth, 173);
+    ED_Kalender->setGeometry(0, 30, kClientWidth, 173);
 }
 
 void TsDatum::buildPicker()
@@ -196,7 +196,7 @@ bool TsDatum::handleDoubleClick(QObject* watched, QEvent* event)
     if (!widget || (widget != ED_Kalender && !ED_Kalender->isAncestorOf(widget)))
         return false;
     const QPoint inCalendar = widget->mapTo(ED_Kalender, static_cast<QMouseEvent*>(event)->position().toPoint());
-    if (inCalendar.y() < DayBandTop || inCalendar.y() > DayBandBottom)
+    if (inCalendar.y() < kDayBandTop || inCalendar.y() > kDayBandBottom)
         return false;
     Confirm();
     return true;

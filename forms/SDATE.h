@@ -36,8 +36,8 @@ public:
 
     // The band of the calendar, in its client coordinates, in which a double click
     // confirms: the rows of days, not the month title above them.
-    static constexpr int DayBandTop = 50;
-    static constexpr int DayBandBottom = 150;
+    static constexpr int kDayBandTop = 50;
+    static constexpr int kDayBandBottom = 150;
 
 public slots:
     void Confirm();

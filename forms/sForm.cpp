@@ -3,9 +3,9 @@
 #include "forms/sForm.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/CallbackGuard.h"
 #include "forms/FormClasses.h"
 #include "forms/sFormLocale.h"
-#include "forms/sGridUi.h"
 
 #include <QAction>
 #include <QCoreApplication>

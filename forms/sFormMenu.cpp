@@ -4,9 +4,11 @@
 
 #include "forms/sForm.h"
 
+#include "basis/TextHelpers.h"
 #include "basis/BasisDefs.h"
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
+#include "basis/TextIds.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

@@ -21,7 +21,7 @@
 namespace {
 
 // The walk keeps at most this many controls.
-constexpr int MaxScaledControls = 9999;
+constexpr int kMaxScaledControls = 9999;
 
 struct ScaledControl {
     QPointer<QWidget> widget;
@@ -48,7 +48,7 @@ int scaledLimit(int value, int numerator, int denominator)
 // Depth first, each parent before its children, in the order the children were made.
 void collectControls(QWidget* widget, std::vector<ScaledControl>& controls)
 {
-    if (int(controls.size()) >= MaxScaledControls)
+    if (int(controls.size()) >= kMaxScaledControls)
         return;
     // A control that keeps its own scale (CanScale false) stays out of the zoom with all it holds.
     const QVariant canScale = widget->property("CanScale");

@@ -7,9 +7,9 @@
 #include "basis/BasisDefs.h"
 #include "basis/widgets/QtColor.h"
 #include "basis/MsgBox.h"
+#include "basis/CallbackGuard.h"
 #include "forms/sGridEditor.h"
 #include "forms/sGridModel.h"
-#include "forms/sGridUi.h"
 #include "platform/dataset/DataSetTableModel.h"
 #include "platform/stream/ClassRegistry.h"
 
@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int IndicatorWidth = 14;
-constexpr int MinimumFittedWidth = 10;
+constexpr int kIndicatorWidth = 14;
+constexpr int kMinimumFittedWidth = 10;
 
 } // namespace
 
@@ -50,7 +50,7 @@ TsGrid::TsGrid(QWidget* parent)
     // holds (UpdateScrollBar); it shows while the result does not fit.
     setVerticalScrollMode(ScrollPerItem);
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, &TsGrid::ScrollBarReleased);
-    verticalHeader()->setMinimumWidth(IndicatorWidth);
+    verticalHeader()->setMinimumWidth(kIndicatorWidth);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->viewport()->installEventFilter(this);
@@ -220,7 +220,7 @@ void TsGrid::FitColumnWidths()
         const TsGridColumn* column = Column(i);
         if (column->Visible() && column->AutoFitColWidth())
             horizontalHeader()->resizeSection(
-                i, std::max(MinimumFittedWidth, std::max(1, column->Width()) * available / fitWidth));
+                i, std::max(kMinimumFittedWidth, std::max(1, column->Width()) * available / fitWidth));
     }
     applyingWidths_ = false;
 }
@@ -315,7 +315,7 @@ void TsGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     if (followingDataSet_ || !current.isValid() || !previous.isValid()
         || model_->SourceRow(current.row()) == source_->CurrentRow())
         return;
-    if (!RunUserCommand([this, row = model_->SourceRow(current.row())] { source_->SetCurrentRow(row); }))
+    if (RunUserCommand([this, row = model_->SourceRow(current.row())] { source_->SetCurrentRow(row); }) != CommandOutcome::Done)
         FollowDataSetRow(source_->CurrentRow());
 }
 

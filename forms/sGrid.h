@@ -199,7 +199,7 @@ public:
     // The scroll bar of a result whose size is unknown: 0 on the first row, the
     // maximum on the last, the middle elsewhere; exact where the distances to both
     // ends are known (the rows walked since the first row and up to the last).
-    static constexpr int UnknownSizeRange = 100;
+    static constexpr int kUnknownSizeRange = 100;
     // The form's zoom scaling: widths (except fitted ones) and own fonts by newZoom / oldZoom.
     void ChangeScale(int newZoom, int oldZoom);
     TsGridModel* GridModel() const { return model_; }

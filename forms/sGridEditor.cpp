@@ -3,7 +3,6 @@
 #include "basis/CallbackGuard.h"
 #include "forms/sGrid.h"
 #include "forms/sGridColumns.h"
-#include "forms/sGridUi.h"
 #include "platform/dataset/Field.h"
 
 #include <QApplication>

@@ -4,9 +4,9 @@
 #include "forms/sGrid.h"
 
 #include "basis/BasisDefs.h"
-#include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
-#include "forms/sGridUi.h"
+#include "basis/TextIds.h"
+#include "basis/CallbackGuard.h"
 #include "forms/sProper.h"
 #include "platform/stream/ComponentStream.h"
 #include "platform/stream/TextFile.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString LayoutExtension = QStringLiteral(".GDEF");
+const QString kLayoutExtension = QStringLiteral(".GDEF");
 
 QString Setting(const char* name)
 {
@@ -94,12 +94,12 @@ QString TsGrid::FindLayoutFile(const QString& name) const
     const QString mandPfad = LocalPath(Setting("MandPfad"));
     if (!mandPfad.isEmpty()) {
         const QString grids = PathJoin(mandPfad, QStringLiteral("Grids"));
-        candidates << PathJoin(grids, name + QLatin1Char('_') + Setting("GRUPPE") + LayoutExtension)
-                   << PathJoin(grids, name + LayoutExtension);
+        candidates << PathJoin(grids, name + QLatin1Char('_') + Setting("GRUPPE") + kLayoutExtension)
+                   << PathJoin(grids, name + kLayoutExtension);
     }
     const QString exePath = LocalPath(Setting("ExePath"));
     if (!exePath.isEmpty())
-        candidates << PathJoin(PathJoin(exePath, QStringLiteral("Grids")), name + LayoutExtension);
+        candidates << PathJoin(PathJoin(exePath, QStringLiteral("Grids")), name + kLayoutExtension);
     for (const QString& candidate : candidates)
         if (QFileInfo(candidate).isFile())
             return candidate;
@@ -272,7 +272,7 @@ void TsGrid::SendServiceRequest(const QString& name)
 void TsGrid::SaveLanguageAs()
 {
     const QString directory = PathJoin(LocalPath(Setting("ExePath")), QStringLiteral("Sprachen"));
-    const QString fileName = loadDefs_ + QLatin1Char('.') + Setting("Sprache") + LayoutExtension;
+    const QString fileName = loadDefs_ + QLatin1Char('.') + Setting("Sprache") + kLayoutExtension;
     QString chosen;
     if (ChooseLanguageFile) {
         chosen = ChooseLanguageFile(directory, fileName);

@@ -6,8 +6,8 @@
 
 #include "forms/sGridEditor.h"
 #include "forms/sGridModel.h"
-#include "forms/sGridUi.h"
 #include "platform/dataset/DataSetTableModel.h"
+#include "basis/CallbackGuard.h"
 
 #include <QHeaderView>
 #include <QScopeGuard>
@@ -20,8 +20,8 @@
 namespace {
 
 // Rows one notch of the wheel moves.
-constexpr int WheelRows = 3;
-constexpr int WheelNotch = 120;
+constexpr int kWheelRows = 3;
+constexpr int kWheelNotch = 120;
 
 bool IsEditing(const ds::DataSet* data)
 {
@@ -73,13 +73,13 @@ QModelIndex TsGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers 
 
 void TsGrid::wheelEvent(QWheelEvent* event)
 {
-    const int notches = event->angleDelta().y() / WheelNotch;
+    const int notches = event->angleDelta().y() / kWheelNotch;
     if (event->angleDelta().y() == 0 || event->modifiers() != Qt::NoModifier) {
         QTableView::wheelEvent(event);
         return;
     }
     if (notches != 0)
-        MoveRows(-notches * WheelRows, true);
+        MoveRows(-notches * kWheelRows, true);
     event->accept();
 }
 
@@ -115,7 +115,7 @@ void TsGrid::GoToEnd(bool last)
         return;
     CloseEditorForMove();
     model_->BeginMove();
-    const bool done = RunUserCommand([data, last] { last ? data->Last() : data->First(); });
+    const bool done = RunUserCommand([data, last] { last ? data->Last() : data->First(); }) == CommandOutcome::Done;
     if (done) {
         fromStart_ = last ? -1 : 0;
         toEnd_ = last ? 0 : -1;
@@ -241,9 +241,9 @@ void TsGrid::UpdateScrollBar()
             value = int(std::min<qint64>(fromStart_, maximum));
         }
     } else {
-        maximum = UnknownSizeRange;
+        maximum = kUnknownSizeRange;
         value = fromStart_ == 0 ? 0 : toEnd_ == 0 ? maximum : maximum / 2;
-        page = UnknownSizeRange / 10;
+        page = kUnknownSizeRange / 10;
     }
     // The bar repaints itself on every step setting, changed or not.
     bar->setRange(0, maximum);

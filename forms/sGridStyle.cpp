@@ -7,7 +7,7 @@
 namespace {
 
 // The brightness of mid-grey: lighter colours take dark letters.
-constexpr int MidGreyBrightness = 128;
+constexpr int kMidGreyBrightness = 128;
 
 std::unique_ptr<DBGridEhStyle>& InstalledStyle()
 {
@@ -36,7 +36,7 @@ void TsDBGridEhStyle::HighlightDataCellColor(const QPalette& palette, bool selec
     }
     const TColor high = StdHighColor();
     colours.background = ToQColor(high);
-    colours.text = ColorBrightness(high) > MidGreyBrightness ? palette.color(QPalette::WindowText)
+    colours.text = ColorBrightness(high) > kMidGreyBrightness ? palette.color(QPalette::WindowText)
                                                              : palette.color(QPalette::HighlightedText);
 }
 

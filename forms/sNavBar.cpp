@@ -4,9 +4,9 @@
 #include "forms/sNavBar.h"
 
 #include "basis/BasisDefs.h"
-#include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
-#include "forms/sGridUi.h"
+#include "basis/TextIds.h"
+#include "basis/CallbackGuard.h"
 #include "forms/sPictures.h"
 #include "platform/stream/ClassRegistry.h"
 
@@ -25,11 +25,11 @@
 
 namespace {
 
-constexpr int StandardButtonSize = 28;
-constexpr int ImageSize = 18;
-constexpr int DividerWidth = 8;
-constexpr int CaptionedButtonWidth = 90;
-constexpr int GlyphSize = 16;
+constexpr int kStandardButtonSize = 28;
+constexpr int kImageSize = 18;
+constexpr int kDividerWidth = 8;
+constexpr int kCaptionedButtonWidth = 90;
+constexpr int kGlyphSize = 16;
 
 // The pictures in image-list order; each yields a picture and its greyed twin,
 // except S_PIN and S_EXIT, which stand alone.
@@ -159,7 +159,7 @@ void TsToolButton::SetButtonSize(QSize size)
 QSize TsToolButton::sizeHint() const
 {
     if (style_ == tbsDivider || style_ == tbsSeparator)
-        return {DividerWidth, buttonSize_.height()};
+        return {kDividerWidth, buttonSize_.height()};
     if (style_ == tbsDropDown) {
         QStyleOptionToolButton option;
         initStyleOption(&option);
@@ -284,8 +284,8 @@ TsNavBar::~TsNavBar()
 void TsNavBar::Loaded()
 {
     loaded_ = true;
-    int buttonSize = StandardButtonSize;
-    imageHeight_ = ImageSize;
+    int buttonSize = kStandardButtonSize;
+    imageHeight_ = kImageSize;
     if (BasisDefs->GetInt(QStringLiteral("Zoom")) == 0)
         BasisDefs->SetInt(QStringLiteral("Zoom"), 100);
     if (CanScale) {
@@ -547,13 +547,13 @@ QToolButton* TsNavBar::NewCaptionedButton(const QString& code, const QString& ca
     button->setObjectName(code);
     stream::SetTransient(button);
     button->setText(caption);
-    const int glyph = CanScale ? GlyphSize * std::max(1, BasisDefs->GetInt(QStringLiteral("Zoom"))) / 100 : GlyphSize;
+    const int glyph = CanScale ? kGlyphSize * std::max(1, BasisDefs->GetInt(QStringLiteral("Zoom"))) / 100 : kGlyphSize;
     button->setIcon(QIcon(GlyphOf(code, glyph)));
     button->setIconSize(QSize(glyph, glyph));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setFixedWidth(CaptionedButtonWidth);
+    button->setFixedWidth(kCaptionedButtonWidth);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     connect(button, &QToolButton::clicked, this, [this, button] { RunUserCommand([this, button] { ButtonClick(button); }); });
     return button;

@@ -9,6 +9,7 @@
 #include "basis/NameValueList.h"
 #include "basis/TextHelpers.h"
 #include "basis/Names.h"
+#include "basis/CallbackGuard.h"
 #include "forms/sGridUi.h"
 #include "platform/stream/TextFile.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 // The repeat of a held button: the rate of the system timer's tick (about 60 steps a
 // second) that users know from the platform the bar comes from, not a 1 ms storm.
-constexpr int RepeatIntervalMs = 16;
+constexpr int kRepeatIntervalMs = 16;
 
 bool IsEditing(const ds::DataSet* data)
 {
@@ -376,7 +377,7 @@ void TsNavBar::RepeatTick()
         ButtonMouseUp();
         return;
     }
-    repeatTimer_->setInterval(RepeatIntervalMs);
+    repeatTimer_->setInterval(kRepeatIntervalMs);
     try {
         ButtonClick(button);
     } catch (...) {

@@ -19,7 +19,7 @@ static void InitPictureResources()
 namespace {
 
 // How much of a greyed picture shows.
-constexpr double GreyedOpacity = 0.45;
+constexpr double kGreyedOpacity = 0.45;
 
 } // namespace
 
@@ -38,7 +38,7 @@ QPixmap LibraryPicture(const QString& name, QSize size, bool greyed)
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         if (greyed)
-            painter.setOpacity(GreyedOpacity);
+            painter.setOpacity(kGreyedOpacity);
         renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(image.size())));
     }
     if (greyed) {

@@ -63,3 +63,26 @@ int RunBatchCheck(const std::string& selectionFile, const std::string& params, s
     }
     return 2;
 }
+
+int RunBatchParse(const std::string& sql, const std::string& selectionFile, const std::string& params,
+                  std::string& lines, std::string& error)
+{
+    lines.clear();
+    error.clear();
+    try {
+        BasisInitialize();
+        QString file = QFile::decodeName(QByteArray::fromStdString(selectionFile));
+        if (file.isEmpty())
+            file = GetParamValue(AnsiToString(QByteArrayView(params.data(), qsizetype(params.size()))),
+                                 QStringLiteral("Selektion"));
+        // The text comes from the command line, in the locale's encoding.
+        const QString condition = QString::fromLocal8Bit(QByteArray::fromStdString(sql));
+        lines = SelectionBatchParse(condition, file).toLocal8Bit().toStdString();
+        return 0;
+    } catch (const Exception& e) {
+        error = e.message().toLocal8Bit().toStdString();
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    return 2;
+}

@@ -16,3 +16,10 @@ bool RunBatchResult(const std::string& selectionFile, const std::optional<std::s
 // cannot be read.
 int RunBatchCheck(const std::string& selectionFile, const std::string& params, std::string& lines,
                   std::string& error);
+
+// "selhost parse": the conditions an SQL condition gives (SelectionBatchParse), with the
+// field list of the selection file, or of the parameters' Selektion when `selectionFile`
+// is empty. Fills `lines` (the locale's encoding) and returns 0, or fills `error` with
+// the message and returns 2.
+int RunBatchParse(const std::string& sql, const std::string& selectionFile, const std::string& params,
+                  std::string& lines, std::string& error);

@@ -9,6 +9,7 @@
 #include "host/WindowSystem.h"
 
 #include "basis/SignalDispositions.h"
+#include "basis/TextIds.h"
 
 #include "host/LibraryApplication.h"
 
@@ -27,7 +28,7 @@ namespace {
 // Count workers stop at once when their dialog closes; only one still attaching to a
 // server that does not answer runs on, and that one has pinned the library in memory.
 // The unload gives such a worker this long to end before the statics go.
-constexpr std::chrono::seconds WorkerEndBound{2};
+constexpr std::chrono::seconds kWorkerEndBound{2};
 
 // Plain pointers only: the unload at process exit runs after the exit handlers
 // have destroyed the library's static objects, and must find these intact.
@@ -188,7 +189,7 @@ std::uint32_t HostParentWindow() { return parentWindow; }
 
 void ReleaseHostEntry()
 {
-    fb::Worker::WaitForThreadsToEnd(WorkerEndBound);
+    fb::Worker::WaitForThreadsToEnd(kWorkerEndBound);
     FreeResultBuffer();
     ReleaseWidgetSupport();
     delete ownedApplication;
@@ -197,7 +198,7 @@ void ReleaseHostEntry()
 
 void AbandonHostEntryAtExit()
 {
-    fb::Worker::WaitForThreadsToEnd(WorkerEndBound);
+    fb::Worker::WaitForThreadsToEnd(kWorkerEndBound);
     FreeResultBuffer();
     // Qt's own exit handlers have run in part: no Qt object is touched any more. The
     // application and its followers end with the process.

@@ -11,6 +11,10 @@
 //   selhost check --selection FILE [--params FILE|-]
 //       checks every stored selection against the database of the parameters: one
 //       line per problem, exit 0 when all are healthy, 1 otherwise, 2 on errors.
+//   selhost parse --sql TEXT [--selection FILE] [--params FILE|-]
+//       reads an SQL condition into a tree with the field list of the selection file
+//       (or of the parameters' Selektion): lines depth|label|value, then SQLWhere=;
+//       exit 0, or the message on standard error and exit 2.
 
 #include "host/BatchCommand.h"
 #include "host/WindowSystem.h"
@@ -30,9 +34,9 @@
 
 namespace {
 
-constexpr int ExitConfirmed = 0;
-constexpr int ExitNotConfirmed = 1;
-constexpr int ExitUsage = 2;
+constexpr int kExitConfirmed = 0;
+constexpr int kExitNotConfirmed = 1;
+constexpr int kExitUsage = 2;
 
 constexpr const char* kLibraryName = "zaDuruvadev.so";
 
@@ -40,7 +44,8 @@ void usage()
 {
     std::cerr << "usage: selhost [--lib PATH] [--params FILE|-]\n"
                  "       selhost result --selection FILE [--name NAME] [--params FILE|-]\n"
-                 "       selhost check --selection FILE [--params FILE|-]\n";
+                 "       selhost check --selection FILE [--params FILE|-]\n"
+                 "       selhost parse --sql TEXT [--selection FILE] [--params FILE|-]\n";
 }
 
 // Reads a whole file as bytes; "-" is standard input.
@@ -78,8 +83,10 @@ struct Options {
     std::optional<std::string> paramsFile;
     std::optional<std::string> selection;
     std::optional<std::string> name;
+    std::optional<std::string> sql;
     bool batch = false;
     bool check = false;
+    bool parse = false;
 };
 
 std::optional<Options> parse(int argc, char** argv)
@@ -91,6 +98,9 @@ std::optional<Options> parse(int argc, char** argv)
         ++i;
     } else if (i < argc && std::strcmp(argv[i], "check") == 0) {
         o.batch = o.check = true;
+        ++i;
+    } else if (i < argc && std::strcmp(argv[i], "parse") == 0) {
+        o.batch = o.parse = true;
         ++i;
     }
     for (; i < argc; ++i) {
@@ -107,12 +117,14 @@ std::optional<Options> parse(int argc, char** argv)
             o.paramsFile = *value;
         else if (arg == "--selection" && o.batch && (value = next()))
             o.selection = *value;
-        else if (arg == "--name" && o.batch && !o.check && (value = next()))
+        else if (arg == "--name" && o.batch && !o.check && !o.parse && (value = next()))
             o.name = *value;
+        else if (arg == "--sql" && o.parse && (value = next()))
+            o.sql = *value;
         else
             return std::nullopt;
     }
-    if (o.batch && !o.selection)
+    if (o.parse ? !o.sql : (o.batch && !o.selection))
         return std::nullopt;
     return o;
 }
@@ -123,10 +135,10 @@ int runBatch(const Options& o, const std::string& params)
     std::string error;
     if (!RunBatchResult(*o.selection, o.name, params, result, error)) {
         std::cerr << "selhost: " << error << '\n';
-        return ExitUsage;
+        return kExitUsage;
     }
     std::fwrite(result.data(), 1, result.size(), stdout);
-    return ExitConfirmed;
+    return kExitConfirmed;
 }
 
 int runCheck(const Options& o, const std::string& params)
@@ -134,12 +146,24 @@ int runCheck(const Options& o, const std::string& params)
     std::string lines;
     std::string error;
     const int exitCode = RunBatchCheck(*o.selection, params, lines, error);
-    if (exitCode == ExitUsage) {
+    if (exitCode == kExitUsage) {
         std::cerr << "selhost: " << error << '\n';
-        return ExitUsage;
+        return kExitUsage;
     }
     std::fwrite(lines.data(), 1, lines.size(), stdout);
     return exitCode;
+}
+
+int runParse(const Options& o, const std::string& params)
+{
+    std::string lines;
+    std::string error;
+    if (RunBatchParse(*o.sql, o.selection.value_or(std::string()), params, lines, error) != 0) {
+        std::cerr << "selhost: " << error << '\n';
+        return kExitUsage;
+    }
+    std::fwrite(lines.data(), 1, lines.size(), stdout);
+    return kExitConfirmed;
 }
 
 int runDialog(const Options& o, const std::string& params, const char* argv0)
@@ -148,13 +172,13 @@ int runDialog(const Options& o, const std::string& params, const char* argv0)
     void* handle = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::cerr << "selhost: cannot load the library " << lib << ": " << ::dlerror() << '\n';
-        return ExitUsage;
+        return kExitUsage;
     }
     auto entry = reinterpret_cast<showform_fn>(::dlsym(handle, "showform"));
     if (!entry) {
         std::cerr << "selhost: " << lib << " has no showform\n";
         ::dlclose(handle);
-        return ExitUsage;
+        return kExitUsage;
     }
     const std::string result = entry(0, params.c_str());
     std::fwrite(result.data(), 1, result.size(), stdout);
@@ -163,7 +187,7 @@ int runDialog(const Options& o, const std::string& params, const char* argv0)
     if (result == "False" && !WindowSystemReachable(&why))
         std::cerr << "\nselhost: no window can open: " << why.toStdString() << '\n';
     ::dlclose(handle);
-    return result.rfind("ModalResult=True", 0) == 0 ? ExitConfirmed : ExitNotConfirmed;
+    return result.rfind("ModalResult=True", 0) == 0 ? kExitConfirmed : kExitNotConfirmed;
 }
 
 } // namespace
@@ -173,18 +197,20 @@ int main(int argc, char** argv)
     const std::optional<Options> options = parse(argc, argv);
     if (!options) {
         usage();
-        return ExitUsage;
+        return kExitUsage;
     }
     std::string params;
     if (options->paramsFile) {
         const std::optional<std::string> bytes = readBytes(*options->paramsFile);
         if (!bytes) {
             std::cerr << "selhost: cannot read the parameter file " << *options->paramsFile << '\n';
-            return ExitUsage;
+            return kExitUsage;
         }
         params = *bytes;
     }
     if (options->check)
         return runCheck(*options, params);
+    if (options->parse)
+        return runParse(*options, params);
     return options->batch ? runBatch(*options, params) : runDialog(*options, params, argv[0]);
 }

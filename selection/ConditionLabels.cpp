@@ -2,6 +2,7 @@
 
 #include "platform/fbclient/SqlText.h"
 
+#include "basis/TextIds.h"
 #include "basis/DateTime.h"
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
@@ -105,11 +106,13 @@ ParsedCondition ParseCondition(const QString& label)
 
 // ------------------------------------------------------------------ templates
 
-namespace {
+bool IsWholeDay(const QString& value, TDateTime& day)
+{
+    day = TextToDateTime(value);
+    return day != 0 && std::floor(day) == day && !value.contains(QLatin1Char(':'));
+}
 
-enum class ValueKind { Text, Date, Number, Other };
-
-ValueKind sqlKindOf(const QString& typeLetter)
+ValueKind SqlValueKind(const QString& typeLetter)
 {
     if (typeLetter.isEmpty() || typeLetter == QLatin1String("C"))
         return ValueKind::Text;
@@ -120,10 +123,12 @@ ValueKind sqlKindOf(const QString& typeLetter)
     return ValueKind::Other;
 }
 
+namespace {
+
 // Numbers have no form of their own in the readable text.
 ValueKind textKindOf(const QString& typeLetter)
 {
-    const ValueKind kind = sqlKindOf(typeLetter);
+    const ValueKind kind = SqlValueKind(typeLetter);
     return kind == ValueKind::Number ? ValueKind::Other : kind;
 }
 
@@ -224,13 +229,6 @@ SqlText dayAfter(const SqlText& day)
     return SqlText::Keyword("DATEADD(DAY, 1, ") + day + SqlText::Keyword(")");
 }
 
-// Whether a fixed date bound is a whole day: it reads as a date and names no time.
-bool isWholeDay(const QString& value, TDateTime& day)
-{
-    day = TextToDateTime(value);
-    return day != 0 && std::floor(day) == day && !value.contains(QLatin1Char(':'));
-}
-
 // The exclusive end of a date range's upper bound: a day ends where the next one
 // begins, so a column that holds a time is covered until midnight; a bound with a
 // time is taken as it stands.
@@ -239,7 +237,7 @@ SqlText upperDateBound(const SqlText& f, const QString& value, const SqlText& to
     if (const auto relative = ParseRelativeDate(value))
         return f + SqlText::Keyword(" < ") + dayAfter(RelativeDateSql(*relative, today));
     TDateTime day = 0;
-    if (isWholeDay(value, day))
+    if (IsWholeDay(value, day))
         return f + SqlText::Keyword(" < ") + SqlText::Literal(DateToStr(day + 1));
     return f + SqlText::Keyword(" <= ") + SqlText::Literal(value);
 }
@@ -316,10 +314,10 @@ std::optional<SqlText> relativeComparisonSql(const ParsedCondition& parsed, cons
 int anniversaryDays(const QString& value, QString* problem)
 {
     int days = -1;
-    if (!TryTextToInt(value.trimmed(), days) || days < 0 || days > MaxAnniversaryDays) {
+    if (!TryTextToInt(value.trimmed(), days) || days < 0 || days > kMaxAnniversaryDays) {
         if (problem)
             *problem = textOf(u"Die Zahl der Tage \"%1\" muss zwischen 0 und %2 liegen", "selektion_2620",
-                              {value, QString::number(MaxAnniversaryDays)});
+                              {value, QString::number(kMaxAnniversaryDays)});
         return -1;
     }
     return days;
@@ -416,7 +414,7 @@ SqlText ConditionToSqlText(const QString& label, const QString& value, const TFi
 {
     const ParsedCondition parsed = ParseCondition(label);
     const SqlText reference = SqlText::FieldReference(fields.FieldReference(parsed.alias));
-    const ValueKind kind = sqlKindOf(fields.TypeLetter(parsed.alias));
+    const ValueKind kind = SqlValueKind(fields.TypeLetter(parsed.alias));
     if (parsed.list) {
         const QString problem = ConditionValueProblem(label, value);
         if (!problem.isEmpty())

@@ -11,6 +11,8 @@
 
 #include "platform/fbclient/SqlText.h"
 
+#include "basis/DateTime.h"
+
 #include <QString>
 
 // Whether the label begins with one of the words (without regard to case) followed
@@ -35,6 +37,16 @@ QString ConditionRest(const QString& label, const QString& andWord, const QStrin
 bool LabelNegatesNode(const QString& label, const QString& andWord, const QString& orWord);
 // The label with NICHT put in after the prefix, or taken out.
 QString SetLabelNegation(const QString& label, bool negate, const QString& andWord, const QString& orWord);
+
+// How a field's values are written into SQL, by its type letter: texts (no letter or
+// "C") and dates ("D") always in quotes, numbers ("F", "I") bare when they read as
+// numbers after the first comma became a point, any other letter bare when it reads
+// as a number.
+enum class ValueKind { Text, Date, Number, Other };
+ValueKind SqlValueKind(const QString& typeLetter);
+// Whether a fixed date bound is a whole day (it reads as a date and names no time),
+// with the day it reads as: a range's upper bound then ends before the next day.
+bool IsWholeDay(const QString& value, TDateTime& day);
 
 // A label taken apart, with the default words "UND" and "ODER" as prefixes.
 struct ParsedCondition {

@@ -1,5 +1,6 @@
 #include "selection/ConditionWords.h"
 
+#include "basis/TextIds.h"
 #include "basis/MsgBox.h"
 
 #include <QRegularExpression>
@@ -116,7 +117,10 @@ QString JoinValueList(const QStringList& values)
 {
     QStringList parts;
     for (const QString& value : values) {
-        const bool quote = value.contains(kSeparator) || value.startsWith(kQuote) || value != value.trimmed();
+        // A quote anywhere would open a quoted part when read back, and a lone empty
+        // value would read as no value at all.
+        const bool quote = value.contains(kSeparator) || value.contains(kQuote) || value != value.trimmed()
+                           || (value.isEmpty() && values.size() == 1);
         parts << (quote ? kQuote + QString(value).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + kQuote : value);
     }
     return parts.join(kSeparator);

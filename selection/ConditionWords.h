@@ -49,15 +49,15 @@ const ListWordInfo* RecognizedListWord(const QString& word);
 bool IsReservedConditionWord(const QString& alias);
 
 // The highest day count of "jahrestag_in".
-inline constexpr int MaxAnniversaryDays = 366;
+inline constexpr int kMaxAnniversaryDays = 366;
 
 // The values of a Wert separated by ";": each one trimmed, and a value enclosed in
 // double quotes taken without them, inner doubled quotes made single. An empty or
 // blank Wert gives no value.
 QStringList SplitValueList(const QString& value);
 // The Wert of a list of values, read back by SplitValueList: a value is quoted (inner
-// quotes doubled) when it holds a ";", begins with a double quote or has blanks at
-// either end.
+// quotes doubled) when it holds a ";" or a double quote, has blanks at either end, or
+// is the only value and empty.
 QString JoinValueList(const QStringList& values);
 
 // A date relative to today: an anchor day, optionally moved by a number of days,

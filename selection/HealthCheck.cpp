@@ -11,7 +11,7 @@
 #include "platform/fbclient/Transaction.h"
 
 #include "basis/Exceptions.h"
-#include "basis/MsgBox.h"
+#include "basis/TextIds.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -8,5 +8,5 @@ void ApplyHostCredentials(fb::Database& database, const THostParams& params)
     if (!params.UserName().isEmpty())
         database.SetUserName(params.UserName());
     if (!params.Password().IsEmpty())
-        database.SetPassword(params.Password().Text());
+        database.SetPassword(params.Password());
 }

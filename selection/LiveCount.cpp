@@ -73,13 +73,21 @@ void TLiveCounter::slow(int run)
     run_ = worker_.Count(countLane_, boundedCount(options_.bound + 1, from_), {});
 }
 
+bool TLiveCounter::sizeLearnt(int run, std::optional<qint64> count)
+{
+    const auto size = sizeRuns_.find(run);
+    if (size == sizeRuns_.end())
+        return false;
+    // A table the server cannot read is not noted as large.
+    largeTables_[size->second.key] = count && *count >= size->second.rows;
+    sizeRuns_.erase(size);
+    return true;
+}
+
 void TLiveCounter::counted(int run, qint64 count)
 {
-    if (const auto size = sizeRuns_.find(run); size != sizeRuns_.end()) {
-        largeTables_[size->second.key] = count >= size->second.rows;
-        sizeRuns_.erase(size);
+    if (sizeLearnt(run, count))
         return;
-    }
     if (run != run_)
         return;
     LiveCountResult result;
@@ -93,14 +101,8 @@ void TLiveCounter::counted(int run, qint64 count)
 
 void TLiveCounter::finished(int run, const fb::RunEnd& end)
 {
-    if (end.outcome == fb::RunOutcome::Done)
+    if (end.outcome == fb::RunOutcome::Done || sizeLearnt(run, std::nullopt))
         return;
-    if (const auto size = sizeRuns_.find(run); size != sizeRuns_.end()) {
-        // A table the server cannot read is not noted as large.
-        largeTables_[size->second.key] = false;
-        sizeRuns_.erase(size);
-        return;
-    }
     if (run != run_)
         return;
     LiveCountResult result;

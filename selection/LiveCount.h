@@ -74,6 +74,8 @@ private:
     void slow(int run);
     void finished(int run, const fb::RunEnd& end);
     void deliver(const LiveCountResult& result);
+    // Takes the result of a size run; false for any other run.
+    bool sizeLearnt(int run, std::optional<qint64> count);
 
     fb::Worker& worker_;
     Options options_;

@@ -81,14 +81,22 @@ void SetFieldText(ds::Field& field, const QString& text)
         field.SetAsString(text);
 }
 
+int LargestNodeId(const ds::MemTable& table)
+{
+    const int idIndex = table.FieldIndex(NodeFields::ID);
+    if (idIndex < 0)
+        return 0;
+    const ds::FieldType type = table.Fields(idIndex)->DataType();
+    int largest = 0;
+    for (int row = 0; row < table.StoredRowCount(); ++row)
+        largest = qMax(largest, TextToInt(ds::ValueToText(type, table.StoredValue(row, idIndex))));
+    return largest;
+}
+
 void NumberNewNode(ds::MemTable& table)
 {
     const int idIndex = table.FieldIndex(NodeFields::ID);
     if (idIndex < 0)
         return;
-    const ds::FieldType type = table.Fields(idIndex)->DataType();
-    int largest = 0;
-    for (int row = 0; row < table.StoredRowCount(); ++row)
-        largest = qMax(largest, TextToInt(ds::ValueToText(type, table.StoredValue(row, idIndex))));
-    table.Fields(idIndex)->SetAsInteger(largest + 1);
+    table.Fields(idIndex)->SetAsInteger(LargestNodeId(table) + 1);
 }

@@ -56,6 +56,8 @@ bool IsDefaultFilterKey(const QString& feldname);
 // would store it.
 void SetFieldText(ds::Field& field, const QString& text);
 
+// The largest ID of all rows, read as text with TextToInt; 0 in an empty table.
+int LargestNodeId(const ds::MemTable& table);
 // The posting rule of the node table: the record being inserted gets as ID the largest
 // ID of all rows (read as text with TextToInt) plus 1, 1 in an empty table.
 void NumberNewNode(ds::MemTable& table);

@@ -4,10 +4,10 @@
 #include "selection/NodeTable.h"
 #include "selection/SelectionFiles.h"
 #include "selection/SelectionModel.h"
+#include "selection/SqlConditionReader.h"
 
 #include "basis/Codec.h"
 #include "basis/Exceptions.h"
-#include "basis/MsgBox.h"
 #include "basis/Names.h"
 
 #include <QFile>
@@ -54,7 +54,57 @@ void gotoSelection(ds::MemTable& list, const QString& name, const QString& path)
     fail(QStringLiteral("Selektion '%1' nicht gefunden in '%2'").arg(name, path));
 }
 
+// One line per condition: backslashes and control characters escaped.
+QString oneLine(const QString& text)
+{
+    QString line;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            line += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\r'))
+            line += QLatin1String("\\r");
+        else if (c == QLatin1Char('\n'))
+            line += QLatin1String("\\n");
+        else if (c == QLatin1Char('\t'))
+            line += QLatin1String("\\t");
+        else if (c.unicode() < 32)
+            line += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            line += c;
+    }
+    return line;
+}
+
+void readFieldList(const QString& selectionFile, TSelectionModel& model)
+{
+    checkReadable(selectionFile);
+    QString error;
+    switch (ReadSelectionsXml(selectionFile, QString(), model.SelectionList(), &model.FieldList, &error)) {
+    case SelectionsReadResult::Read:
+    case SelectionsReadResult::NoData: return;
+    case SelectionsReadResult::NoSource: fail(QStringLiteral("Selektionsdatei '%1' nicht gefunden").arg(selectionFile));
+    case SelectionsReadResult::UnknownFormat: fail(UnknownFormatMessage(selectionFile) + QStringLiteral(" (") + error + QLatin1Char(')'));
+    }
+}
+
 } // namespace
+
+QString SelectionBatchParse(const QString& sql, const QString& selectionFile)
+{
+    TSelectionModel model;
+    if (!selectionFile.isEmpty())
+        readFieldList(selectionFile, model);
+    model.NewTree();
+    model.ReplaceConditions(ReadSqlCondition(sql, model.FieldList));
+    const ds::MemTableTree& tree = model.NodeTable().Tree();
+    const ds::Bookmark group = model.FindNodeById(model.ConditionGroupId);
+    QString lines;
+    for (const ds::Bookmark node : tree.Descendants(group))
+        lines += QString::number(tree.Level(node) - tree.Level(group) - 1) + QLatin1Char('|')
+                 + oneLine(model.NodeText(node, NodeFields::Bezeichnung)) + QLatin1Char('|')
+                 + oneLine(model.NodeText(node, NodeFields::Wert)) + QLatin1Char('\n');
+    return lines + QStringLiteral("SQLWhere=") + model.BuildWhere() + QLatin1Char('\n');
+}
 
 QByteArray SelectionBatchResult(const QString& selectionFile, const QString& name, const THostParams& hostParams,
                                 QStringList* messages)

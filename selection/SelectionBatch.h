@@ -19,3 +19,14 @@
 // displaying the selection are not shown; they are added to `messages` when given.
 QByteArray SelectionBatchResult(const QString& selectionFile, const QString& name, const THostParams& hostParams,
                                 QStringList* messages = nullptr);
+
+// The conditions an SQL condition gives, read with the field list of the selection
+// file (none when the path is empty): one line depth|label|value per condition in
+// tree order (depth 0 directly under the condition group, labels with their UND/ODER
+// prefixes), then SQLWhere= and the condition built from that tree. Backslashes and
+// control characters of labels and values are written as \\, \r, \n, \t and \xHH,
+// so that every condition stays one line.
+//
+// Throws ESqlConditionUnreadable for a text the tree cannot hold, Exception with a
+// one-line message for a selection file that cannot be read.
+QString SelectionBatchParse(const QString& sql, const QString& selectionFile);

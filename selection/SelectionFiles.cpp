@@ -4,6 +4,8 @@
 
 #include "platform/xml/XmlDocument.h"
 
+#include "basis/TextIds.h"
+#include "basis/TextHelpers.h"
 #include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
 #include "basis/Names.h"

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+struct TReadCondition;
 namespace ds {
 class DataSource;
 class FunctionDataLink;
@@ -89,6 +90,10 @@ public:
     void UseStoredTreeNumbers();
     // Rewrites every condition label's AND/OR prefix after a change of the tree's shape.
     void ApplyPrefixes();
+    // Replaces every node below the condition group by the conditions read from an SQL
+    // text (each list the alternatives below its node), keyed and prefixed as the
+    // editor adds them, in tree order. Nothing is marked; the caller records the change.
+    void ReplaceConditions(const std::vector<TReadCondition>& conditions);
     // Membership of a shown row (1 for the first): with `deep`, the row's node or one
     // of its ancestors has the ID; without, its parent has it (a top-level node: itself).
     bool IsInGroup(int row, int id, bool deep) const;

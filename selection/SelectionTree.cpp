@@ -9,12 +9,15 @@
 #include "selection/ModelScopes.h"
 #include "selection/NodeTable.h"
 #include "selection/SelectionFiles.h"
+#include "selection/SqlConditionReader.h"
 
 #include "platform/dataset/ToolDataSetToString.h"
 
 #include "basis/Exceptions.h"
-#include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
+
+#include <QHash>
 
 using ds::Bookmark;
 using ds::DataSetState;
@@ -201,9 +204,11 @@ void TSelectionModel::CheckNoParentCycles() const
     }
     if (cycles.isEmpty())
         return;
+    const QString id = QStringLiteral("selektion_1501");
     throw Exception(TextByIdFmt(QStringLiteral("Die Selektion kann nicht verwendet werden: die Knoten mit der ID %s "
                                                "sind über ihr Feld Parent im Kreis verbunden und gehören zu keiner Gruppe."),
-                                QStringLiteral("selektion_1501"), {cycles.join(QLatin1String("; "))}, 0));
+                                id, {cycles.join(QLatin1String("; "))}, 0),
+                    id);
 }
 
 // ------------------------------------------------------------------ prefixes
@@ -234,6 +239,87 @@ void TSelectionModel::ApplyPrefixes()
     }
     for (const auto& [node, label] : labels)
         SetNodeValue(node, NodeFields::Bezeichnung, label);
+}
+
+void TSelectionModel::ReplaceConditions(const std::vector<TReadCondition>& conditions)
+{
+    const Bookmark group = FindNodeById(ConditionGroupId);
+    if (group == 0)
+        throw ErrorById(QStringLiteral("Die Selektion hat keine Gruppe \"Selektion\"."), QStringLiteral("selektion_2471"));
+    Tree().DeleteDescendants(group);
+    const QString andPrefix = Words.andWord + QLatin1Char(' ');
+    const QString orPrefix = Words.orWord + QLatin1Char(' ');
+
+    // Rows are appended as a whole, with the tree view off: a posted record each would
+    // rebuild the tree and scan every ID. They get the IDs the posting rule gives (the
+    // largest present plus 1) and the fields AddNode sets, cut to their sizes.
+    int nextId = LargestNodeId(*nodes_) + 1;
+    ds::ControlsDisabler suspended(*nodes_);
+    nodes_->Tree().Deactivate();
+    TreeReactivation reactivate(*nodes_);
+    struct Column {
+        int index;
+        ds::FieldType type;
+        int size;
+    };
+    auto column = [this](const QString& field) {
+        const int index = nodes_->FieldIndex(field);
+        const ds::Field* f = index >= 0 ? nodes_->Fields(index) : nullptr;
+        return f ? Column{index, f->DataType(), f->Size()} : Column{-1, ds::FieldType::Unknown, 0};
+    };
+    const Column idColumn = column(NodeFields::ID), parentColumn = column(NodeFields::Parent),
+                 labelColumn = column(NodeFields::Bezeichnung), keyColumn = column(NodeFields::Feldname),
+                 valueColumn = column(NodeFields::Wert), readOnlyColumn = column(NodeFields::ReadOnly),
+                 visibleColumn = column(NodeFields::Visible);
+    const auto fieldCount = size_t(nodes_->FieldCount());
+    const QString readOnly = QStringLiteral("NEIN");
+    QHash<QString, QString> labels; // alias to its label token and blank
+    const QString visible = QStringLiteral("V");
+    auto setNumber = [](std::vector<QVariant>& row, const Column& c, int value) {
+        if (c.index >= 0)
+            row[size_t(c.index)] = ds::NormalizeValue(c.type, c.size, value);
+    };
+    auto setText = [](std::vector<QVariant>& row, const Column& c, const QString& value) {
+        if (c.index < 0)
+            return;
+        const bool cut = c.type == ds::FieldType::String && c.size > 0 && value.size() > c.size;
+        const bool text = c.type == ds::FieldType::String || c.type == ds::FieldType::Memo;
+        // A text field stores the text itself, as NormalizeValue would give it.
+        row[size_t(c.index)] = text ? QVariant(cut ? value.left(c.size) : value) : ds::NormalizeValue(c.type, c.size, value);
+    };
+
+    // Depth first, each node before its children, so that the stored order is the tree
+    // order; the stack holds the siblings still to add in reverse.
+    struct Pending {
+        const TReadCondition* condition;
+        int parent;
+        bool first;
+    };
+    std::vector<Pending> pending;
+    auto push = [&pending](const std::vector<TReadCondition>& list, int parent) {
+        for (size_t i = list.size(); i-- > 0;)
+            pending.push_back({&list[i], parent, i == 0});
+    };
+    push(conditions, ConditionGroupId);
+    while (!pending.empty()) {
+        const Pending next = pending.back();
+        pending.pop_back();
+        const QString prefix = !next.first ? orPrefix : (next.parent == ConditionGroupId ? QString() : andPrefix);
+        const int id = nextId++;
+        std::vector<QVariant> row(fieldCount);
+        setNumber(row, idColumn, id);
+        setNumber(row, parentColumn, next.parent);
+        auto label = labels.constFind(next.condition->alias);
+        if (label == labels.cend())
+            label = labels.insert(next.condition->alias, QuoteAlias(next.condition->alias) + QLatin1Char(' '));
+        setText(row, labelColumn, prefix + *label + next.condition->word);
+        setText(row, keyColumn, QString::number(NextConditionKey++));
+        setText(row, valueColumn, next.condition->value);
+        setText(row, readOnlyColumn, readOnly);
+        setText(row, visibleColumn, visible);
+        nodes_->AppendNormalizedRow(std::move(row));
+        push(next.condition->children, id);
+    }
 }
 
 // ------------------------------------------------------------------ text image

@@ -1,6 +1,6 @@
 #include "selection/SelectionWords.h"
 
-#include "basis/MsgBox.h"
+#include "basis/TextIds.h"
 
 const std::vector<OperatorInfo>& OperatorVocabulary()
 {

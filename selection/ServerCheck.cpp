@@ -8,7 +8,7 @@
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 
-#include "basis/MsgBox.h"
+#include "basis/TextIds.h"
 
 #include <QRegularExpression>
 

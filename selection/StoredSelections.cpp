@@ -339,10 +339,13 @@ void TSelectionModel::WriteSelectionFile()
     QString backup;
     if (!unreadableFile_.isEmpty() && unreadableFile_ == SelectionFile && QFileInfo(SelectionFile).isFile()) {
         backup = backupNameFor(SelectionFile);
-        if (!QFile::copy(SelectionFile, backup))
+        if (!QFile::copy(SelectionFile, backup)) {
+            const QString id = QStringLiteral("selektion_1601");
             throw Exception(TextByIdFmt(QStringLiteral("Die Selektionsdatei '%s' war nicht lesbar und kann nicht nach '%s' "
                                                        "gesichert werden; sie bleibt unverändert."),
-                                        QStringLiteral("selektion_1601"), {SelectionFile, backup}, 1));
+                                        id, {SelectionFile, backup}, 1),
+                            id);
+        }
     }
     writeFailed_ = true;
     SaveSelectionsXml(SelectionFile, QStringLiteral("Selektion"), *selections_);

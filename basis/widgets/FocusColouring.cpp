@@ -19,25 +19,25 @@ namespace {
 // The classes of the highlighted control and its form when they were painted. A
 // widget whose destruction has begun reports a base class instead (its derived
 // part is gone), so a mismatch means: being destroyed, do not touch.
-const QMetaObject* g_controlClass = nullptr;
-const QMetaObject* g_formClass = nullptr;
+const QMetaObject* focusControlClass = nullptr;
+const QMetaObject* focusFormClass = nullptr;
 
 class FocusFollower;
 
 // A plain pointer, cleared by the follower itself (see the key tracking).
-FocusFollower* g_follower = nullptr;
+FocusFollower* focusFollower = nullptr;
 
 class FocusFollower : public QObject {
 public:
     explicit FocusFollower(QObject* parent) : QObject(parent)
     {
-        g_follower = this;
+        focusFollower = this;
         connect(qApp, &QApplication::focusChanged, this, [](QWidget*, QWidget* now) { ActiveControlChanged(now); });
     }
     ~FocusFollower() override
     {
-        if (g_follower == this)
-            g_follower = nullptr;
+        if (focusFollower == this)
+            focusFollower = nullptr;
     }
 };
 
@@ -64,13 +64,13 @@ void restoreHighlighted()
 {
     QWidget* control = qobject_cast<QWidget*>(BasisDefs->HighlightedControl.data());
     QObject* form = BasisDefs->HighlightedForm.data();
-    if (control != nullptr && form != nullptr && control->metaObject() == g_controlClass
-        && form->metaObject() == g_formClass)
+    if (control != nullptr && form != nullptr && control->metaObject() == focusControlClass
+        && form->metaObject() == focusFormClass)
         paintBase(control, BasisDefs->SavedColor);
     BasisDefs->HighlightedControl = nullptr;
     BasisDefs->HighlightedForm = nullptr;
-    g_controlClass = nullptr;
-    g_formClass = nullptr;
+    focusControlClass = nullptr;
+    focusFormClass = nullptr;
 }
 
 void highlight(QWidget* control, QWidget* form)
@@ -78,8 +78,8 @@ void highlight(QWidget* control, QWidget* form)
     BasisDefs->HighlightedControl = control;
     BasisDefs->HighlightedForm = form;
     BasisDefs->SavedColor = FromQColor(control->palette().color(QPalette::Base));
-    g_controlClass = control->metaObject();
-    g_formClass = form->metaObject();
+    focusControlClass = control->metaObject();
+    focusFormClass = form->metaObject();
     paintBase(control, TextToColor(BasisDefs->GetValue(QStringLiteral("StdHighColor")), clLime));
 }
 
@@ -119,7 +119,7 @@ void ActiveControlChanged(QWidget* focused)
 
 void InstallFocusColouring()
 {
-    if (g_follower != nullptr || qApp == nullptr)
+    if (focusFollower != nullptr || qApp == nullptr)
         return;
     new FocusFollower(qApp); // owned by the application
     ActiveControlChanged(QApplication::focusWidget());
@@ -127,9 +127,9 @@ void InstallFocusColouring()
 
 void UninstallFocusColouring()
 {
-    delete g_follower;
+    delete focusFollower;
     if (BasisDefs != nullptr)
         restoreHighlighted();
 }
 
-bool FocusColouringInstalled() { return g_follower != nullptr; }
+bool FocusColouringInstalled() { return focusFollower != nullptr; }

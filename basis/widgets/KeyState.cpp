@@ -12,19 +12,19 @@ class KeyTracker;
 // A plain pointer, cleared by the tracker itself: it dies with the application or
 // on uninstall, and a pointer with a destructor of its own could be gone already
 // when the library is unloaded at process exit.
-KeyTracker* g_tracker = nullptr;
+KeyTracker* keyTracker = nullptr;
 
 class KeyTracker : public QObject {
 public:
     explicit KeyTracker(QObject* parent) : QObject(parent)
     {
-        g_tracker = this;
+        keyTracker = this;
         qApp->installEventFilter(this);
     }
     ~KeyTracker() override
     {
-        if (g_tracker == this)
-            g_tracker = nullptr;
+        if (keyTracker == this)
+            keyTracker = nullptr;
     }
 
     bool isDown(int key) const { return down_.contains(key); }
@@ -71,18 +71,18 @@ Qt::KeyboardModifier modifierOf(int key)
 
 void InstallKeyStateTracking()
 {
-    if (g_tracker == nullptr && qApp != nullptr)
+    if (keyTracker == nullptr && qApp != nullptr)
         new KeyTracker(qApp); // owned by the application
 }
 
-void UninstallKeyStateTracking() { delete g_tracker; }
+void UninstallKeyStateTracking() { delete keyTracker; }
 
-bool KeyStateTrackingInstalled() { return g_tracker != nullptr; }
+bool KeyStateTrackingInstalled() { return keyTracker != nullptr; }
 
 bool IsKeyDown(int qtKey)
 {
     const Qt::KeyboardModifier modifier = modifierOf(qtKey);
     if (modifier != Qt::NoModifier && QGuiApplication::queryKeyboardModifiers().testFlag(modifier))
         return true;
-    return g_tracker && g_tracker->isDown(qtKey);
+    return keyTracker && keyTracker->isDown(qtKey);
 }

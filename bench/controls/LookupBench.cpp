@@ -41,7 +41,7 @@ namespace {
 
 const char* const Masks[] = {"+Mei", "Mei", "+Qxz", "Qxz"};
 constexpr int MaskCount = 4;
-constexpr int ScreenRows = 30;
+constexpr int kScreenRows = 30;
 
 std::unique_ptr<TFGridButton> LookupDialog()
 {
@@ -69,7 +69,7 @@ bool WaitForFirstScreen(TFGridButton& form)
 {
     QElapsedTimer limit;
     limit.start();
-    while (form.Busy() && form.ReceivedRows() < ScreenRows) {
+    while (form.Busy() && form.ReceivedRows() < kScreenRows) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         if (limit.elapsed() > 60000)
             return false;
@@ -127,7 +127,7 @@ void BM_LookupFilterFirstScreen(benchmark::State& state)
             if (firstScreenAt < 0)
                 state.SkipWithError("no first screen within a minute");
             state.SetIterationTime(double(firstScreenAt) / 1e9);
-            state.counters["rows"] = std::min(form->ReceivedRows(), int(TFGridButton::ScreenRows));
+            state.counters["rows"] = std::min(form->ReceivedRows(), int(TFGridButton::kScreenRows));
             form->ED_Mask->clear();
             form->ApplyMask();
             WaitUntilIdle(*form);
@@ -151,7 +151,7 @@ void BM_RawFilterFirst30(benchmark::State& state)
             statement.Prepare();
             statement.ExecQuery();
             rows = 0;
-            while (rows < ScreenRows && statement.Next()) {
+            while (rows < kScreenRows && statement.Next()) {
                 for (int c = 0; c < statement.ColumnCount(); ++c)
                     benchmark::DoNotOptimize(statement.Value(c));
                 ++rows;

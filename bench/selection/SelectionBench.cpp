@@ -1,10 +1,11 @@
 // Selection files of many selections: loading and saving against pugixml parsing the
 // same bytes, both linear in the number of selections; the WHERE assembly on a large
-// condition tree.
+// condition tree, and reading its SQL back into a tree.
 
 #include "selection/NodeTable.h"
 #include "selection/SelectionFiles.h"
 #include "selection/SelectionModel.h"
+#include "selection/SqlConditionReader.h"
 
 #include "basis/BasisDefs.h"
 
@@ -145,10 +146,8 @@ void BM_SaveSelections(benchmark::State& state)
 }
 
 // Conditions in groups of four: an alternative with three AND-ed children each.
-void BM_BuildWhere(benchmark::State& state)
+void buildConditionTree(TSelectionModel& model, int conditions)
 {
-    const int conditions = int(state.range(0));
-    TSelectionModel model;
     model.FieldList.SetLines(fieldList());
     model.NewTree();
     int parent = model.ConditionGroupId;
@@ -159,9 +158,49 @@ void BM_BuildWhere(benchmark::State& state)
         if (alternative)
             parent = model.NodeTable().FieldByName(NodeFields::ID)->AsInteger();
     }
+    model.ApplyPrefixes();
+}
+
+void BM_BuildWhere(benchmark::State& state)
+{
+    const int conditions = int(state.range(0));
+    TSelectionModel model;
+    buildConditionTree(model, conditions);
     for (auto _ : state)
         benchmark::DoNotOptimize(model.BuildWhere());
     state.SetComplexityN(conditions);
+}
+
+// The SQL of that tree read back into the node table of another tree: reading and
+// replacing its conditions.
+void BM_SqlToTree(benchmark::State& state)
+{
+    const int conditions = int(state.range(0));
+    TSelectionModel written;
+    buildConditionTree(written, conditions);
+    const QString sql = written.BuildWhere();
+    TSelectionModel read;
+    read.FieldList.SetLines(fieldList());
+    read.NewTree();
+    for (auto _ : state) {
+        read.ReplaceConditions(ReadSqlCondition(sql, read.FieldList));
+        benchmark::DoNotOptimize(read.NextConditionKey);
+    }
+    if (read.BuildWhere() != sql)
+        state.SkipWithError("the tree read gives another condition");
+    state.SetComplexityN(conditions);
+    state.counters["chars"] = double(sql.size());
+}
+
+// The reading alone, into the conditions without the node table.
+void BM_SqlRead(benchmark::State& state)
+{
+    TSelectionModel written;
+    buildConditionTree(written, int(state.range(0)));
+    const QString sql = written.BuildWhere();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadSqlCondition(sql, written.FieldList));
+    state.SetComplexityN(state.range(0));
 }
 
 } // namespace
@@ -170,5 +209,7 @@ BENCHMARK(BM_LoadSelections)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMi
 BENCHMARK(BM_PugixmlParse)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_SaveSelections)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_BuildWhere)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_SqlRead)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_SqlToTree)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

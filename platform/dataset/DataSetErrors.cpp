@@ -1,7 +1,7 @@
 #include "platform/dataset/DataSetErrors.h"
 
 #include "basis/Exceptions.h"
-#include "basis/MsgBox.h"
+#include "basis/TextIds.h"
 
 namespace ds {
 

@@ -73,9 +73,9 @@ int FieldDefList::Add(const FieldDef& def)
         RaiseDataSetError(QStringLiteral("Feldname fehlt"), QStringLiteral("dataset_1"));
     if (IndexOf(def.name) >= 0)
         RaiseDataSetError(QStringLiteral("Feld '%1' ist bereits definiert"), QStringLiteral("dataset_2"), def.name);
-    if (Count() >= MaxFieldDefs)
+    if (Count() >= kMaxFieldDefs)
         RaiseDataSetError(QStringLiteral("Zu viele Felder (höchstens %1)"), QStringLiteral("dataset_3"),
-                          QString::number(MaxFieldDefs));
+                          QString::number(kMaxFieldDefs));
     FieldDef stored = def;
     stored.size = std::max(0, def.size);
     defs_.push_back(stored);

@@ -52,7 +52,7 @@ enum class FieldType {
 };
 
 // At most this many field definitions per data set.
-inline constexpr int MaxFieldDefs = 256;
+inline constexpr int kMaxFieldDefs = 256;
 
 // The German type word used in messages ("String", "Integer", ...).
 QString FieldTypeName(FieldType type);
@@ -72,7 +72,7 @@ struct FieldDef {
 class FieldDefList {
 public:
     // Throws Exception for an empty name, a name already defined, or more than
-    // MaxFieldDefs definitions. Returns the new definition's index.
+    // kMaxFieldDefs definitions. Returns the new definition's index.
     int Add(const QString& name, FieldType type, int size = 0, bool required = false);
     int Add(const FieldDef& def);
     void Clear();

@@ -13,8 +13,8 @@ using ds::MemTable;
 
 namespace {
 
-const QChar CR{0x000D};
-const QChar LF{0x000A};
+const QChar kCR{0x000D};
+const QChar kLF{0x000A};
 
 // The header code of a field type; empty for the types the text cannot carry.
 QString typeCode(const Field& field, const DatasetTextOptions& options)
@@ -77,8 +77,8 @@ void appendCell(QString& line, const Field& field, const DatasetTextOptions& opt
 void appendLineEnd(QString& text)
 {
     text += RecordMark;
-    text += CR;
-    text += LF;
+    text += kCR;
+    text += kLF;
 }
 
 // One field definition per header entry of a closed table. Entries whose name is
@@ -92,7 +92,7 @@ void defineFieldsFromHeader(MemTable& table, const QStringList& header, const Da
     for (const QString& entry : header) {
         const QString name = TextBefore(entry, QLatin1Char('='));
         const QString code = TextAfter(entry, QLatin1Char('='));
-        if (name.trimmed().isEmpty() || code.isEmpty() || defs.IndexOf(name) >= 0 || defs.Count() >= ds::MaxFieldDefs)
+        if (name.trimmed().isEmpty() || code.isEmpty() || defs.IndexOf(name) >= 0 || defs.Count() >= ds::kMaxFieldDefs)
             continue;
         switch (code.at(0).unicode()) {
         case 'C': defs.Add(name, FieldType::String, std::max(0, TextToInt(code.mid(1, 3)))); break;
@@ -172,7 +172,7 @@ void postPending(MemTable& table)
 
 bool isLineEnd(QChar ch)
 {
-    return ch == CR || ch == LF || ch == RecordMark;
+    return ch == kCR || ch == kLF || ch == RecordMark;
 }
 
 } // namespace

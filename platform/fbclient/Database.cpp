@@ -31,7 +31,9 @@ void Database::SetDatabaseName(const QString& name) { d->databaseName = name; }
 const QString& Database::DatabaseName() const { return d->databaseName; }
 void Database::SetUserName(const QString& name) { d->userName = name; }
 const QString& Database::UserName() const { return d->userName; }
-void Database::SetPassword(const QString& password) { d->password = password; }
+void Database::SetPassword(const QString& password) { d->password = TSecretText(password); }
+
+void Database::SetPassword(const TSecretText& password) { d->password = password; }
 void Database::SetCharacterSet(const QString& charset) { d->characterSet = charset; }
 const QString& Database::CharacterSet() const { return d->characterSet; }
 void Database::SetSqlDialect(int dialect) { d->sqlDialect = dialect; }
@@ -50,8 +52,8 @@ void Database::Connect()
         XpbGuard dpb(Util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0));
         if (!d->userName.isEmpty())
             dpb->insertString(&status, isc_dpb_user_name, d->codec.Encode(d->userName).constData());
-        if (!d->password.isEmpty())
-            dpb->insertString(&status, isc_dpb_password, d->codec.Encode(d->password).constData());
+        if (!d->password.IsEmpty())
+            dpb->insertString(&status, isc_dpb_password, d->codec.Encode(d->password.Text()).constData());
         dpb->insertString(&status, isc_dpb_lc_ctype, d->characterSet.toLatin1().constData());
         dpb->insertInt(&status, isc_dpb_sql_dialect, d->sqlDialect);
         const HostSignalsKept signalsKept;

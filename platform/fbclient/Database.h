@@ -9,6 +9,8 @@
 // closes their cursors and releases their prepared statements, so no object keeps a
 // dangling server handle.
 
+#include "basis/SecretText.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +40,7 @@ public:
     const QString& UserName() const;
     // Passed to the server only; no message, log or accessor ever shows it.
     void SetPassword(const QString& password);
+    void SetPassword(const TSecretText& password);
     // "WIN1252" unless set: every text sent and received is converted with it.
     void SetCharacterSet(const QString& charset);
     const QString& CharacterSet() const;

@@ -10,10 +10,10 @@ namespace fb::detail {
 
 namespace {
 
-constexpr double TicksPerDay = 864000000.0; // the server counts time in 1/10000 s
-constexpr ISC_DATE DateOfDayZero = 15018;   // 30.12.1899 counted from 17.11.1858
-constexpr unsigned MaxVarCharBytes = 32765;
-constexpr unsigned BlobSegmentBytes = 32768;
+constexpr double kTicksPerDay = 864000000.0; // the server counts time in 1/10000 s
+constexpr ISC_DATE kDateOfDayZero = 15018;   // 30.12.1899 counted from 17.11.1858
+constexpr unsigned kMaxVarCharBytes = 32765;
+constexpr unsigned kBlobSegmentBytes = 32768;
 
 unsigned BaseType(unsigned type) { return type & ~1u; }
 
@@ -72,8 +72,8 @@ ISC_QUAD writeBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* tr
     ISC_QUAD id{};
     Firebird::IBlob* blob = attachment->createBlob(&status, transaction, &id, 0, nullptr);
     try {
-        for (qsizetype pos = 0; pos < bytes.size(); pos += BlobSegmentBytes) {
-            const auto length = static_cast<unsigned>(std::min<qsizetype>(BlobSegmentBytes, bytes.size() - pos));
+        for (qsizetype pos = 0; pos < bytes.size(); pos += kBlobSegmentBytes) {
+            const auto length = static_cast<unsigned>(std::min<qsizetype>(kBlobSegmentBytes, bytes.size() - pos));
             blob->putSegment(&status, length, bytes.constData() + pos);
         }
         blob->close(&status);
@@ -119,7 +119,7 @@ void chooseType(Firebird::IMetadataBuilder* builder, StatusScope& status, unsign
         }
         const bool text = v.kind == ParamValue::Kind::Text;
         const auto length = static_cast<unsigned>(text ? codec.Encode(v.text).size() : v.bytes.size());
-        if (length > MaxVarCharBytes)
+        if (length > kMaxVarCharBytes)
             throw OwnError(texts::ParamTooLong, {QString::number(length)});
         // Raw bytes travel without a character set, so no transliteration touches them.
         set(SQL_VARYING, std::max(1u, length), text ? codec.charsetId : 0u);
@@ -165,20 +165,20 @@ qsizetype NameIndex(const QStringList& names, const QString& name)
 
 TDateTime FromIsc(ISC_DATE date, ISC_TIME time)
 {
-    const double days = static_cast<double>(date) - DateOfDayZero;
-    const double fraction = static_cast<double>(time) / TicksPerDay;
+    const double days = static_cast<double>(date) - kDateOfDayZero;
+    const double fraction = static_cast<double>(time) / kTicksPerDay;
     return days >= 0 ? days + fraction : days - fraction;
 }
 
 void ToIsc(TDateTime value, ISC_DATE& date, ISC_TIME& time)
 {
     double days = std::trunc(value);
-    long long ticks = std::llround(std::fabs(value - days) * TicksPerDay);
-    if (ticks >= static_cast<long long>(TicksPerDay)) { // rounded up to midnight
-        ticks -= static_cast<long long>(TicksPerDay);
+    long long ticks = std::llround(std::fabs(value - days) * kTicksPerDay);
+    if (ticks >= static_cast<long long>(kTicksPerDay)) { // rounded up to midnight
+        ticks -= static_cast<long long>(kTicksPerDay);
         days += 1;
     }
-    date = static_cast<ISC_DATE>(days + DateOfDayZero);
+    date = static_cast<ISC_DATE>(days + kDateOfDayZero);
     time = static_cast<ISC_TIME>(ticks);
 }
 
@@ -267,10 +267,10 @@ QByteArray ReadBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* t
     try {
         // Segments come through one buffer kept by the thread: a short memo costs one
         // allocation of its own size.
-        thread_local std::vector<char> segment(BlobSegmentBytes);
+        thread_local std::vector<char> segment(kBlobSegmentBytes);
         for (;;) {
             unsigned got = 0;
-            const int result = blob->getSegment(&status, BlobSegmentBytes, segment.data(), &got);
+            const int result = blob->getSegment(&status, kBlobSegmentBytes, segment.data(), &got);
             if (result != Firebird::IStatus::RESULT_OK && result != Firebird::IStatus::RESULT_SEGMENT)
                 break;
             bytes.append(segment.data(), static_cast<qsizetype>(got));
@@ -297,7 +297,7 @@ bool CellDateTime(const ColumnSlot& slot, const unsigned char* row, TDateTime& r
     } else if (slot.type == SQL_TYPE_DATE) {
         result = FromIsc(readAt<ISC_DATE>(data), 0);
     } else {
-        result = static_cast<double>(readAt<ISC_TIME>(data)) / TicksPerDay;
+        result = static_cast<double>(readAt<ISC_TIME>(data)) / kTicksPerDay;
     }
     return true;
 }

@@ -157,7 +157,7 @@ struct TextCodec {
 struct DatabaseData {
     QString databaseName;
     QString userName;
-    QString password;
+    TSecretText password; // kept out of core dumps
     QString characterSet = QStringLiteral("WIN1252");
     int sqlDialect = 1;
     TextCodec codec;

@@ -1,6 +1,6 @@
 #include "platform/fbclient/FbTexts.h"
 
-#include "basis/MsgBox.h"
+#include "basis/TextIds.h"
 
 namespace fb {
 

@@ -1,7 +1,8 @@
 #pragma once
-// Internal to platform/fbclient: splits SQL text into tokens with their bracket depth,
-// so that the text tool can look at the top level only. Literals and comments are
-// single tokens; nothing inside them is ever a word, a parameter or a bracket.
+// Splits SQL text into tokens with their bracket depth, so that the text tool can look
+// at the top level only; the condition reader of selection/ reads conditions from the
+// same tokens. Literals and comments are single tokens; nothing inside them is ever a
+// word, a parameter or a bracket.
 
 #include <QString>
 

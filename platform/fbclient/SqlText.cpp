@@ -183,7 +183,7 @@ SqlText SqlText::FieldReference(QStringView reference)
 
 namespace {
 
-constexpr qsizetype MaxIdentifierLength = 31;
+constexpr qsizetype kMaxIdentifierLength = 31;
 
 bool isStoredPlainName(QStringView name)
 {
@@ -210,7 +210,7 @@ QString identifierPart(QStringView part, int sqlDialect)
         }
         name += inner[i];
     }
-    if (name.size() > MaxIdentifierLength || name.trimmed().isEmpty())
+    if (name.size() > kMaxIdentifierLength || name.trimmed().isEmpty())
         return {};
     if (sqlDialect < 3)
         return isStoredPlainName(name) ? name : QString();

@@ -581,6 +581,14 @@ Worker* Worker::For(const Database& connection)
     return nullptr;
 }
 
+Worker& Worker::ForOrOwn(const Database& connection, std::unique_ptr<Worker>& own)
+{
+    if (Worker* shared = For(connection))
+        return *shared;
+    own = std::make_unique<Worker>(connection);
+    return *own;
+}
+
 bool Worker::WaitForThreadsToEnd(std::chrono::milliseconds bound)
 {
     const auto deadline = std::chrono::steady_clock::now() + bound;

@@ -110,6 +110,8 @@ public:
 
     // The worker made for `connection` that is still alive; nullptr when none.
     static Worker* For(const Database& connection);
+    // That worker, or else a new one for `connection` made into `own`.
+    static Worker& ForOrOwn(const Database& connection, std::unique_ptr<Worker>& own);
 
     // A new lane; newestWins false queues each run behind the one before.
     int NewLane(bool newestWins = true);

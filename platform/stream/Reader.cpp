@@ -1,7 +1,7 @@
 #include "platform/stream/ComponentStream.h"
 
-#include "basis/MsgBox.h"
 #include "basis/Names.h"
+#include "basis/TextIds.h"
 
 #include "platform/stream/ClassRegistry.h"
 #include "platform/stream/Collection.h"

@@ -2,8 +2,8 @@
 
 #include "basis/Codec.h"
 #include "basis/Exceptions.h"
-#include "basis/MsgBox.h"
 #include "basis/WholeFile.h"
+#include "basis/TextIds.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,8 @@
 #pragma once
-// Internal: the notation of the component text stream. The parser turns a text
-// into a tree of object blocks; the conversions turn a parsed value into the
-// value of a property and a property's value into text.
+// Internal: the notation of the component text stream. The parser
+// (ValueTextParser.cpp) turns a text into a tree of object blocks; the conversions
+// (ValueTextConvert.cpp) turn a parsed value into the value of a property, and the
+// formatting (ValueTextFormat.cpp) turns a property's value into text.
 
 #include "platform/stream/Property.h"
 

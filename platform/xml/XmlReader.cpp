@@ -6,8 +6,8 @@
 
 #include "basis/Codec.h"
 #include "basis/Exceptions.h"
-#include "basis/MsgBox.h"
 #include "basis/Names.h"
+#include "basis/TextIds.h"
 
 #include <array>
 #include <cstring>
@@ -213,9 +213,9 @@ private:
         }
         if (q + 1 >= to || Chars::decode(q[1]) != '#')
             return 0;
-        constexpr qsizetype maxLength = 12; // "&#x10FFFF;" and the named ones fit
+        constexpr qsizetype kMaxLength = 12; // "&#x10FFFF;" and the named ones fit
         const Ch* semi = nullptr;
-        for (const Ch* r = q + 1; r < to && r - q <= maxLength; ++r) {
+        for (const Ch* r = q + 1; r < to && r - q <= kMaxLength; ++r) {
             if (Chars::decode(*r) == ';') {
                 semi = r;
                 break;

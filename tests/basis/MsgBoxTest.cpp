@@ -1,7 +1,9 @@
+#include "basis/TextHelpers.h"
 #include "basis/BasisDefs.h"
 #include "basis/Codec.h"
 #include "basis/MsgBox.h"
 #include "basis/widgets/QtMsgBoxPresenter.h"
+#include "basis/TextIds.h"
 #include "tests/support/ScriptedMsgBox.h"
 
 #include <QApplication>

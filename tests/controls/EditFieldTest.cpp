@@ -165,7 +165,7 @@ TEST(EditFieldTest, ItemListHeightSelectionAndEnter)
         f.first->SetItems(c.items);
         f.first->DropDown();
         ASSERT_TRUE(f.first->DroppedDown());
-        const int rowHeight = std::max(TsPopup::ItemHeight, QFontMetrics(f.first->font()).height());
+        const int rowHeight = std::max(TsPopup::kItemHeight, QFontMetrics(f.first->font()).height());
         EXPECT_EQ(f.first->Popup()->height(), c.rows * rowHeight + 4);
         EXPECT_GE(f.first->Popup()->width(), f.first->width());
         f.first->CloseUp(false);

@@ -58,7 +58,7 @@ TEST(OperatorDialog, ItemsInTwoColumnsWithTheNegationsOnTheRight)
                                u("beginnt mit"), u("wie"), u("leer"), u("ungleich"), u("kleiner"),
                                u("kleiner gleich"), u("enthält nicht"), u("beginnt nicht mit"), u("nicht wie"),
                                u("nicht leer")};
-    for (int i = 0; i < TFOperation::ItemCount; ++i) {
+    for (int i = 0; i < TFOperation::kItemCount; ++i) {
         auto* item = form.findChild<QRadioButton*>(QStringLiteral("RG_Vergleich_%1").arg(i));
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->text(), captions[i]);

@@ -311,11 +311,13 @@ TEST(TablePrepare, AttachingFailsWithTheTextsOfTheTable)
         const char* what;
         std::function<void(TsTable&)> setUp;
         QString expected;
+        QString id;
     };
     const Case cases[] = {
         {"no database anywhere", [](TsTable& t) { t.SetTablename(QStringLiteral("KUNDEN")); },
-         QStringLiteral("Database nicht angeschlossen")},
-        {"neither SQL nor table", [](TsTable& t) { t.SetDatabase(&Db()); }, QStringLiteral("Kein SQL-Statement vorhanden")},
+         QStringLiteral("Database nicht angeschlossen"), QStringLiteral("sTable_1262")},
+        {"neither SQL nor table", [](TsTable& t) { t.SetDatabase(&Db()); }, QStringLiteral("Kein SQL-Statement vorhanden"),
+         QStringLiteral("sTable_1295")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -326,6 +328,7 @@ TEST(TablePrepare, AttachingFailsWithTheTextsOfTheTable)
             ADD_FAILURE() << "opened";
         } catch (const Exception& e) {
             EXPECT_EQ(e.message(), c.expected);
+            EXPECT_EQ(e.id(), c.id);
         }
         EXPECT_FALSE(table.Active());
     }

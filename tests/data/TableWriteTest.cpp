@@ -402,10 +402,11 @@ TEST_F(TableWrite, ATableWithoutWriteStatementsRefusesChanges)
         const char* what;
         std::function<void()> action;
         QString expected;
+        QString id;
     };
     const Case cases[] = {
-        {"insert", [&] { table->Append(); }, QStringLiteral("Kein Einfügen möglich")},
-        {"delete", [&] { table->Delete(); }, QStringLiteral("Kein Löschen möglich")},
+        {"insert", [&] { table->Append(); }, QStringLiteral("Kein Einfügen möglich"), QStringLiteral("sTable_1078")},
+        {"delete", [&] { table->Delete(); }, QStringLiteral("Kein Löschen möglich"), QStringLiteral("sTable_2415")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -414,6 +415,7 @@ TEST_F(TableWrite, ATableWithoutWriteStatementsRefusesChanges)
             ADD_FAILURE() << "allowed";
         } catch (const Exception& e) {
             EXPECT_EQ(e.message(), c.expected);
+            EXPECT_EQ(e.id(), c.id) << "a translated failure keeps its id";
         }
         EXPECT_EQ(table->State(), ds::DataSetState::Browse);
     }

@@ -14,7 +14,6 @@
 
 #include "basis/widgets/QtColor.h"
 #include "basis/Codec.h"
-#include "basis/MsgBox.h"
 #include "basis/widgets/QtColor.h"
 
 #include <QApplication>

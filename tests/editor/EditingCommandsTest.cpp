@@ -7,7 +7,7 @@
 
 #include "controls/SelOperator.h"
 #include "editor/sDataGrid.h"
-#include "editor/sUndo.h"
+#include "editor/UndoHistory.h"
 #include "forms/SDATE.h"
 #include "forms/sGridEditor.h"
 #include "selection/ConditionLabels.h"

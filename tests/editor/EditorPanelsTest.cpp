@@ -278,9 +278,10 @@ TEST_F(EditorTest, TheSqlMemoShowsTheConditionUntilItLosesTheFocus)
             texts << action->text();
         return texts;
     }();
-    // The health check of the stored selections follows the dialog's own commands.
+    // The health check of the stored selections and the reading of a condition follow
+    // the dialog's own commands.
     EXPECT_EQ(items, (QStringList{u("Feldliste ändern"), QString(), u("Selektion laden"), u("Selektion Speichern"), QString(),
-                                  u("SQL- Where Clausel"), QString(), u("Selektionen prüfen")}));
+                                  u("SQL- Where Clausel"), QString(), u("Selektionen prüfen"), u("SQL übernehmen")}));
 }
 
 } // namespace

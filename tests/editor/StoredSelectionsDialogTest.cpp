@@ -4,9 +4,12 @@
 
 #include "tests/editor/EditorFixture.h"
 
+#include "editor/sDataGrid.h"
 #include "forms/sGrid.h"
 #include "forms/sGridEditor.h"
 #include "selection/NodeTable.h"
+#include "tests/dbsupport/TestDatabase.h"
+#include "tests/selection/SelectionTestUtil.h"
 
 #include "basis/MsgBox.h"
 
@@ -184,6 +187,57 @@ TEST_F(EditorTest, HostValuesGoIntoSettingsNodesWithoutCountingAsAChange)
 
     Open(Params(u("Etiketten=")));
     EXPECT_EQ(Value(u("Etiketten je Adresse")), u("1")) << "an empty host value keeps the stored one";
+}
+
+// Every text the property grid shows, all rows and columns.
+QStringList ShownTexts(const QAbstractItemModel& model, const QModelIndex& parent = {})
+{
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(parent); ++row)
+        for (int column = 0; column < model.columnCount(parent); ++column) {
+            const QModelIndex index = model.index(row, column, parent);
+            texts << model.data(index, Qt::DisplayRole).toString() << model.data(index, Qt::EditRole).toString();
+            if (column == 0)
+                texts << ShownTexts(model, index);
+        }
+    return texts;
+}
+
+TEST_F(EditorTest, CredentialsAreNeitherShownNorSavedNorReturned)
+{
+    TSelectionModel tree;
+    seltest::startTree(tree);
+    seltest::addSetting(tree, u("Kennwort"), u("Kennwort1"), u("aus-der-Datei"));
+    seltest::addSetting(tree, u("Benutzer"), u("Kennwort2"), u("aus-der-Datei"));
+    seltest::addSetting(tree, u("Modus"), u("Modus"), u("1"));
+    QString definition = seltest::definitionOf(tree);
+    // Settings nodes named after the credentials, as an older file may hold them.
+    definition.replace(u("Kennwort1"), u("DBpassword")).replace(u("Kennwort2"), u("dbusername"));
+    TSelectionModel writer;
+    writer.FieldList.SetLines(seltest::kundenFields());
+    seltest::appendSelection(writer, u("Kunden"), definition);
+    writer.SaveSelectionsXml(FilePath(), u("Selektion"), writer.SelectionList());
+
+    Open(Params(u("DBpassword=Geheim-4711\r\n")));
+    ASSERT_TRUE(form->Database().Connected());
+    EXPECT_EQ(Value(u("Kennwort")), QString());
+    EXPECT_EQ(Value(u("Benutzer")), QString());
+    const QStringList secrets{u("Geheim-4711"), u("aus-der-Datei"), u("SYSDBA"), TestDatabase::Shared().Path()};
+    const QStringList shown = ShownTexts(*form->GR_1->model());
+    ASSERT_TRUE(shown.contains(u("Modus")));
+    for (const QString& secret : secrets)
+        EXPECT_FALSE(shown.join(u("|")).contains(secret)) << secret.toStdString();
+
+    TypeValue(u("Modus"), u("2"));
+    ClickNavigator(u("SAVE"));
+    const QByteArray file = ReadBytes(FilePath());
+    ASSERT_TRUE(file.contains("DBpassword"));
+    form->BT_OK->click();
+    for (const QString& secret : secrets) {
+        EXPECT_FALSE(file.contains(secret.toUtf8())) << secret.toStdString();
+        EXPECT_FALSE(form->ReturnValue.contains(secret)) << secret.toStdString();
+    }
+    EXPECT_TRUE(form->ReturnValue.contains(u("\r\nModus=2\r\n"))) << form->ReturnValue.toStdString();
 }
 
 TEST_F(EditorTest, TheDefaultFilterPairIsShownOnceAfterSavingAndShowingAgain)

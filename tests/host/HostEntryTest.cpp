@@ -5,6 +5,7 @@
 
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/support/ScriptedMsgBox.h"
+#include "tests/support/StandardErrorCapture.h"
 #include "tests/support/WhenModalShown.h"
 
 #include "basis/Exceptions.h"
@@ -126,6 +127,28 @@ TEST(CopyHostSettings, CopiesAndClearsTheHostSettings)
     CopyHostSettings(THostParams::FromText("Zoom=125%\r\n"));
     EXPECT_EQ(BasisDefs->GetInt("Zoom"), 125);
     EXPECT_EQ(BasisDefs->GetValue("Sprache"), "");
+}
+
+TEST(CopyHostSettings, TakesZoomsFrom50To400AndOthersAsNormalSizeWithANote)
+{
+    struct Case {
+        const char* params;
+        int stored;
+        bool note;
+    };
+    const Case cases[] = {
+        {"Zoom=50", 50, false},       {"Zoom=400", 400, false},    {"Zoom=125%", 125, false},
+        {"Zoom=49", 100, true},       {"Zoom=401", 100, true},     {"Zoom=100000", 100, true},
+        {"Zoom=-150", 100, true},     {"Zoom=gross", 100, true},   {"Zoom=99999999999999999999", 100, true},
+        {"Sprache=DEU", 0, false},    {"Zoom=", 0, false},
+    };
+    for (const Case& c : cases) {
+        StandardErrorCapture stderrText;
+        CopyHostSettings(THostParams::FromText(QString::fromLatin1(c.params)));
+        EXPECT_EQ(BasisDefs->GetInt("Zoom"), c.stored) << c.params;
+        const QByteArray note = stderrText.Text();
+        EXPECT_EQ(note.contains("zwischen 50 und 400"), c.note) << c.params << ": " << note.constData();
+    }
 }
 
 TEST(CopyHostSettings, SurvivesSeveralMegabytes)

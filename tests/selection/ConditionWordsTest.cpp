@@ -27,6 +27,9 @@ TEST(ConditionWords, ValueListsSplitAtSemicolonsOutsideQuotesAndJoinBack)
         {"\"sagt \"\"hallo\"\"\";x", {u("sagt \"hallo\""), u("x")}},
         {"a;;b", {u("a"), u(""), u("b")}},
         {"einer", {u("einer")}},
+        // a quote inside a value, and a lone empty value, survive joining
+        {"\"a\"\"b\";c", {u("a\"b"), u("c")}},
+        {"\"\"", {u("")}},
         {"", {}},
         {"   ", {}},
     };

@@ -185,9 +185,9 @@ TEST(DateDialog, DoubleClickConfirmsOnlyInTheDayBand)
     // it; the month title above it.
     QAbstractItemView* view = calendarView(dialog);
     const QPoint lastRow = view->visualRect(view->model()->index(view->model()->rowCount() - 1, 1)).center();
-    ASSERT_GE(yInCalendar(dialog, dayCellInView(dialog, 13)), TsDatum::DayBandTop);
-    ASSERT_LE(yInCalendar(dialog, dayCellInView(dialog, 13)), TsDatum::DayBandBottom);
-    ASSERT_GT(yInCalendar(dialog, lastRow), TsDatum::DayBandBottom);
+    ASSERT_GE(yInCalendar(dialog, dayCellInView(dialog, 13)), TsDatum::kDayBandTop);
+    ASSERT_LE(yInCalendar(dialog, dayCellInView(dialog, 13)), TsDatum::kDayBandBottom);
+    ASSERT_GT(yInCalendar(dialog, lastRow), TsDatum::kDayBandBottom);
 
     auto* title = dialog.ED_Kalender->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
     ASSERT_NE(title, nullptr);

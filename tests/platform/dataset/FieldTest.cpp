@@ -193,9 +193,9 @@ TEST(FieldDefinitions, NamesAreCaseInsensitiveAndLimitedTo256)
     EXPECT_EQ(defs.IndexOf("BEZEICHNUNG"), 0);
     EXPECT_THROW(defs.Add("bezeichnung", FieldType::Integer), Exception);
     EXPECT_THROW(defs.Add("", FieldType::Integer), Exception);
-    for (int i = 1; i < MaxFieldDefs; ++i)
+    for (int i = 1; i < kMaxFieldDefs; ++i)
         defs.Add(QStringLiteral("F%1").arg(i), FieldType::Integer);
-    EXPECT_EQ(defs.Count(), MaxFieldDefs);
+    EXPECT_EQ(defs.Count(), kMaxFieldDefs);
     EXPECT_THROW(defs.Add("ONE_TOO_MANY", FieldType::Integer), Exception);
 
     auto table = MakeTable({{"Bezeichnung", FieldType::String, 50, false}});

@@ -48,7 +48,7 @@ void ExpectConsistent(MemTable& table, const char* label)
     EXPECT_EQ(table.State(), DataSetState::Browse) << label;
     EXPECT_FALSE(table.ControlsDisabled()) << label;
     EXPECT_FALSE(table.Filtered()) << label;
-    EXPECT_LE(table.FieldCount(), MaxFieldDefs) << label;
+    EXPECT_LE(table.FieldCount(), kMaxFieldDefs) << label;
     int walked = 0;
     for (table.First(); !table.Eof(); table.Next())
         ++walked;
@@ -327,7 +327,7 @@ TEST(StringToMemTable, MalformedTextLeavesAnOpenConsistentTable)
     }
     MemTable table;
     StringToMemTable(table, wide);
-    EXPECT_EQ(table.FieldCount(), MaxFieldDefs) << "definitions past the limit are left out";
+    EXPECT_EQ(table.FieldCount(), kMaxFieldDefs) << "definitions past the limit are left out";
     EXPECT_EQ(table.FieldByName("F1")->AsInteger(), 2);
 }
 

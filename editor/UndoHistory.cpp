@@ -1,4 +1,4 @@
-#include "editor/sUndo.h"
+#include "editor/UndoHistory.h"
 
 #include "selection/SelectionModel.h"
 
