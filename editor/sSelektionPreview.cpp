@@ -10,11 +10,11 @@
 #include "platform/fbclient/Worker.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/CallbackGuard.h"
 #include "basis/FlagScope.h"
-#include "basis/MsgBox.h"
+#include "basis/TextIds.h"
 #include "basis/Names.h"
 #include "basis/TextHelpers.h"
-#include "forms/sGridUi.h"
 
 #include <QAction>
 #include <QFrame>

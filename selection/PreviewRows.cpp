@@ -3,6 +3,7 @@
 #include "platform/fbclient/ServerMessages.h"
 
 #include "basis/DateTime.h"
+#include "basis/TextIds.h"
 
 #include <QLocale>
 
@@ -64,7 +65,8 @@ QString PreviewCellText(const QVariant& value, const fb::ColumnInfo& column)
             return German().toString(value.toDouble(), 'f', -column.scale);
         return German().toString(value.toLongLong());
     case fb::ColumnType::Boolean:
-        return value.toBool() ? QStringLiteral("Ja") : QStringLiteral("Nein");
+        return value.toBool() ? TextById(QStringLiteral("Ja"), QStringLiteral("selektion_2658"))
+                              : TextById(QStringLiteral("Nein"), QStringLiteral("selektion_2659"));
     default: break;
     }
     return value.toString();
