@@ -219,8 +219,12 @@ void TSelektionPreview::SetShown(bool shown)
             GR_Vorschau->resizeColumnsToContents();
             emit previewShown();
         });
-        connect(rows_.get(), &TPreviewRows::failed, this, [this](const QString& message) {
-            ShowNote(text(u"Der Datenbankserver lehnt die Selektion ab:\n%1", "selektion_2655", {message}));
+        connect(rows_.get(), &TPreviewRows::failed, this, [this](const QString& message, bool refused) {
+            // A lost connection is no verdict on the selection; the next change reads again.
+            ShowNote(refused ? text(u"Der Datenbankserver lehnt die Selektion ab:\n%1", "selektion_2655", {message})
+                             : message);
+            if (!refused)
+                requested_.clear();
         });
     }
     // Rows as high as the zoomed font needs, like the tree's.

@@ -193,7 +193,8 @@ void TPreviewRows::finished(int run, const fb::RunEnd& end)
         run_ = 0;
         atEnd_ = true;
         setReading(false);
-        emit failed(end.serverMessage.isEmpty() ? end.message : GermanServerMessage(end.serverMessage));
+        emit failed(end.serverMessage.isEmpty() ? end.message : GermanServerMessage(end.serverMessage),
+                    end.outcome == fb::RunOutcome::Failed);
         return;
     }
     atEnd_ = end.atEnd || int(rows_.size()) >= limit_;

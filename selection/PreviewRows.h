@@ -48,8 +48,9 @@ public:
 
 signals:
     void busyChanged(bool busy);
-    // The server refused the statement or the connection broke: why, in German words.
-    void failed(const QString& message);
+    // The server refused the statement (refused) or no connection could be had: why,
+    // in German words.
+    void failed(const QString& message, bool refused);
     // A read has delivered what was asked.
     void delivered();
 

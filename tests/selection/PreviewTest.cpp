@@ -6,7 +6,10 @@
 #include "platform/fbclient/Worker.h"
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/selection/SelectionDbTestUtil.h"
+#include "tests/support/FirebirdServer.h"
 #include "tests/support/WhenModalShown.h"
+
+#include "db/DbScripts.h"
 
 #include "basis/TextHelpers.h"
 
@@ -126,7 +129,7 @@ TEST(PreviewQuery, KindAndColumnsFollowTheFieldList)
     }
 }
 
-TEST(PreviewQuery, ReadsTheReturnedTextsAndRefusesATreeWithoutACondition)
+TEST(PreviewQuery, ReadsTheReturnedTextsAndGivesTheReasonForAFieldThatIsNoPlainSql)
 {
     TSelectionModel model;
     startDemoTree(model);
@@ -277,7 +280,35 @@ TEST(PreviewRows, TheNewestRequestWinsAndARefusalSaysWhy)
     refused.sql = SqlText::Keyword("SELECT FIRST 100 KUNDEN.ORT FROM KUNDEN WHERE ORTALT = 1");
     rows.Show(refused, 100);
     ASSERT_TRUE(WaitUntil([&] { return failures.count() == 1; }, 120000));
-    EXPECT_TRUE(failures.first().first().toString().contains(u("Unbekannte Spalte"))) << failures.first().first().toString().toStdString();
+    EXPECT_TRUE(failures.first().first().toString().contains(u("Unbekannte Spalte")))
+        << failures.first().first().toString().toStdString();
+    EXPECT_TRUE(failures.first().at(1).toBool()) << "a refusal of the server";
     EXPECT_FALSE(rows.Busy());
     EXPECT_EQ(rows.rowCount(), 0);
+}
+
+TEST(PreviewRows, ThroughThePrivateServerAndWhenItIsGone)
+{
+    FirebirdServer server;
+    const QString name = server.BuildDatabase(QStringLiteral("preview.fdb"), DemoDatabaseScripts(), {}, false);
+    const std::unique_ptr<fb::Database> host = server.Connect(name);
+    TSelectionModel model;
+    startDemoTree(model);
+    addCondition(model, model.ConditionGroupId, u("Name BEGINNT"), u("m"));
+    addSort(model, u("Nr"), u("fallend"));
+    fb::Worker worker(*host);
+    TPreviewRows rows(worker);
+    QSignalSpy failures(&rows, &TPreviewRows::failed);
+    const PreviewQuery query = BuildPreviewQuery(model, 100, host->SqlDialect());
+    rows.Show(query, 100);
+    readToTheEnd(rows);
+    EXPECT_EQ(rowsOf(rows), hostRows(*host, model, u("ORT, NAME, KDNR, GEBURTSTAG, UMSATZ, LAND"), 100));
+    EXPECT_GT(rows.rowCount(), 0);
+
+    server.Stop();
+    rows.Show(query, 100);
+    ASSERT_TRUE(WaitUntil([&] { return failures.count() == 1; }, 120000));
+    EXPECT_FALSE(failures.first().at(1).toBool()) << "a lost connection is no refusal";
+    EXPECT_FALSE(failures.first().first().toString().isEmpty());
+    EXPECT_FALSE(rows.Busy());
 }
