@@ -215,10 +215,7 @@ void TSelektionPreview::SetShown(bool shown)
         rows_ = std::make_unique<TPreviewRows>(*form_.Worker());
         GR_Vorschau->setModel(rows_.get());
         connect(rows_.get(), &TPreviewRows::busyChanged, this, [this](bool busy) { ShowBusy(busy); });
-        connect(rows_.get(), &TPreviewRows::delivered, this, [this] {
-            GR_Vorschau->resizeColumnsToContents();
-            emit previewShown();
-        });
+        connect(rows_.get(), &TPreviewRows::delivered, this, [this] { GR_Vorschau->resizeColumnsToContents(); });
         connect(rows_.get(), &TPreviewRows::failed, this, [this](const QString& message, bool refused) {
             // A lost connection is no verdict on the selection; the next change reads again.
             ShowNote(refused ? text(u"Der Datenbankserver lehnt die Selektion ab:\n%1", "selektion_2655", {message})
@@ -261,7 +258,6 @@ void TSelektionPreview::ShowIfChanged()
     if (!note.isEmpty()) {
         rows_->Clear();
         ShowNote(note);
-        emit previewShown();
         return;
     }
     PG_Vorschau->setCurrentWidget(GR_Vorschau);
@@ -272,7 +268,6 @@ void TSelektionPreview::ShowNote(const QString& note)
 {
     LA_VorschauHinweis->setText(note);
     PG_Vorschau->setCurrentWidget(LA_VorschauHinweis);
-    emit previewShown();
 }
 
 void TSelektionPreview::ShowBusy(bool busy)

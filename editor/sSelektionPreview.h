@@ -63,10 +63,6 @@ public:
     QTableView* GR_Vorschau = nullptr;
     QLabel* LA_VorschauHinweis = nullptr;
 
-signals:
-    // Rows or a note were shown (for tests).
-    void previewShown();
-
 private:
     void SetShown(bool shown);
     // Follows the model's change notices while the preview shows.
