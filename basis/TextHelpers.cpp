@@ -11,23 +11,34 @@
 
 // ---------------------------------------------------------------- name=value texts
 
-QString GetParamValue(const QString& text, const QString& name)
+void VisitParamLines(const QString& text, const std::function<bool(QStringView name, QStringView value)>& visit)
 {
     qsizetype start = 0;
-    while (start <= text.size()) {
+    while (start < text.size()) {
         qsizetype end = start;
         while (end < text.size() && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
             ++end;
         const QStringView line = QStringView(text).mid(start, end - start);
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq >= 0 && SameName(line.left(eq), name))
-            return line.mid(eq + 1).toString();
+        if (eq >= 0 && !visit(line.left(eq), line.mid(eq + 1)))
+            return;
         if (end >= text.size())
             break;
         // CR LF is one line break; a lone CR or LF is one too.
         start = end + ((text[end] == QLatin1Char('\r') && end + 1 < text.size() && text[end + 1] == QLatin1Char('\n')) ? 2 : 1);
     }
-    return {};
+}
+
+QString GetParamValue(const QString& text, const QString& name)
+{
+    QString found;
+    VisitParamLines(text, [&](QStringView key, QStringView value) {
+        if (!SameName(key, name))
+            return true;
+        found = value.toString();
+        return false;
+    });
+    return found;
 }
 
 QString TextBefore(const QString& text, QChar ch)

@@ -9,7 +9,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 QString GetParamValue(const QString& text, const QString& name);
+// Calls `visit` with the name and value of each line of a name=value text that holds
+// a "=" (lines end in CR LF, CR or LF), in order, until it returns false.
+void VisitParamLines(const QString& text, const std::function<bool(QStringView name, QStringView value)>& visit);
 QString TextBefore(const QString& text, QChar ch);
 QString TextAfter(const QString& text, QChar ch);
 

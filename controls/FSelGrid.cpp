@@ -43,13 +43,41 @@ public:
     }
     const QString& FirstColumn(int row) const { return rows_[std::size_t(row)].first(); }
 
+    // With ticks, the first column carries a check box per row; a ticked value stays
+    // ticked on every row that shows it.
+    void SetTicking(bool ticking) { ticking_ = ticking; }
+    void SetTicked(const QStringList& values) { ticked_ = values; }
+    const QStringList& Ticked() const { return ticked_; }
+    void ToggleTick(int row)
+    {
+        const QString value = FirstColumn(row);
+        if (!ticked_.removeOne(value))
+            ticked_ << value;
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+    }
+
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
     int columnCount(const QModelIndex& parent = {}) const override
     {
         return parent.isValid() ? 0 : int(titles_.size());
     }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        const Qt::ItemFlags base = QAbstractTableModel::flags(index);
+        return ticking_ && index.column() == 0 ? base | Qt::ItemIsUserCheckable : base;
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (!ticking_ || role != Qt::CheckStateRole || !index.isValid() || index.column() != 0)
+            return false;
+        if ((value.toInt() == Qt::Checked) != ticked_.contains(FirstColumn(index.row())))
+            ToggleTick(index.row());
+        return true;
+    }
     QVariant data(const QModelIndex& index, int role) const override
     {
+        if (ticking_ && role == Qt::CheckStateRole && index.isValid() && index.column() == 0)
+            return ticked_.contains(FirstColumn(index.row())) ? Qt::Checked : Qt::Unchecked;
         if (role != Qt::DisplayRole || !index.isValid())
             return {};
         return rows_[std::size_t(index.row())].value(index.column());
@@ -64,6 +92,8 @@ public:
 private:
     QStringList titles_;
     std::vector<QStringList> rows_;
+    bool ticking_ = false;
+    QStringList ticked_;
 };
 
 TfrmSelect::TfrmSelect(QWidget* owner) : QDialog(owner)
@@ -264,11 +294,29 @@ void TfrmSelect::SearchFrom(int firstRow)
         pendingSearch_.clear();
 }
 
+void TfrmSelect::SetTicking(const QStringList& ticked)
+{
+    ticking_ = true;
+    model_->SetTicking(true);
+    model_->SetTicked(ticked);
+}
+
+QStringList TfrmSelect::TickedValues() const { return model_->Ticked(); }
+
+void TfrmSelect::ToggleCurrentTick()
+{
+    if (ticking_ && GR_Sel->currentIndex().isValid())
+        model_->ToggleTick(GR_Sel->currentIndex().row());
+}
+
 void TfrmSelect::Pick()
 {
     if (!GR_Sel->currentIndex().isValid())
         return;
     SelectedValue = CurrentValue();
+    // Enter without a tick takes the current row, as the list without ticks does.
+    if (ticking_ && model_->Ticked().isEmpty())
+        model_->ToggleTick(GR_Sel->currentIndex().row());
     accept();
 }
 
@@ -286,6 +334,10 @@ bool TfrmSelect::eventFilter(QObject* watched, QEvent* event)
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (watched == GR_Sel && enter) {
         Pick();
+        return true;
+    }
+    if (watched == GR_Sel && ticking_ && key->key() == Qt::Key_Space) {
+        ToggleCurrentTick();
         return true;
     }
     if (watched == ED_Suche) {
@@ -343,4 +395,23 @@ bool SelectColumnValue(const QString& caption, const QString& table, const QStri
 {
     return RunPickList(caption, value, database, owner,
                        [&](TfrmSelect& form) { form.SetColumnValues(*database, table, column); });
+}
+
+bool SelectColumnValues(const QString& caption, const QString& table, const QString& column, QStringList& values,
+                        const fb::Database* database, QWidget* owner)
+{
+    try {
+        if (!database)
+            return false;
+        TfrmSelect form(owner);
+        form.setWindowTitle(caption);
+        form.SetTicking(values);
+        form.SetColumnValues(*database, table, column);
+        if (form.exec() != QDialog::Accepted)
+            return false;
+        values = form.TickedValues();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }

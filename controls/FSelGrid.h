@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -41,6 +42,13 @@ public:
     // The list is the distinct values of a column, in GROUP BY order (see
     // FSelGridLoader.h); table and column are checked identifiers as written in SQL.
     void SetColumnValues(const fb::Database& database, const QString& table, const QString& column);
+
+    // Several values are picked: Space or a click on its box ticks a row, Enter takes
+    // the ticked values (the current row's when none is ticked). `ticked` are ticked
+    // from the start.
+    void SetTicking(const QStringList& ticked);
+    QStringList TickedValues() const;
+    void ToggleCurrentTick();
 
     // The list loads (the statement runs or rows are still coming).
     bool Loading() const;
@@ -78,6 +86,7 @@ private:
     // The search text not found yet while rows are still coming.
     QString pendingSearch_;
     bool searchConnected_ = false;
+    bool ticking_ = false;
     bool loading_ = false;
 };
 
@@ -88,3 +97,7 @@ bool SelectValue(const QString& caption, const QString& statement, QString& valu
 // The same over the distinct values of one column (TfrmSelect::SetColumnValues).
 bool SelectColumnValue(const QString& caption, const QString& table, const QString& column, QString& value,
                        const fb::Database* database, QWidget* owner = nullptr);
+// The column's values with ticks: values are ticked on entry and, when the result is
+// true, the ticked ones in the order they were ticked.
+bool SelectColumnValues(const QString& caption, const QString& table, const QString& column, QStringList& values,
+                        const fb::Database* database, QWidget* owner = nullptr);

@@ -9,6 +9,7 @@
 #include "platform/fbclient/Transaction.h"
 
 #include "basis/Exceptions.h"
+#include "basis/FlagScope.h"
 #include "basis/TextHelpers.h"
 #include "basis/Names.h"
 #include "basis/CallbackGuard.h"
@@ -34,6 +35,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 const QString TFFelder::DragMimeType = QStringLiteral("application/x-zadu-field-rows");
 
@@ -135,6 +138,13 @@ void TFFelder::buildTables()
     TA_Auswahl->FieldDefs().Add(kTyp, ds::FieldType::String, 10);
     TA_Auswahl->CreateTable();
     TA_Auswahl->Open();
+    TA_Auswahl->BeforePost.connect([this](ds::DataSet& table) {
+        if (loadingList_ || !AliasProblem)
+            return;
+        const QString problem = AliasProblem(table.FieldByName(kAlias)->AsString().trimmed());
+        if (!problem.isEmpty())
+            throw Exception(problem);
+    });
     DS_Auswahl = new ds::DataSource(TA_Auswahl, this);
     DS_Auswahl->setObjectName(QStringLiteral("DS_Auswahl"));
 
@@ -157,7 +167,9 @@ void TFFelder::buildChosenGrid()
     GR_Auswahl->setObjectName(QStringLiteral("GR_Auswahl"));
     GR_Auswahl->SetOptions(GR_Auswahl->Options() | TsGrid::dgMultiSelect);
     addColumn(GR_Auswahl, kAlias, 135, false);
-    addColumn(GR_Auswahl, kFeldname, 137, false);
+    // A long table and column name such as KUNDEN.GEBURTSTAG is read whole.
+    addColumn(GR_Auswahl, kFeldname,
+              std::max(137, GR_Auswahl->fontMetrics().horizontalAdvance(QStringLiteral("KUNDEN.GEBURTSTAG")) + 24), false);
     addColumn(GR_Auswahl, kTyp, 0, true);
     GR_Auswahl->SetDataSource(DS_Auswahl);
     GR_Auswahl->setAcceptDrops(true);
@@ -262,6 +274,7 @@ void TFFelder::appendChosen(const QString& alias, const QString& reference, cons
 void TFFelder::LoadFieldList(const QString& text)
 {
     ds::ControlsDisabler suspended(*TA_Auswahl);
+    FlagScope loading(loadingList_);
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts);
     for (const QString& line : lines) {
         const qsizetype equals = line.indexOf(QLatin1Char('='));
@@ -500,12 +513,14 @@ bool TFFelder::handleChosenGridEvent(QEvent* event)
 
 // ------------------------------------------------------------------ entry
 
-QString EditFieldList(fb::Database* database, const QString& fieldList)
+QString EditFieldList(fb::Database* database, const QString& fieldList,
+                      const std::function<QString(const QString& alias)>& aliasProblem)
 {
     if (!database)
         return QString();
     std::unique_ptr<TFFelder> form = TsForm::Create<TFFelder>(QApplication::activeWindow());
     form->Database = database;
+    form->AliasProblem = aliasProblem;
     form->LoadFieldList(fieldList);
     if (form->exec() != QDialog::Accepted)
         return QString();

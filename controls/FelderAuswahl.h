@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QFrame;
@@ -41,6 +42,9 @@ public:
     fb::Database* Database = nullptr;
     // The direction of the next sort of the column list.
     bool SortDescending = true;
+    // Why an alias the user gives cannot be used (empty when it can); asked before an
+    // entry is posted, except for the entries LoadFieldList reads.
+    std::function<QString(const QString& alias)> AliasProblem;
 
     // Appends one entry per line of a field-list text.
     void LoadFieldList(const QString& text);
@@ -99,6 +103,7 @@ private:
     void appendChosen(const QString& alias, const QString& reference, const QString& type);
     bool IsChosen(const QString& reference) const;
 
+    bool loadingList_ = false;
     std::unique_ptr<fb::Transaction> columnTransaction_;
     std::unique_ptr<fb::Statement> columnQuery_;
     QPoint dragStart_;
@@ -107,4 +112,5 @@ private:
 
 // Runs TFFelder over the field-list text and returns the edited text; empty after
 // Cancel, for an empty list, and without a database (then nothing is shown).
-QString EditFieldList(fb::Database* database, const QString& fieldList);
+QString EditFieldList(fb::Database* database, const QString& fieldList,
+                      const std::function<QString(const QString& alias)>& aliasProblem = {});

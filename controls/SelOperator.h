@@ -5,11 +5,18 @@
 // in ED_Value, or picks it from the column's distinct values (SpeedButton1 or F4).
 // The dialog knows only indexes; the caller maps them to operator words.
 //
+// After the fourteen come the ranges and lists: 14 "zwischen" and 15 "nicht
+// zwischen" take a second value in ED_Value2, 16 "eine von" and 17 "keine von" a list
+// of values separated by ";" whose pick list ticks several values, 18 "Jahrestag in"
+// a number of days. CB_NICHT negates the whole condition. For a date field the
+// caller's RelativeWords are offered beside the value (SB_Relativ).
+//
 // CheckKey is the key filter of value edits: this dialog and the edit fields share it.
 
 #include <QChar>
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <functional>
@@ -64,10 +71,29 @@ public:
     // The visibility rules, run on show and on every click in RG_Vergleich.
     void ApplyVisibility();
     // The pick list of the column's values; a picked value replaces ED_Value's text.
+    // For the lists it ticks several values, which replace the list.
     void PickValue();
+    // The pick list for the range's second value.
+    void PickSecondValue();
+
+    // Dates relative to today ("heute", "Monatsanfang-1M", ...) that SB_Relativ offers
+    // for a date field; none hides it.
+    QStringList RelativeWords;
 
     static constexpr int kItemCount = 14;
     static const char* const ItemCaptions[kItemCount];
+    static constexpr int kIndexBetween = 14;
+    static constexpr int kIndexNotBetween = 15;
+    static constexpr int kIndexOneOf = 16;
+    static constexpr int kIndexNoneOf = 17;
+    static constexpr int kIndexAnniversary = 18;
+    static constexpr int kExtraItemCount = 5;
+    static const char* const ExtraItemCaptions[kExtraItemCount];
+    static constexpr int kAllItemCount = kItemCount + kExtraItemCount;
+
+    // OK refuses a range without two values, an empty list and a day count outside
+    // 0 to 366, saying why.
+    void accept() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -80,12 +106,24 @@ public:
     QCheckBox* CB_GROSS;
     QLineEdit* ED_Value;
     QToolButton* SpeedButton1;
+    QCheckBox* CB_NICHT;
+    QLabel* LA_Bis;
+    QLineEdit* ED_Value2;
+    QToolButton* SpeedButton2;
+    QToolButton* SB_Relativ;
     QPushButton* BT_OK;
     QPushButton* BT_Cancel;
 
 private:
-    bool FilterValueKey(class QKeyEvent* key);
+    bool FilterValueKey(QLineEdit* edit, class QKeyEvent* key);
     void AcceptCheckedValue();
+    void ShowRelativeWords();
+    QLineEdit* NewValueEdit(const QString& name);
+    QToolButton* NewButton(const QString& name, const QString& text);
+    // Why OK cannot take the entry, and the text id of that message; empty when it can.
+    QString EntryProblem(QString& id) const;
 
+    QLineEdit* lastValueEdit_ = nullptr;
+    bool pickingSecond_ = false;
     QButtonGroup* items_;
 };

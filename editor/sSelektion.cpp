@@ -15,6 +15,7 @@
 #include "forms/sNavBar.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/fbclient/Database.h"
+#include "selection/ConditionLabels.h"
 #include "selection/HostConnection.h"
 #include "selection/NodeTable.h"
 
@@ -85,7 +86,9 @@ TForm1::~TForm1()
         live_->Stop();
     if (preview_)
         preview_->Stop();
-    worker_.reset();
+    // Both attachments detach at the same time: the worker's in its thread.
+    if (worker_)
+        worker_->End();
     if (BasisDefs && BasisDefs->CurrentDatabase == FIB_Main.get())
         BasisDefs->CurrentDatabase = nullptr;
     if (hostToolTipFont_)
@@ -103,6 +106,7 @@ TForm1::~TForm1()
     } catch (const Exception&) {
         // The connection is gone either way.
     }
+    worker_.reset();
 }
 
 void TForm1::BuildLayout()
@@ -339,6 +343,9 @@ void TForm1::buildMenus()
     add(PopupMenu2, QStringLiteral("UND1"), TextById(QStringLiteral("UND"), QStringLiteral("selektion_251")), [this] { RelinkClick(true); });
     add(PopupMenu2, QStringLiteral("ODER1"), TextById(QStringLiteral("ODER"), QStringLiteral("selektion_252")), [this] { RelinkClick(false); });
     add(PopupMenu2, QStringLiteral("Aendern1"), QStringLiteral("Ändern"), [this] { ChangeNodeClick(); });
+    add(PopupMenu2, QStringLiteral("Nicht1"),
+        TextById(QStringLiteral("Bedingung umkehren (NICHT)"), QStringLiteral("selektion_2624")),
+        [this] { NegateNodeClick(); });
     add(PopupMenu2, QStringLiteral("Loeschen1"), QStringLiteral("Löschen"), [this] { SB_DeleteClick(); });
     PopupMenu2->setFont(ZoomedFont(ArialPixels(13)));
     UseZoomStyle(*PopupMenu2);
@@ -368,10 +375,14 @@ void TForm1::showEvent(QShowEvent* event)
 bool TForm1::ConnectDatabase()
 {
     ApplyHostCredentials(*FIB_Main, HostParams());
+    // The worker attaches in its thread while this one does: on a far line both
+    // handshakes take the time of one.
+    worker_ = std::make_unique<fb::Worker>(*FIB_Main);
     try {
         FIB_Main->Connect();
     } catch (const Exception&) {
         // The host learns of it by "False"; the server's text may name the user.
+        worker_.reset();
         return false;
     }
     return FIB_Main->Connected();
@@ -401,7 +412,6 @@ void TForm1::ShowDialog()
     UseZoomStyle(*this);
     hostToolTipFont_ = QToolTip::font();
     QToolTip::setFont(ZoomedFont(*hostToolTipFont_));
-    worker_ = std::make_unique<fb::Worker>(*FIB_Main);
     live_ = new TSelektionLive(*this);
     preview_->Start();
     ApplySkin(BasisDefs->GetValue(QStringLiteral("Design")));

@@ -123,6 +123,9 @@ public:
     void ChangeNodeClick();
     // "UND" (und) and "ODER" of PopupMenu2: the current condition linked anew.
     void RelinkClick(bool und);
+    // Turns NICHT of the current condition on or off: the condition with its UND
+    // children is negated.
+    void NegateNodeClick();
     // The operator dialog over a condition; false when the user cancelled.
     bool EditCondition(const QString& label, const QString& value, QString& newLabel, QString& newValue);
     // The move handler of GR_1: whether the nodes may go before shown row targetRow at
@@ -253,6 +256,7 @@ private:
     void ShowRestoredTree(const TTreeSnapshot& state, bool changed);
     bool AddFromFieldList(bool orLink);
     bool ChangeCurrentNode();
+    bool NegateCurrentNode();
     bool DeleteCurrentNode();
     // Where the cursor goes when the node is deleted: its previous sibling, else its parent.
     ds::Bookmark NodeAfterDelete(ds::Bookmark node) const;

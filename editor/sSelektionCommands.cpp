@@ -9,12 +9,14 @@
 
 #include "controls/SelOperator.h"
 #include "selection/ConditionLabels.h"
+#include "selection/ConditionWords.h"
 #include "selection/NodeTable.h"
 
 
 #include "basis/TextIds.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
+#include "basis/ValueList.h"
 #include "basis/CallbackGuard.h"
 
 #include <QCheckBox>
@@ -321,19 +323,47 @@ bool TForm1::AddFromFieldList(bool orLink)
     return true;
 }
 
+namespace {
+
+// The dialog index of a range or list word; -1 for the comparison operators.
+int listWordIndex(const QString& word)
+{
+    int count = 0;
+    const ListWordInfo* words = ListWords(count);
+    for (int i = 0; i < count; ++i)
+        if (word == QLatin1String(words[i].word))
+            return TFOperation::kItemCount + i;
+    return -1;
+}
+
+QString listWordOfIndex(int index)
+{
+    int count = 0;
+    const ListWordInfo* words = ListWords(count);
+    const int i = index - TFOperation::kItemCount;
+    return i >= 0 && i < count ? QString::fromLatin1(words[i].word) : QString();
+}
+
+} // namespace
+
 bool TForm1::EditCondition(const QString& label, const QString& value, QString& newLabel, QString& newValue)
 {
     const TSelectionModel& model = *model_;
-    const QString rest = StripPrefix(label, model.Words.andWord, model.Words.orWord);
-    const QString prefix = label.left(label.size() - rest.size());
+    const QString& andWord = model.Words.andWord;
+    const QString& orWord = model.Words.orWord;
+    const QString prefix = label.left(label.size() - StripPrefix(label, andWord, orWord).size());
+    const QString rest = ConditionRest(label, andWord, orWord);
     const QString alias = LabelToken(rest, 0);
-    int index = 0;
+    const QString oldWord = LabelToken(rest, 1);
+    int index = listWordIndex(oldWord);
     bool upper = false;
-    model.Words.DialogChoiceOf(LabelToken(rest, 1), index, upper);
+    if (index < 0)
+        model.Words.DialogChoiceOf(oldWord, index, upper);
 
     TFOperation dialog(this);
     dialog.SetItemIndex(index);
     dialog.CB_GROSS->setChecked(upper);
+    dialog.CB_NICHT->setChecked(LabelNegatesNode(label, andWord, orWord));
     const QString reference = model.FieldList.FieldReference(alias);
     const qsizetype dot = reference.indexOf(QLatin1Char('.'));
     if (dot >= 0) {
@@ -341,27 +371,51 @@ bool TForm1::EditCondition(const QString& label, const QString& value, QString& 
         dialog.FieldName = reference.mid(dot + 1);
     }
     dialog.FieldType = model.FieldList.TypeWord(alias);
+    dialog.RelativeWords = OfferedRelativeDates();
     dialog.ED_Fieldname->setText(alias);
-    dialog.ED_Value->setText(value);
+    if (index == TFOperation::kIndexBetween || index == TFOperation::kIndexNotBetween) {
+        const QStringList bounds = SplitValueList(value);
+        dialog.ED_Value->setText(bounds.value(0));
+        dialog.ED_Value2->setText(bounds.value(1));
+    } else {
+        dialog.ED_Value->setText(value);
+    }
     dialog.Database = FIB_Main.get();
     dialog.CheckValue = [&](int chosen, const QString& typed) {
         if (chosen == kIndexEmpty || chosen == kIndexNotEmpty)
             return QString();
-        const QString word = model.Words.WordForDialogChoice(chosen, dialog.CB_GROSS->isChecked());
-        return ConditionValueRefusal(QuoteAlias(alias) + QLatin1Char(' ') + word, typed);
+        const QString listWord = listWordOfIndex(chosen);
+        const QString word =
+            listWord.isEmpty() ? model.Words.WordForDialogChoice(chosen, dialog.CB_GROSS->isChecked()) : listWord;
+        // A range is checked with both of its values.
+        const bool range = chosen == TFOperation::kIndexBetween || chosen == TFOperation::kIndexNotBetween;
+        const QString value = range && !dialog.ED_Value2->text().trimmed().isEmpty()
+                                  ? JoinValueList({typed.trimmed(), dialog.ED_Value2->text().trimmed()})
+                                  : typed;
+        return ConditionValueRefusal(QuoteAlias(alias) + QLatin1Char(' ') + word, value);
     };
     dialog.ApplyVisibility();
     if (dialog.exec() != QDialog::Accepted)
         return false;
 
     const int chosen = dialog.ItemIndex();
-    QString word = model.Words.WordForDialogChoice(chosen, dialog.CB_GROSS->isChecked());
+    const QString negation =
+        dialog.CB_NICHT->isChecked() ? QLatin1String(NodeNegationWord) + QLatin1Char(' ') : QString();
+    QString word = listWordOfIndex(chosen);
+    if (!word.isEmpty()) {
+        const bool range = chosen == TFOperation::kIndexBetween || chosen == TFOperation::kIndexNotBetween;
+        newValue = range ? JoinValueList({dialog.ED_Value->text().trimmed(), dialog.ED_Value2->text().trimmed()})
+                         : dialog.ED_Value->text().trimmed();
+        newLabel = prefix + negation + QuoteAlias(alias) + QLatin1Char(' ') + word;
+        return true;
+    }
+    word = model.Words.WordForDialogChoice(chosen, dialog.CB_GROSS->isChecked());
     newValue = chosen == kIndexEmpty || chosen == kIndexNotEmpty ? QString() : dialog.ED_Value->text();
     const QString emptyWord = model.Words.WordForDialogChoice(kIndexEmpty, false);
     const QString notEmptyWord = model.Words.WordForDialogChoice(kIndexNotEmpty, false);
     if (newValue.isEmpty() && word != emptyWord && word != notEmptyWord)
         word = emptyWord;
-    newLabel = prefix + QuoteAlias(alias) + QLatin1Char(' ') + word;
+    newLabel = prefix + negation + QuoteAlias(alias) + QLatin1Char(' ') + word;
     return true;
 }
 
@@ -430,6 +484,25 @@ ds::Bookmark TForm1::NodeAfterDelete(ds::Bookmark node) const
     const std::vector<ds::Bookmark> siblings = tree.ChildrenOf(parent);
     const auto at = std::find(siblings.begin(), siblings.end(), node);
     return at != siblings.end() && at != siblings.begin() ? *(at - 1) : parent;
+}
+
+void TForm1::NegateNodeClick() { RunTreeCommand([this] { return NegateCurrentNode(); }); }
+
+bool TForm1::NegateCurrentNode()
+{
+    TSelectionModel& model = *model_;
+    const ds::Bookmark node = CurrentNode();
+    if (!node)
+        return false;
+    const int id = model.NodeId(node);
+    if (!model.IsInGroup(model.NodeTable().Tree().ShownRowOf(node), model.ConditionGroupId, true)
+        || id == model.ConditionGroupId || !model.GotoNode(node))
+        return false;
+    const QString label = model.NodeText(node, NodeFields::Bezeichnung);
+    const bool negated = LabelNegatesNode(label, model.Words.andWord, model.Words.orWord);
+    SetNodeFields(model.NodeTable(), {{NodeFields::Bezeichnung, SetLabelNegation(label, !negated, model.Words.andWord,
+                                                                                 model.Words.orWord)}});
+    return true;
 }
 
 void TForm1::RelinkClick(bool und) { RunTreeCommand([this, und] { return RelinkCurrentNode(und); }); }

@@ -6,6 +6,7 @@
 #include "editor/sDataGrid.h"
 
 #include "controls/FelderAuswahl.h"
+#include "selection/ConditionWords.h"
 #include "forms/sGrid.h"
 
 #include "basis/TextIds.h"
@@ -34,7 +35,7 @@ void TForm1::RebuildFieldBox()
 
 void TForm1::EditFieldListCommand()
 {
-    const QString text = EditFieldList(FIB_Main.get(), model_->FieldList.Text());
+    const QString text = EditFieldList(FIB_Main.get(), model_->FieldList.Text(), ReservedAliasProblem);
     if (!text.isEmpty() && text != model_->FieldList.Text()) {
         model_->FieldList.SetText(text);
         RebuildFieldBox();

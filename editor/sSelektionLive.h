@@ -71,6 +71,7 @@ private:
     bool groupPending_ = false;
     quint64 wholeRequest_ = 0, groupRequest_ = 0;
     QString wholeText_, groupText_, note_;
+    QString failure_; // why the count is "?": shown beside it, not only in the tooltip
     QString noteShownFor_; // the returned condition whose whole-table note OK showed
     bool stopped_ = false;
     bool counting_ = false;

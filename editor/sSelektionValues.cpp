@@ -210,8 +210,8 @@ QString TForm1::PickConditionValue()
     try {
         const TSelectionModel& model = *model_;
         const ds::Bookmark node = GR_1->CurrentNode();
-        const QString label = StripPrefix(model.NodeText(node, NodeFields::Bezeichnung), model.Words.andWord,
-                                          model.Words.orWord);
+        const QString label = ConditionRest(model.NodeText(node, NodeFields::Bezeichnung), model.Words.andWord,
+                                            model.Words.orWord);
         const QString alias = LabelToken(label, 0);
         if (alias.isEmpty() || !model.FieldList.Aliases().contains(alias, Qt::CaseInsensitive))
             return {};
@@ -220,10 +220,33 @@ QString TForm1::PickConditionValue()
         const QString column = TextAfter(reference, QLatin1Char('.'));
         if (column.isEmpty())
             return {};
-        if (model.FieldList.TypeLetter(alias) == QLatin1String("D"))
-            return PickConditionDate(model.NodeText(node, NodeFields::Wert));
-        const QString answer = PickDistinctValue(table, column, model.NodeText(node, NodeFields::Wert), *FIB_Main);
-        return answer.contains(QLatin1Char('=')) ? answer.mid(answer.indexOf(QLatin1Char('=')) + 1) : answer;
+        const ListWordInfo* list = RecognizedListWord(LabelToken(label, 1));
+        const QString current = model.NodeText(node, NodeFields::Wert);
+        if (list && (list->kind == ListWord::OneOf || list->kind == ListWord::NoneOf)) {
+            // A list ticks several values; the ticked ones become the list.
+            PickListStatement(table, column, FIB_Main->SqlDialect());
+            QStringList values = SplitValueList(current);
+            if (!SelectColumnValues(QStringLiteral("Auswahl für ") + column, table, column, values, FIB_Main.get()))
+                return {};
+            return JoinValueList(values);
+        }
+        if (list && list->kind == ListWord::AnniversaryIn)
+            return {};
+        const bool dateField = model.FieldList.TypeLetter(alias) == QLatin1String("D");
+        const auto pickOne = [&](const QString& start) {
+            if (dateField)
+                return PickConditionDate(start);
+            const QString answer = PickDistinctValue(table, column, start, *FIB_Main);
+            return answer.contains(QLatin1Char('=')) ? answer.mid(answer.indexOf(QLatin1Char('=')) + 1) : answer;
+        };
+        if (list) {
+            // A range: its first value, then its second; backing out of either keeps both.
+            const QStringList bounds = SplitValueList(current);
+            const QString from = pickOne(bounds.value(0));
+            const QString to = from.isEmpty() ? QString() : pickOne(bounds.value(1));
+            return to.isEmpty() ? QString() : JoinValueList({from, to});
+        }
+        return pickOne(current);
     } catch (const Exception& e) {
         MsgBox(QStringLiteral("!O"), QStringLiteral("Grid-Aufruf Fehler"), e.message(), QStringLiteral("selektion_958"));
         return {};
@@ -336,8 +359,7 @@ QString TForm1::ConditionValueRefusal(const QString& label, const QString& value
     for (const QString& part : ValuesToConvert(label, value, model_->FieldList)) {
         QString why;
         if (!ServerConverts(*FIB_Main, part, model_->FieldList.TypeLetter(alias), &why))
-            return TextByIdArgs(QStringLiteral("Der Wert \"%1\" passt nicht zum Feld %2: %3"),
-                                QStringLiteral("selektion_1913"), {part, alias, why});
+            return ValueDoesNotFit(part, alias, why);
     }
     return QString();
 }

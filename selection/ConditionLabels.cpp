@@ -291,6 +291,13 @@ SqlText anniversarySql(const SqlText& f, int days, const SqlText& today)
 // A comparison with a relative date. The day stands for all of its times: = is the
 // day from its midnight to the next, > begins at the next midnight, <= ends there.
 // Other operators have no day form and compare with the day's midnight.
+bool hasDayForm(const QString& word)
+{
+    static const QStringList words = {QStringLiteral("="), QStringLiteral("<>"), QStringLiteral(">"),
+                                      QStringLiteral(">="), QStringLiteral("<"), QStringLiteral("<=")};
+    return words.contains(word);
+}
+
 std::optional<SqlText> relativeComparisonSql(const ParsedCondition& parsed, const SqlText& f, const SqlText& o,
                                              const RelativeDate& relative, const SqlText& today)
 {
@@ -372,25 +379,34 @@ SqlText RelativeDateSql(const RelativeDate& date, const SqlText& today)
            + SqlText::Keyword(", ") + anchor + SqlText::Keyword(")");
 }
 
-QString ConditionValueProblem(const QString& label, const QString& value)
+QString ConditionValueProblem(const QString& label, const QString& value, QString* id)
 {
     const ParsedCondition parsed = ParseCondition(label);
     QString problem;
+    const char* textId = nullptr;
     switch (parsed.listKind()) {
     case ListWord::None: break;
     case ListWord::Between:
     case ListWord::NotBetween:
-        if (SplitValueList(value).size() != 2)
-            problem = textOf(u"Ein Bereich braucht zwei Werte, getrennt durch \";\" (\"%1\")", "selektion_2621",
-                             {value});
+        if (SplitValueList(value).size() != 2) {
+            textId = "selektion_2621";
+            problem = textOf(u"Ein Bereich braucht zwei Werte, getrennt durch \";\" (\"%1\")", textId, {value});
+        }
         break;
     case ListWord::OneOf:
     case ListWord::NoneOf:
-        if (SplitValueList(value).isEmpty())
-            problem = textOf(u"Die Liste der Werte ist leer", "selektion_2622");
+        if (SplitValueList(value).isEmpty()) {
+            textId = "selektion_2622";
+            problem = textOf(u"Die Liste der Werte ist leer", textId);
+        }
         break;
-    case ListWord::AnniversaryIn: anniversaryDays(value, &problem); break;
+    case ListWord::AnniversaryIn:
+        if (anniversaryDays(value, &problem) < 0)
+            textId = "selektion_2620";
+        break;
     }
+    if (id && textId)
+        *id = QString::fromLatin1(textId);
     return problem;
 }
 
@@ -503,7 +519,7 @@ QString ConditionToText(const QString& label, const QString& value, const TField
     switch (textKindOf(fields.TypeLetter(parsed.alias))) {
     case ValueKind::Text: shown = QLatin1Char('"') + v + QLatin1Char('"'); break;
     case ValueKind::Date:
-        if (const auto relative = ParseRelativeDate(v))
+        if (const auto relative = hasDayForm(parsed.word) ? ParseRelativeDate(v) : std::nullopt)
             shown = relative->ReadableText();
         else
             shown = DateToStr(TextToDateTime(v));

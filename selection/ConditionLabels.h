@@ -80,8 +80,8 @@ SqlText ConditionToSqlText(const QString& label, const QString& value, const TFi
                            const SqlText& today = ServerToday());
 // Why a value cannot be used with the label's word (a range without two values, an
 // empty list, a day count outside 0 to 366); empty when it can. ConditionToSql
-// throws Exception with this text.
-QString ConditionValueProblem(const QString& label, const QString& value);
+// throws Exception with this text. `id`, when given, gets the text's id.
+QString ConditionValueProblem(const QString& label, const QString& value, QString* id = nullptr);
 // The parts of a value that must convert to the field's type: the value itself, the
 // two bounds of a range or the members of a list; none for an empty test, a day count
 // and a relative date on a date field (the server always reads those).

@@ -17,16 +17,6 @@ constexpr std::array<ListWordInfo, 5> kListWords = {{
     {"jahrestag_in", ListWord::AnniversaryIn, false},
 }};
 
-constexpr QChar kQuote = QLatin1Char('"');
-constexpr QChar kSeparator = QLatin1Char(';');
-
-QString unquoted(const QString& part)
-{
-    if (part.size() >= 2 && part.front() == kQuote && part.back() == kQuote)
-        return part.mid(1, part.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    return part;
-}
-
 struct AnchorName {
     RelativeDate::Anchor anchor;
     const char* word;
@@ -92,38 +82,14 @@ bool IsReservedConditionWord(const QString& alias)
     return alias == QLatin1String(NodeNegationWord) || RecognizedListWord(alias) != nullptr;
 }
 
-QStringList SplitValueList(const QString& value)
+QString ReservedAliasProblem(const QString& alias)
 {
-    QStringList values;
-    if (value.trimmed().isEmpty())
-        return values;
-    QString part;
-    bool inQuotes = false;
-    for (const QChar ch : value) {
-        if (ch == kQuote)
-            inQuotes = !inQuotes;
-        if (ch == kSeparator && !inQuotes) {
-            values << unquoted(part.trimmed());
-            part.clear();
-        } else {
-            part += ch;
-        }
-    }
-    values << unquoted(part.trimmed());
-    return values;
-}
-
-QString JoinValueList(const QStringList& values)
-{
-    QStringList parts;
-    for (const QString& value : values) {
-        // A quote anywhere would open a quoted part when read back, and a lone empty
-        // value would read as no value at all.
-        const bool quote = value.contains(kSeparator) || value.contains(kQuote) || value != value.trimmed()
-                           || (value.isEmpty() && values.size() == 1);
-        parts << (quote ? kQuote + QString(value).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + kQuote : value);
-    }
-    return parts.join(kSeparator);
+    // A label reads its words by position, so such an alias would be taken for the word.
+    if (!IsReservedConditionWord(alias))
+        return QString();
+    return TextByIdArgs(QStringLiteral("Der Feldname \"%1\" ist ein Wort der Bedingungen (zwischen, nicht_zwischen, "
+                                       "eine_von, keine_von, jahrestag_in, NICHT) und kann nicht verwendet werden."),
+                        QStringLiteral("selektion_2623"), {alias});
 }
 
 // ------------------------------------------------------------------ relative dates
@@ -178,6 +144,13 @@ QString RelativeDate::ReadableText() const
     const int count = qAbs(amount);
     return text + (amount < 0 ? QStringLiteral(" \u2013 ") : QStringLiteral(" + ")) + QString::number(count)
            + QLatin1Char(' ') + unitWord(unit, count != 1);
+}
+
+QStringList OfferedRelativeDates()
+{
+    return {QStringLiteral("heute"),          QStringLiteral("heute-30"),        QStringLiteral("Wochenanfang"),
+            QStringLiteral("Monatsanfang"),   QStringLiteral("Monatsanfang-1M"), QStringLiteral("Monatsanfang-1T"),
+            QStringLiteral("Quartalsanfang"), QStringLiteral("Jahresanfang"),    QStringLiteral("Jahresanfang-1J")};
 }
 
 std::optional<RelativeDate> ParseRelativeDate(const QString& text)

@@ -15,6 +15,8 @@
 //
 // Every word is recognised exactly as written, letter case included.
 
+#include "basis/ValueList.h" // the Wert of ranges and lists
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -47,18 +49,11 @@ const ListWordInfo* RecognizedListWord(const QString& word);
 // Whether a field alias would be taken for one of these words or for NICHT; the field
 // selection refuses such aliases.
 bool IsReservedConditionWord(const QString& alias);
+// The message that refuses such an alias; empty for any other alias.
+QString ReservedAliasProblem(const QString& alias);
 
 // The highest day count of "jahrestag_in".
 inline constexpr int kMaxAnniversaryDays = 366;
-
-// The values of a Wert separated by ";": each one trimmed, and a value enclosed in
-// double quotes taken without them, inner doubled quotes made single. An empty or
-// blank Wert gives no value.
-QStringList SplitValueList(const QString& value);
-// The Wert of a list of values, read back by SplitValueList: a value is quoted (inner
-// quotes doubled) when it holds a ";" or a double quote, has blanks at either end, or
-// is the only value and empty.
-QString JoinValueList(const QStringList& values);
 
 // A date relative to today: an anchor day, optionally moved by a number of days,
 // weeks, months or years. Written "heute", "heute-30", "Monatsanfang-1M",
@@ -83,6 +78,9 @@ struct RelativeDate {
     // The readable form, with an en dash as minus: "heute – 30 Tage", "Monatsanfang – 1 Monat".
     QString ReadableText() const;
 };
+
+// The relative dates the editor offers beside a date value, in Wert form.
+QStringList OfferedRelativeDates();
 
 // The relative date a text stands for; nullopt when it is none (a fixed date, say).
 // The amount is at most 99999.

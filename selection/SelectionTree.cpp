@@ -274,6 +274,7 @@ void TSelectionModel::ReplaceConditions(const std::vector<TReadCondition>& condi
     const auto fieldCount = size_t(nodes_->FieldCount());
     const QString readOnly = QStringLiteral("NEIN");
     QHash<QString, QString> labels; // alias to its label token and blank
+    const QString nodeNegation = QLatin1String(NodeNegationWord) + QLatin1Char(' ');
     const QString visible = QStringLiteral("V");
     auto setNumber = [](std::vector<QVariant>& row, const Column& c, int value) {
         if (c.index >= 0)
@@ -312,7 +313,8 @@ void TSelectionModel::ReplaceConditions(const std::vector<TReadCondition>& condi
         auto label = labels.constFind(next.condition->alias);
         if (label == labels.cend())
             label = labels.insert(next.condition->alias, QuoteAlias(next.condition->alias) + QLatin1Char(' '));
-        setText(row, labelColumn, prefix + *label + next.condition->word);
+        const QString negation = next.condition->negatesNode ? nodeNegation : QString();
+        setText(row, labelColumn, prefix + negation + *label + next.condition->word);
         setText(row, keyColumn, QString::number(NextConditionKey++));
         setText(row, valueColumn, next.condition->value);
         setText(row, readOnlyColumn, readOnly);

@@ -1,6 +1,7 @@
 #include "selection/SqlConditionReader.h"
 
 #include "selection/ConditionLabels.h"
+#include "selection/ConditionWords.h"
 #include "selection/SelectionWords.h"
 
 #include "platform/fbclient/SqlLexer.h"
@@ -13,13 +14,15 @@
 
 #include <cstring>
 
+#include <algorithm>
 #include <optional>
 
 using fb::detail::TokenKind;
 
 QString TReadCondition::Label() const
 {
-    return QuoteAlias(alias) + QLatin1Char(' ') + word;
+    const QString negation = negatesNode ? QLatin1String(NodeNegationWord) + QLatin1Char(' ') : QString();
+    return negation + QuoteAlias(alias) + QLatin1Char(' ') + word;
 }
 
 namespace {
@@ -43,10 +46,11 @@ enum class Reason {
     UpperValue,
     TooDeep,
     TooMany,
-    NotBeforeWord,
+    NotOverSeveral,
+    NotBeforeMore,
     BareNullTest,
     EndExpected,
-    RangeOrList,
+    DateBetween,
 };
 
 QString reasonText(Reason reason)
@@ -67,10 +71,11 @@ QString reasonText(Reason reason)
     case Reason::UpperValue: return TextById(QStringLiteral("der Wert ist nicht in Großbuchstaben"), QStringLiteral("selektion_2463"));
     case Reason::TooDeep: return TextById(QStringLiteral("zu tief verschachtelt"), QStringLiteral("selektion_2464"));
     case Reason::TooMany: return TextById(QStringLiteral("ergibt zu viele Bedingungen"), QStringLiteral("selektion_2465"));
-    case Reason::NotBeforeWord: return TextById(QStringLiteral("NOT nur vor beginnt, enthält, wie und leer"), QStringLiteral("selektion_2466"));
+    case Reason::NotOverSeveral: return TextById(QStringLiteral("NOT nur vor einer Bedingung mit ihren UND-Bedingungen"), QStringLiteral("selektion_2466"));
+    case Reason::NotBeforeMore: return TextById(QStringLiteral("NOT (…) nur als letzte von mehreren UND-Bedingungen"), QStringLiteral("selektion_2472"));
     case Reason::BareNullTest: return TextById(QStringLiteral("is Null nur mit dem Vergleich mit dem leeren Wert"), QStringLiteral("selektion_2467"));
     case Reason::EndExpected: return TextById(QStringLiteral("Ende der Bedingung erwartet"), QStringLiteral("selektion_2468"));
-    case Reason::RangeOrList: return TextById(QStringLiteral("BETWEEN und IN sind nicht lesbar"), QStringLiteral("selektion_2470"));
+    case Reason::DateBetween: return TextById(QStringLiteral("BETWEEN mit einem ganzen Tag als Ende: als >= und < schreiben"), QStringLiteral("selektion_2470"));
     }
     return {};
 }
@@ -80,12 +85,12 @@ QString partText(const QString& sql, int begin, int end)
 {
     if (begin >= sql.size())
         return TextById(QStringLiteral("Ende der Bedingung"), QStringLiteral("selektion_2469"));
-    constexpr int shown = 40;
-    QString part = sql.mid(begin, std::min(end - begin, shown));
+    constexpr int kShown = 40;
+    QString part = sql.mid(begin, std::min(end - begin, kShown));
     for (QChar& c : part)
         if (c.unicode() < 32)
             c = QLatin1Char(' ');
-    if (end - begin > shown)
+    if (end - begin > kShown)
         part += QStringLiteral("…");
     return QLatin1Char('"') + part + QLatin1Char('"');
 }
@@ -115,7 +120,7 @@ struct FieldUse {
     int end = 0;
 };
 
-enum class ExprKind { Or, And, Not, Compare, IsNull };
+enum class ExprKind { Or, And, Not, Compare, IsNull, Between, In };
 
 // The operators a comparison can have besides the symbols (=, <>, ...).
 inline const QString kLike = QStringLiteral("LIKE");
@@ -130,7 +135,21 @@ struct Expr {
     FieldUse field;          // Compare, IsNull
     QString op;              // Compare: a symbol as written, or kLike, kContaining, kStarting
     Value value;             // Compare
+    std::vector<Value> values; // Between: the two bounds; In: the list
+    int brackets = 0;        // bracket pairs written round it
+    // Not: its operand's closing bracket is followed by a blank of its own, as the
+    // editor writes the negated words (enthält_nicht ...), unlike NICHT round a node.
+    bool spacedAfter = false;
 };
+
+Expr made(ExprKind kind, int begin, int end)
+{
+    Expr e;
+    e.kind = kind;
+    e.begin = begin;
+    e.end = end;
+    return e;
+}
 
 // ------------------------------------------------------------------ tokens
 
@@ -239,41 +258,30 @@ private:
         singleTable_ = fields.SingleTable().toUpper();
     }
 
-    Expr parseOr()
-    {
-        Expr first = parseAnd();
-        if (!isWord(peek(), "OR"))
-            return first;
-        Expr any{ExprKind::Or, first.begin, first.end, {}, {}, {}, {}};
-        any.items.push_back(std::move(first));
-        while (isWord(peek(), "OR")) {
-            take();
-            any.items.push_back(parseAnd());
-        }
-        any.end = any.items.back().end;
-        return any;
-    }
+    // "or" joins "and" terms, which join primaries: SQL's precedence.
+    Expr parseOr() { return parseJoined("OR", ExprKind::Or, &Parser::parseAnd); }
+    Expr parseAnd() { return parseJoined("AND", ExprKind::And, &Parser::parsePrimary); }
 
-    Expr parseAnd()
+    Expr parseJoined(const char* word, ExprKind kind, Expr (Parser::*operand)())
     {
-        Expr first = parsePrimary();
-        if (!isWord(peek(), "AND"))
+        Expr first = (this->*operand)();
+        if (!isWord(peek(), word))
             return first;
-        Expr all{ExprKind::And, first.begin, first.end, {}, {}, {}, {}};
-        all.items.push_back(std::move(first));
-        while (isWord(peek(), "AND")) {
+        Expr joined = made(kind, first.begin, first.end);
+        joined.items.push_back(std::move(first));
+        while (isWord(peek(), word)) {
             take();
-            all.items.push_back(parsePrimary());
+            joined.items.push_back((this->*operand)());
         }
-        all.end = all.items.back().end;
-        return all;
+        joined.end = joined.items.back().end;
+        return joined;
     }
 
     class Nesting {
     public:
         Nesting(Parser& parser, const Tok& at) : parser_(parser)
         {
-            if (++parser_.depth_ > MaxReadBracketDepth)
+            if (++parser_.depth_ > kMaxReadBracketDepth)
                 refuse(parser_.sql_, at.begin, at.end, Reason::TooDeep);
         }
         ~Nesting() { --parser_.depth_; }
@@ -290,9 +298,10 @@ private:
         if (isWord(t, "NOT")) {
             take();
             Nesting nesting(*this, t);
-            Expr negated{ExprKind::Not, t.begin, t.end, {}, {}, {}, {}};
+            Expr negated = made(ExprKind::Not, t.begin, t.end);
             negated.items.push_back(parsePrimary());
             negated.end = negated.items.back().end;
+            negated.spacedAfter = ownBlankAfter(negated.end);
             return negated;
         }
         if (t.kind == TokenKind::Open) {
@@ -303,57 +312,91 @@ private:
                 refuseAt(peek(), Reason::NoClosingBracket);
             inner.begin = t.begin;
             inner.end = take().end;
+            ++inner.brackets;
             return inner;
         }
         return parseComparison();
     }
 
+    // Whether more blanks follow `end` than the next word needs: " or" and " and"
+    // bring one of their own, a closing bracket or the end none.
+    bool ownBlankAfter(int end) const
+    {
+        const Tok& next = peek();
+        int gap = 0;
+        for (int i = end; i < next.begin && sql_[i].isSpace(); ++i)
+            ++gap;
+        return gap > ((isWord(next, "OR") || isWord(next, "AND")) ? 1 : 0);
+    }
+
     Expr parseComparison()
     {
-        Expr e{ExprKind::Compare, peek().begin, 0, {}, parseField(), {}, {}};
+        Expr e = made(ExprKind::Compare, peek().begin, 0);
+        e.field = parseField();
         const Tok& t = peek();
         if (t.kind == TokenKind::Symbol && !t.atEnd && SqlText::IsComparisonOperator(textOf(t))) {
             take();
             e.op = textOf(t);
-        } else if (isWord(t, "IS")) {
-            return parseNullTest(std::move(e));
-        } else if (isWord(t, "NOT")) {
-            take();
-            Expr negated{ExprKind::Not, e.begin, 0, {}, {}, {}, {}};
-            if (!takePatternWord(e))
-                refuseAt(peek(), Reason::NoComparison);
             e.value = parseValue();
             e.end = e.value.end;
-            negated.end = e.end;
-            negated.items.push_back(std::move(e));
-            return negated;
-        } else if (!takePatternWord(e)) {
-            refuseAt(t, Reason::NoComparison);
+            return e;
         }
-        e.value = parseValue();
-        e.end = e.value.end;
-        return e;
+        if (isWord(t, "IS"))
+            return parseNullTest(std::move(e));
+        const bool negated = isWord(t, "NOT");
+        if (negated)
+            take();
+        parsePredicate(e);
+        if (!negated)
+            return e;
+        Expr outer = made(ExprKind::Not, e.begin, e.end);
+        outer.items.push_back(std::move(e));
+        return outer;
     }
 
-    // LIKE, CONTAINING, STARTING [WITH]; BETWEEN and IN are refused here.
-    bool takePatternWord(Expr& e)
+    // LIKE, CONTAINING, STARTING [WITH] with their value; BETWEEN with its two, IN with
+    // its list.
+    void parsePredicate(Expr& e)
     {
         const Tok& t = peek();
         if (isWord(t, "LIKE") || isWord(t, "CONTAINING")) {
             e.op = t.upper == kLike ? kLike : kContaining;
             take();
-            return true;
-        }
-        if (isWord(t, "STARTING")) {
+        } else if (isWord(t, "STARTING")) {
             take();
             if (isWord(peek(), "WITH"))
                 take();
             e.op = kStarting;
-            return true;
+        } else if (isWord(t, "BETWEEN")) {
+            take();
+            e.kind = ExprKind::Between;
+            e.values.push_back(parseValue());
+            if (!isWord(peek(), "AND"))
+                refuseAt(peek(), Reason::NoValue);
+            take();
+            e.values.push_back(parseValue());
+            e.end = e.values.back().end;
+            return;
+        } else if (isWord(t, "IN") && peek(1).kind == TokenKind::Open) {
+            take();
+            take();
+            e.kind = ExprKind::In;
+            for (;;) {
+                e.values.push_back(parseValue());
+                if (peek().kind == TokenKind::Comma) {
+                    take();
+                    continue;
+                }
+                if (peek().kind != TokenKind::Close)
+                    refuseAt(peek(), Reason::NoClosingBracket);
+                e.end = take().end;
+                return;
+            }
+        } else {
+            refuseAt(t, Reason::NoComparison);
         }
-        if (isWord(t, "BETWEEN") || isWord(t, "IN"))
-            refuse(sql_, t.begin, t.end, Reason::RangeOrList);
-        return false;
+        e.value = parseValue();
+        e.end = e.value.end;
     }
 
     Expr parseNullTest(Expr e)
@@ -368,7 +411,7 @@ private:
         e.end = take().end;
         if (!negated)
             return e;
-        Expr outer{ExprKind::Not, e.begin, e.end, {}, {}, {}, {}};
+        Expr outer = made(ExprKind::Not, e.begin, e.end);
         outer.items.push_back(std::move(e));
         return outer;
     }
@@ -524,19 +567,34 @@ private:
 
 // ------------------------------------------------------------------ syntax tree to conditions
 
-// A word of the operator vocabulary in its default spelling, which ConditionToSql
-// recognises; made once.
+// A word of the operator and condition vocabularies in its default spelling, which
+// ConditionToSql recognises; made once.
 const QString& defaultWord(const char* word)
 {
     static const QHash<QByteArray, QString> words = [] {
         QHash<QByteArray, QString> all;
         for (const OperatorInfo& op : OperatorVocabulary())
             all.insert(QByteArray(op.word), QString::fromUtf8(op.word));
+        int count = 0;
+        const ListWordInfo* list = ListWords(count);
+        for (int i = 0; i < count; ++i)
+            all.insert(QByteArray(list[i].word), QString::fromUtf8(list[i].word));
         return all;
     }();
     static const QString none;
     const auto found = words.constFind(QByteArray::fromRawData(word, qsizetype(std::strlen(word))));
     return found == words.cend() ? none : *found;
+}
+
+bool isPatternOperator(const QString& op) { return op == kLike || op == kStarting || op == kContaining; }
+
+// The comparisons that a relative date in the Wert of a date field turns into a day.
+bool takesRelativeDate(const QString& op)
+{
+    for (const char* word : {"=", "<>", ">", "<", ">=", "<="})
+        if (op == QLatin1String(word))
+            return true;
+    return false;
 }
 
 class TreeBuilder {
@@ -553,7 +611,7 @@ public:
 private:
     void addAlternatives(const Expr& e, std::vector<TReadCondition>& out)
     {
-        if (std::optional<TReadCondition> one = condition(e)) {
+        if (std::optional<TReadCondition> one = condition(e, 0)) {
             out.push_back(std::move(*one));
             return;
         }
@@ -570,22 +628,25 @@ private:
             return;
         }
         default:
-            refuse(sql_, e.begin, e.end, Reason::NotBeforeWord);
+            refuse(sql_, e.begin, e.end, Reason::NotOverSeveral);
         }
     }
 
     // t1 and t2 and ... tn: t1 is a condition and the rest its children. A bracketed
     // "and" at the head is flattened; a bracketed "or" at the head is multiplied out
-    // over the rest.
-    void addChain(const std::vector<const Expr*>& terms, std::vector<TReadCondition>& out)
+    // over the rest. NICHT holds its node's whole subtree, so a term read as NICHT goes
+    // behind the others ("and" is commutative); only the last one can keep it.
+    void addChain(std::vector<const Expr*> terms, std::vector<TReadCondition>& out)
     {
         std::vector<TReadCondition>* target = &out;
+        size_t movedBack = 0;
         for (size_t i = 0; i < terms.size(); ++i) {
             const Expr& head = *terms[i];
-            std::optional<TReadCondition> one = condition(head);
+            const int counted = count_;
+            std::optional<TReadCondition> one = condition(head, 0);
             if (!one) {
                 if (head.kind != ExprKind::And && head.kind != ExprKind::Or)
-                    refuse(sql_, head.begin, head.end, Reason::NotBeforeWord);
+                    refuse(sql_, head.begin, head.end, Reason::NotOverSeveral);
                 const std::vector<const Expr*> rest(terms.begin() + std::ptrdiff_t(i) + 1, terms.end());
                 if (head.kind == ExprKind::And)
                     addChain(joined(head, rest), *target);
@@ -594,6 +655,15 @@ private:
                         addChain(joined(alternative, rest), *target);
                 return;
             }
+            if (i + 1 < terms.size() && one->negatesNode) {
+                if (++movedBack >= terms.size() - i)
+                    refuse(sql_, head.begin, head.end, Reason::NotBeforeMore);
+                std::rotate(terms.begin() + std::ptrdiff_t(i), terms.begin() + std::ptrdiff_t(i) + 1, terms.end());
+                count_ = counted;
+                --i;
+                continue;
+            }
+            movedBack = 0;
             target->push_back(std::move(*one));
             TReadCondition& node = target->back();
             if (i + 2 == terms.size()) {
@@ -617,37 +687,80 @@ private:
         return terms;
     }
 
-    // The condition an expression stands for; nullopt when it is a combination.
-    std::optional<TReadCondition> condition(const Expr& e)
+    // The condition an expression stands for, `taken` of its brackets belonging to a
+    // NOT round it; nullopt when it is a combination of several.
+    std::optional<TReadCondition> condition(const Expr& e, int taken)
     {
-        std::optional<TReadCondition> one = plainCondition(e);
-        if (one && ++count_ > MaxReadConditions)
+        std::optional<TReadCondition> one = plainCondition(e, e.brackets - taken);
+        if (one && ++count_ > kMaxReadConditions)
             refuse(sql_, e.begin, e.end, Reason::TooMany);
         return one;
     }
 
-    std::optional<TReadCondition> plainCondition(const Expr& e)
+    std::optional<TReadCondition> plainCondition(const Expr& e, int brackets)
     {
         switch (e.kind) {
         case ExprKind::Compare: return comparison(e, false);
         case ExprKind::IsNull: return nullTest(e, false);
+        case ExprKind::Between:
+        case ExprKind::In: return listCondition(e, false);
         case ExprKind::Or:
             if (isEmptyTest(e))
                 return TReadCondition{e.items[0].field.alias, defaultWord("leer"), QString(), {}};
             return std::nullopt;
-        case ExprKind::Not: {
-            const Expr& inner = e.items[0];
-            if (inner.kind == ExprKind::Compare)
-                return comparison(inner, true);
-            if (inner.kind == ExprKind::IsNull)
-                return nullTest(inner, true);
-            if (inner.kind == ExprKind::Or && isEmptyTest(inner))
-                return TReadCondition{inner.items[0].field.alias, defaultWord("nicht_leer"), QString(), {}};
-            return std::nullopt;
-        }
-        case ExprKind::And: return std::nullopt;
+        case ExprKind::And: return brackets > 0 ? dateRange(e, false) : std::nullopt;
+        case ExprKind::Not: return negation(e);
         }
         return std::nullopt;
+    }
+
+    // NOT (...): the negated word of a comparison, as the editor writes it (the NOT of
+    // its template, followed by a blank of its own, or F NOT LIKE ...), else NICHT
+    // round the one node with its UND children that the operand gives.
+    std::optional<TReadCondition> negation(const Expr& e)
+    {
+        const Expr& inner = e.items[0];
+        const bool wordsNot = inner.brackets == 0 || (inner.brackets == 1 && e.spacedAfter);
+        switch (inner.kind) {
+        case ExprKind::Compare:
+            if (wordsNot && isPatternOperator(inner.op))
+                return comparison(inner, true);
+            break;
+        case ExprKind::IsNull:
+            if (wordsNot)
+                return nullTest(inner, true);
+            break;
+        case ExprKind::Between:
+        case ExprKind::In:
+            if (wordsNot)
+                return listCondition(inner, true);
+            break;
+        case ExprKind::Or:
+            if (inner.brackets == 1 && isEmptyTest(inner))
+                return TReadCondition{inner.items[0].field.alias, defaultWord("nicht_leer"), QString(), {}};
+            break;
+        case ExprKind::And:
+            if (inner.brackets == 2 && e.spacedAfter)
+                if (std::optional<TReadCondition> range = dateRange(inner, true))
+                    return range;
+            break;
+        case ExprKind::Not: break;
+        }
+        // NICHT: the operand, less the NOT's own brackets, must give one node.
+        std::vector<TReadCondition> nodes;
+        if (std::optional<TReadCondition> one = condition(inner, 1)) {
+            nodes.push_back(std::move(*one));
+        } else if (inner.kind == ExprKind::And) {
+            std::vector<const Expr*> terms;
+            for (const Expr& item : inner.items)
+                terms.push_back(&item);
+            addChain(terms, nodes);
+        }
+        if (nodes.size() != 1 || nodes.front().negatesNode)
+            refuse(sql_, e.begin, e.end, Reason::NotOverSeveral);
+        nodes.front().negatesNode = true;
+        --count_; // counted again as this expression's condition
+        return std::move(nodes.front());
     }
 
     // Only fields whose type has no empty value of its own are tested with is Null alone.
@@ -687,26 +800,85 @@ private:
         else if (e.op == kContaining)
             word = defaultWord(negated ? "enthält_nicht" : "enthält");
         else if (negated)
-            return std::nullopt; // NOT (F = V) is no word of the tree
+            return std::nullopt; // NOT (F = V) is NICHT round the node
         else
             word = e.op;
         if (upper && e.op != kLike && e.op != kStarting)
             refuse(sql_, e.field.begin, e.field.end, Reason::UpperWord);
-        const QString value = wertOf(e.field.kind, e.value);
+        const QString value = wertOf(e.field.kind, e.value, takesRelativeDate(e.op));
         if (upper && AsciiUpper(value) != value)
             refuse(sql_, e.value.begin, e.value.end, Reason::UpperValue);
         return TReadCondition{e.field.alias, word, value, {}};
     }
 
+    // F between L1 and L2, F in (L1, ...): the values joined into one Wert that splits
+    // back into them.
+    TReadCondition listCondition(const Expr& e, bool negated) const
+    {
+        if (e.field.upper)
+            refuse(sql_, e.field.begin, e.field.end, Reason::UpperWord);
+        const bool range = e.kind == ExprKind::Between;
+        if (range && e.field.kind == ValueKind::Date) {
+            // The editor ends a date range with the end of its last day.
+            TDateTime day = 0;
+            if (IsWholeDay(e.values[1].text, day))
+                refuse(sql_, e.values[1].begin, e.values[1].end, Reason::DateBetween);
+        }
+        QStringList values;
+        for (const Value& v : e.values)
+            values << wertOf(e.field.kind, v, true);
+        const char* word = range ? (negated ? "nicht_zwischen" : "zwischen") : (negated ? "keine_von" : "eine_von");
+        return {e.field.alias, defaultWord(word), joinedWert(values, e), {}};
+    }
+
+    // (F >= L1 and F < L2) or (F >= L1 and F <= L2): a range of a date field as the
+    // editor writes it; nullopt for any other "and" of two comparisons, which then
+    // reads as a condition with a child.
+    std::optional<TReadCondition> dateRange(const Expr& e, bool negated) const
+    {
+        if (e.items.size() != 2 || e.items[0].kind != ExprKind::Compare || e.items[1].kind != ExprKind::Compare)
+            return std::nullopt;
+        const Expr& low = e.items[0];
+        const Expr& high = e.items[1];
+        if (low.field.kind != ValueKind::Date || low.field.alias != high.field.alias || low.field.upper
+            || high.field.upper || low.op != QLatin1String(">=") || !low.value.quoted || !high.value.quoted)
+            return std::nullopt;
+        TDateTime day = 0;
+        const bool wholeDay = IsWholeDay(high.value.text, day);
+        QString end;
+        if (high.op == QLatin1String("<") && wholeDay) {
+            end = DateToStr(day - 1);
+            TDateTime before = 0;
+            if (!IsWholeDay(end, before))
+                return std::nullopt;
+        } else if (high.op == QLatin1String("<=") && !wholeDay) {
+            end = high.value.text;
+        } else {
+            return std::nullopt;
+        }
+        const QStringList values{wertOf(ValueKind::Date, low.value, true), wertOf(ValueKind::Date, Value{end, true, high.value.begin, high.value.end}, true)};
+        return TReadCondition{low.field.alias, defaultWord(negated ? "nicht_zwischen" : "zwischen"), joinedWert(values, e),
+                              {}};
+    }
+
+    QString joinedWert(const QStringList& values, const Expr& e) const
+    {
+        const QString wert = JoinValueList(values);
+        if (SplitValueList(wert) != values)
+            refuse(sql_, e.begin, e.end, Reason::ValueType);
+        return wert;
+    }
+
     // The Wert that gives this literal: texts and dates only in quotes; for numbers
     // the editor turned the first comma into a point, so a literal that holds a comma
-    // had that point before it.
-    QString wertOf(ValueKind kind, const Value& v) const
+    // had that point before it. A date literal that reads as a relative date would be
+    // written as that date's expression.
+    QString wertOf(ValueKind kind, const Value& v, bool relativeDates) const
     {
         switch (kind) {
         case ValueKind::Text:
         case ValueKind::Date:
-            if (!v.quoted)
+            if (!v.quoted || (kind == ValueKind::Date && relativeDates && ParseRelativeDate(v.text)))
                 refuse(sql_, v.begin, v.end, Reason::ValueType);
             return v.text;
         case ValueKind::Number: {

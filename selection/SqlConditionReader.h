@@ -4,8 +4,11 @@
 // with the editor's own tools.
 //
 // It reads what the editor writes: the comparisons, starting with, containing, like,
-// the empty tests, Upper(...) with the upper-case pattern words, NOT (...) around a
-// pattern comparison, brackets, and "and" / "or" with SQL's precedence. Each field
+// the empty tests, Upper(...) with the upper-case pattern words, the ranges (between,
+// and >= with < for dates) and lists (in), NOT (...) as a negated word or as NICHT
+// round a node and its UND children, brackets, and "and" / "or" with SQL's
+// precedence. Dates relative to today and anniversaries are written as expressions
+// of the server's date, which it does not read back. Each field
 // must be a TABLE.COLUMN of the field list (or a bare column of its single table).
 // An "and" hangs the rest of its term below the condition before it; an "or" makes
 // alternatives, the siblings of the tree. A bracketed alternative that starts a term
@@ -29,8 +32,10 @@ struct TReadCondition {
     QString word;  // the operator word of the label (a default word)
     QString value; // as Wert holds it
     std::vector<TReadCondition> children;
+    bool negatesNode = false; // NICHT: negated together with its children
 
-    // The label without prefix: the alias token, one blank, the word.
+    // The label without prefix: NICHT and a blank when it negates its node, the alias
+    // token, one blank, the word.
     QString Label() const;
     bool operator==(const TReadCondition& other) const = default;
 };
@@ -58,5 +63,5 @@ std::vector<TReadCondition> ReadSqlCondition(const QString& sql, const TFieldLis
 
 // How many conditions a read text may give (a bracketed alternative at the start of a
 // term is multiplied out, which can grow quickly), and how deep brackets may nest.
-inline constexpr int MaxReadConditions = 30000;
-inline constexpr int MaxReadBracketDepth = 200;
+inline constexpr int kMaxReadConditions = 30000;
+inline constexpr int kMaxReadBracketDepth = 200;

@@ -166,6 +166,7 @@ struct DatabaseData {
     std::mutex attachmentMutex;
     std::vector<Transaction*> transactions; // every transaction naming this database
     std::vector<Statement*> statements;     // every statement naming this database
+    std::unique_ptr<Transaction> readTransaction; // see Database::ReadTransaction
 };
 
 struct TransactionData {

@@ -72,6 +72,82 @@ TEST(PickList, OpensOnTheFirstValueBeginningWithTheStartValueAndPicksItWithEnter
     }
 }
 
+TEST(PickList, ADateColumnWhoseValuesAreAllAtMidnightShowsDatesWithoutTime)
+{
+    struct Case {
+        const char* statement;
+        const char* first; // shown and picked
+    };
+    const Case cases[] = {
+        {"SELECT CAST('24.12.2023' AS TIMESTAMP) FROM RDB$DATABASE UNION "
+         "SELECT CAST('31.12.2023' AS TIMESTAMP) FROM RDB$DATABASE",
+         "24.12.2023"},
+        // A value with a time of day keeps it; one at midnight shows its date alone.
+        {"SELECT CAST('31.12.2023 10:30:00' AS TIMESTAMP) FROM RDB$DATABASE UNION "
+         "SELECT CAST('24.12.2023' AS TIMESTAMP) FROM RDB$DATABASE ORDER BY 1 DESC",
+         "31.12.2023 10:30:00"},
+    };
+    for (const Case& c : cases) {
+        QString shown;
+        const Outcome outcome = RunPickList(u(c.statement), QString(), [&](TfrmSelect& form) {
+            ASSERT_TRUE(Loaded(form));
+            auto* grid = form.findChild<QTableView*>("GR_Sel");
+            shown = grid->model()->index(0, 0).data().toString();
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_Return);
+        });
+        EXPECT_EQ(shown, u(c.first)) << c.statement;
+        EXPECT_TRUE(outcome.result);
+        EXPECT_EQ(outcome.value, u(c.first)) << c.statement;
+    }
+}
+
+// Several values: Space ticks and unticks the current row, Enter takes the ticked
+// values in the order they were ticked, and without a tick the current row.
+TEST(PickList, WithTicksSpaceTicksAndEnterTakesTheTickedValues)
+{
+    struct Case {
+        QStringList start;
+        std::vector<const char*> spaceOn; // rows ticked or unticked with Space, in order
+        bool take;
+        QStringList result;
+    };
+    const Case cases[] = {
+        {{u("Köln")}, {"Bonn", "Berlin"}, true, {u("Köln"), u("Bonn"), u("Berlin")}},
+        {{u("Köln"), u("Bonn")}, {"Köln"}, true, {u("Bonn")}},
+        {{}, {}, true, {u("Hamburg")}},
+        {{u("Köln")}, {"Bonn"}, false, {u("Köln")}},
+    };
+    for (const Case& c : cases) {
+        const auto watch = WhenModal<TfrmSelect>("frmSelect", [&](TfrmSelect& form) {
+            ASSERT_TRUE(Loaded(form));
+            auto* grid = form.findChild<QTableView*>("GR_Sel");
+            grid->setFocus();
+            for (const char* value : c.spaceOn) {
+                const QModelIndexList found =
+                    grid->model()->match(grid->model()->index(0, 0), Qt::DisplayRole, u(value), 1, Qt::MatchExactly);
+                ASSERT_EQ(found.size(), 1) << value;
+                grid->setCurrentIndex(found.first());
+                QTest::keyClick(grid, Qt::Key_Space);
+                EXPECT_EQ(found.first().data(Qt::CheckStateRole).toInt() == Qt::Checked,
+                          form.TickedValues().contains(u(value)));
+            }
+            if (c.spaceOn.empty()) {
+                const QModelIndexList found = grid->model()->match(grid->model()->index(0, 0), Qt::DisplayRole,
+                                                                   u("Hamburg"), 1, Qt::MatchExactly);
+                ASSERT_EQ(found.size(), 1);
+                grid->setCurrentIndex(found.first());
+            }
+            QTest::keyClick(grid, c.take ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        QStringList values = c.start;
+        const bool taken = SelectColumnValues(u("Auswahl"), u("KUNDEN"), u("ORT"), values, &Db());
+        EXPECT_EQ(taken, c.take);
+        EXPECT_EQ(values, c.result);
+    }
+}
+
 TEST(PickList, EscapeInTheSearchOrTheListLeavesTheValue)
 {
     for (const char* where : {"ED_Suche", "GR_Sel"}) {

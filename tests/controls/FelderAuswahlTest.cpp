@@ -3,6 +3,7 @@
 // sorting, and the entry EditFieldList.
 
 #include "controls/FelderAuswahl.h"
+#include "selection/ConditionWords.h"
 
 #include "forms/sGrid.h"
 #include "platform/dataset/MemTable.h"
@@ -117,6 +118,15 @@ TEST(FieldSelection, LoadsAndBuildsTheFieldListText)
     EXPECT_EQ(form->FieldListText(), u("KUNDEN.NAME Char\r\n"));
 }
 
+TEST(FieldSelection, TheFeldnameColumnShowsALongReferenceWhole)
+{
+    auto form = OpenDialog(u("Geburtstag=KUNDEN.GEBURTSTAG Date"));
+    const QModelIndex cell = form->GR_Auswahl->model()->index(0, 1);
+    ASSERT_EQ(cell.data().toString(), u("KUNDEN.GEBURTSTAG"));
+    EXPECT_GE(form->GR_Auswahl->visualRect(cell).width(),
+              form->GR_Auswahl->fontMetrics().horizontalAdvance(u("KUNDEN.GEBURTSTAG")) + 8);
+}
+
 TEST(FieldSelection, ListsTheUserTablesAndTheColumnsWithTheirTypeWords)
 {
     auto form = OpenDialog(QString());
@@ -204,6 +214,35 @@ TEST(FieldSelection, AnUnconnectedDatabaseListsNothingButTheEntriesStayEditable)
     EXPECT_EQ(form->LB_Tabellen->count(), 0);
     form->AddSelectedColumns();
     EXPECT_EQ(form->FieldListText(), u("Kunde=KUNDEN.NAME Char\r\n"));
+}
+
+// An alias that a label would read as a condition word is refused where the user types
+// it; what a stored field list holds is kept.
+TEST(FieldSelection, AnAliasThatIsAConditionWordIsRefusedWithAClearMessage)
+{
+    auto form = OpenDialog(u("Kunde=KUNDEN.NAME Char\r\nNICHT=KUNDEN.ORT Char"));
+    form->AliasProblem = ReservedAliasProblem;
+    QAbstractItemModel* model = form->GR_Auswahl->model();
+    const QModelIndex alias = model->index(0, 0);
+    ASSERT_EQ(model->data(alias).toString(), u("Kunde"));
+
+    form->GR_Auswahl->setFocus();
+    for (const char* word : {"zwischen", "eine_von", "jahrestag_in", "NICHT"}) {
+        ScriptedMsgBox boxes;
+        model->setData(alias, u(word), Qt::EditRole);
+        QTest::keyClick(form->GR_Auswahl, Qt::Key_Down); // leaving the row posts it
+        ASSERT_EQ(boxes.count(), 1) << word;
+        EXPECT_TRUE(boxes.last().text.contains(u("\"%1\" ist ein Wort der Bedingungen").arg(u(word))))
+            << boxes.last().text.toStdString();
+        EXPECT_EQ(form->TA_Auswahl->RecNo(), 1) << "the row stays for the user to mend";
+        form->TA_Auswahl->Cancel();
+        EXPECT_EQ(model->data(alias).toString(), u("Kunde")) << word;
+    }
+    ScriptedMsgBox none;
+    model->setData(alias, u("Zwischenhändler"), Qt::EditRole);
+    QTest::keyClick(form->GR_Auswahl, Qt::Key_Down);
+    EXPECT_EQ(none.count(), 0);
+    EXPECT_EQ(form->FieldListText(), u("Zwischenhändler=KUNDEN.NAME Char\r\nNICHT=KUNDEN.ORT Char\r\n"));
 }
 
 // Answers the dialog that EditFieldList shows once it is on screen.

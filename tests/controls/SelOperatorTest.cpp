@@ -10,9 +10,12 @@
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/support/ScriptedMsgBox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -21,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -66,6 +70,111 @@ TEST(OperatorDialog, ItemsInTwoColumnsWithTheNegationsOnTheRight)
     EXPECT_EQ(form.ItemIndex(), 0);
     EXPECT_EQ(form.windowTitle(), u("Operation"));
     EXPECT_TRUE(form.BT_OK->isDefault());
+}
+
+// The ranges and lists come after the fourteen, each beside its negation.
+TEST(OperatorDialog, RangesListsAndDayCountsComeAfterTheFourteen)
+{
+    auto form = Dialog(0, u("DATE"));
+    const QStringList captions{u("zwischen"), u("nicht zwischen"), u("eine von"), u("keine von"),
+                               u("Jahrestag in (Tagen)")};
+    QRadioButton* last = nullptr;
+    for (int k = 0; k < TFOperation::kExtraItemCount; ++k) {
+        auto* item = form->findChild<QRadioButton*>(QStringLiteral("RG_Vergleich_%1").arg(TFOperation::kItemCount + k));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(), captions[k]);
+        auto* leer = form->findChild<QRadioButton*>(QStringLiteral("RG_Vergleich_6"));
+        EXPECT_GT(item->y(), leer->y()) << k;
+        if (k % 2 == 1) {
+            EXPECT_EQ(item->y(), last->y()) << k;
+        }
+        last = item;
+    }
+    for (int index = 0; index < TFOperation::kAllItemCount; ++index) {
+        form->SetItemIndex(index);
+        const bool range = index == TFOperation::kIndexBetween || index == TFOperation::kIndexNotBetween;
+        EXPECT_EQ(form->ED_Value2->isVisible(), range) << index;
+        EXPECT_EQ(form->SpeedButton2->isVisible(), range) << index;
+        EXPECT_FALSE(form->SB_Relativ->isVisible()) << "no relative words given";
+    }
+    form->RelativeWords = {u("heute"), u("Monatsanfang-1M")};
+    for (const auto& [index, type, shown] : {std::tuple{0, "DATE", true}, std::tuple{14, "DATE", true},
+                                             std::tuple{6, "DATE", false}, std::tuple{18, "DATE", false},
+                                             std::tuple{0, "CHAR", false}}) {
+        form->FieldType = u(type);
+        form->SetItemIndex(index);
+        EXPECT_EQ(form->SB_Relativ->isVisible(), shown) << index << " " << type;
+    }
+}
+
+// The relative dates beside a date value go into the value field the user was in.
+TEST(OperatorDialog, ARelativeDateFromTheMenuGoesIntoTheValueLastInUse)
+{
+    auto form = Dialog(TFOperation::kIndexBetween, u("DATE"));
+    form->RelativeWords = {u("heute"), u("Monatsanfang-1M")};
+    form->ApplyVisibility();
+    ASSERT_TRUE(form->SB_Relativ->isVisible());
+    const auto choose = [&](QLineEdit* edit, const QString& word) {
+        edit->setFocus();
+        QApplication::processEvents();
+        QTimer::singleShot(50, [word] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions())
+                if (action->text() == word)
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            if (menu->isVisible())
+                menu->close();
+        });
+        form->SB_Relativ->click();
+    };
+    choose(form->ED_Value, u("Monatsanfang-1M"));
+    choose(form->ED_Value2, u("heute"));
+    EXPECT_EQ(form->ED_Value->text(), u("Monatsanfang-1M"));
+    EXPECT_EQ(form->ED_Value2->text(), u("heute"));
+}
+
+TEST(OperatorDialog, OkRefusesARangeWithoutTwoValuesAnEmptyListAndABadDayCount)
+{
+    struct Case {
+        int index;
+        const char* value;
+        const char* second;
+        const char* refusal; // nullptr: accepted
+    };
+    const Case cases[] = {
+        {14, "1", "", "zwei Werte"},   {15, " ", "9", "zwei Werte"}, {14, "1", "9", nullptr},
+        {16, "", "", "leer"},          {17, " ; ", "", nullptr},     {16, "a;b", "", nullptr},
+        {18, "367", "", "0 und 366"}, {18, "x", "", "0 und 366"},   {18, "366", "", nullptr},
+        {0, "", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        auto form = Dialog(c.index, u("INTEGER"), u(c.value));
+        form->ED_Value2->setText(u(c.second));
+        ScriptedMsgBox boxes;
+        form->BT_OK->click();
+        if (c.refusal) {
+            ASSERT_EQ(boxes.count(), 1) << c.index << " " << c.value;
+            EXPECT_TRUE(boxes.last().text.contains(u(c.refusal))) << boxes.last().text.toStdString();
+            EXPECT_TRUE(boxes.last().id.startsWith(u("SELOPERATOR_"))) << boxes.last().id.toStdString();
+            EXPECT_TRUE(form->isVisible());
+        } else {
+            EXPECT_EQ(boxes.count(), 0) << c.index << " " << c.value;
+            EXPECT_EQ(form->result(), QDialog::Accepted);
+        }
+    }
+}
+
+TEST(OperatorDialog, AListOfNumbersTakesTheSeparator)
+{
+    auto form = Dialog(TFOperation::kIndexOneOf, u("INTEGER"));
+    form->ED_Value->setFocus();
+    QTest::keyClicks(form->ED_Value, u("1;2x"));
+    EXPECT_EQ(form->ED_Value->text(), u("1;2"));
+    form->SetItemIndex(0);
+    form->ED_Value->clear();
+    QTest::keyClicks(form->ED_Value, u("1;2"));
+    EXPECT_EQ(form->ED_Value->text(), u("12"));
 }
 
 TEST(OperatorDialog, VisibilityFollowsTheComparisonAndTheFieldType)

@@ -407,6 +407,106 @@ TEST_F(EditingCommandsTest, TheMoveHandlerRefusesEveryMoveItsRulesForbid)
     EXPECT_TRUE(Snapshot().SameTree(start));
 }
 
+// A range with NICHT through the operator dialog; the dialog opens on it again with
+// both values; the tree's menu turns NICHT off and undo turns it on again.
+TEST_F(EditingCommandsTest, RangesAndNegationThroughTheOperatorDialogAndTheTreeMenu)
+{
+    GoTo(u("Ort ="));
+    WhenModalShown<TFOperation>([](TFOperation& dialog) {
+        dialog.SetItemIndex(TFOperation::kIndexBetween);
+        EXPECT_TRUE(dialog.ED_Value2->isVisible());
+        dialog.ED_Value->setText(u("A"));
+        dialog.ED_Value2->setText(u("M;N"));
+        dialog.CB_NICHT->setChecked(true);
+        dialog.BT_OK->click();
+    });
+    form->ChangeNodeClick();
+    EXPECT_EQ(Value(u("NICHT Ort zwischen")), u("A;\"M;N\""));
+    EXPECT_EQ(form->Model().BuildWhere(), u("NOT (KUNDEN.ORT between \"A\" and \"M;N\")"));
+
+    GoTo(u("NICHT Ort zwischen"));
+    int seenIndex = -1;
+    QString first, second;
+    bool negated = false;
+    WhenModalShown<TFOperation>([&](TFOperation& dialog) {
+        seenIndex = dialog.ItemIndex();
+        first = dialog.ED_Value->text();
+        second = dialog.ED_Value2->text();
+        negated = dialog.CB_NICHT->isChecked();
+        dialog.BT_Cancel->click();
+    });
+    form->ChangeNodeClick();
+    EXPECT_EQ(seenIndex, TFOperation::kIndexBetween);
+    EXPECT_EQ(first, u("A"));
+    EXPECT_EQ(second, u("M;N"));
+    EXPECT_TRUE(negated);
+
+    // Typed into the value cell, a range without two values is refused; the old value stays.
+    boxes.clear();
+    TypeValue(u("NICHT Ort zwischen"), u("A"));
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().text.contains(u("zwei Werte"))) << boxes.last().text.toStdString();
+    EXPECT_EQ(Value(u("NICHT Ort zwischen")), u("A;\"M;N\""));
+    form->GR_1->CloseCellEditor();
+    TypeValue(u("NICHT Ort zwischen"), u("A;B"));
+    EXPECT_EQ(Value(u("NICHT Ort zwischen")), u("A;B"));
+
+    const TTreeSnapshot negatedTree = Snapshot();
+    GoTo(u("NICHT Ort zwischen"));
+    form->NegateNodeClick();
+    EXPECT_EQ(Value(u("Ort zwischen")), u("A;B"));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(Snapshot().SameTree(negatedTree));
+}
+
+// The operator dialog checks each value of a list, and a range with both of its values,
+// against the field; a relative date needs no check.
+TEST_F(EditingCommandsTest, TheOperatorDialogChecksEachValueOfAListOrRange)
+{
+    struct Case {
+        const char* field;
+        int index;
+        const char* value;
+        const char* second;
+        const char* refusal; // nullptr: taken
+        const char* label;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"Nr", TFOperation::kIndexOneOf, "1;x", "", "\"x\"", nullptr, nullptr},
+        {"Nr", TFOperation::kIndexBetween, "1", "y", "\"y\"", nullptr, nullptr},
+        {"Datum", TFOperation::kIndexBetween, "heute-7", "31.02.2020", "31.02.2020", nullptr, nullptr},
+        {"Nr", TFOperation::kIndexNoneOf, "1; 2", "", nullptr, "ODER Nr keine_von", "1; 2"},
+        {"Datum", TFOperation::kIndexNotBetween, "Monatsanfang-1M", "Monatsanfang-1T", nullptr,
+         "ODER Datum nicht_zwischen", "Monatsanfang-1M;Monatsanfang-1T"},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        GoTo(u("Selektion"));
+        ChooseField(u(c.field));
+        bool stayedOpen = false;
+        WhenModalShown<TFOperation>([&](TFOperation& dialog) {
+            dialog.SetItemIndex(c.index);
+            dialog.ED_Value->setText(u(c.value));
+            dialog.ED_Value2->setText(u(c.second));
+            dialog.BT_OK->click();
+            stayedOpen = dialog.isVisible();
+            if (stayedOpen)
+                dialog.BT_Cancel->click();
+        });
+        form->SB_Add->click();
+        EXPECT_EQ(stayedOpen, c.refusal != nullptr) << c.value;
+        if (c.refusal) {
+            ASSERT_EQ(boxes.count(), 1) << c.value;
+            EXPECT_TRUE(boxes.last().text.contains(u(c.refusal))) << boxes.last().text.toStdString();
+        } else {
+            EXPECT_EQ(boxes.count(), 0) << c.value;
+            EXPECT_EQ(Value(u(c.label)), u(c.stored));
+        }
+    }
+}
+
 TEST_F(EditingCommandsTest, UndoRestoresTheNodeTableExactlyAndTheChangeMark)
 {
     const TTreeSnapshot start = Snapshot();

@@ -137,6 +137,16 @@ TEST_F(EditorLiveTest, OkOnAConditionTheServerRefusesAsksAndReturnsTheSameTextsW
     EXPECT_EQ(form->ReturnValue, expected);
 }
 
+TEST_F(EditorLiveTest, AFailedCountSaysWhyBesideTheMark)
+{
+    Open();
+    form->Model().FieldList.SetLines({u("Ort=KUNDEN.ORTALT Char"), u("Name=KUNDEN.NAME Char")});
+    TypeValue(u("Ort ="), u("Bonn"));
+    QTRY_VERIFY_WITH_TIMEOUT(countLabel(*form).startsWith(u("Treffer: ? – ")), 60000);
+    EXPECT_TRUE(countLabel(*form).contains(u("Unbekannte Spalte"))) << countLabel(*form).toStdString();
+    EXPECT_FALSE(form->findChild<QLabel*>(u("LA_Treffer"))->toolTip().isEmpty());
+}
+
 TEST_F(EditorLiveTest, OkOnAGoodConditionAsksNothing)
 {
     Open();
@@ -176,7 +186,11 @@ TEST_F(EditorLiveTest, TheHealthCheckListsTheFilesProblemsAndWritesNothing)
     ASSERT_EQ(boxes.count(), 1);
     // The file's field list names columns the demo table does not have (NR, DATUM ...).
     EXPECT_EQ(boxes.last().code, u("!O"));
-    EXPECT_TRUE(boxes.last().text.contains(u("Selektion \"Große Nummern\", Knoten "))) << boxes.last().text.toStdString();
+    // Each node by its label, in German number agreement, with the box's text id.
+    EXPECT_TRUE(boxes.last().text.contains(u("Selektion \"Große Nummern\", \"Nr >\": "))) << boxes.last().text.toStdString();
+    EXPECT_FALSE(boxes.last().text.contains(u("Knoten"))) << boxes.last().text.toStdString();
+    EXPECT_EQ(boxes.last().id, u("SELEKTION_1906"));
+    EXPECT_TRUE(boxes.last().text.startsWith(u("5 Probleme in 2 Selektionen:"))) << boxes.last().text.toStdString();
     EXPECT_TRUE(boxes.last().text.contains(u("Die Spalte NR gibt es in der Tabelle KUNDEN nicht")));
     EXPECT_FALSE(boxes.last().text.contains(u("Selektion \"Kunden\""))) << "Ort = Köln is healthy";
     EXPECT_EQ(ReadBytes(FilePath()), before);

@@ -146,6 +146,54 @@ TEST_F(ValueDialogEditorTest, F2OnAConditionPicksFromTheColumnsDistinctValues)
     EXPECT_EQ(boxes.count(), 0);
 }
 
+// The value of a list is ticked in the pick list; a range picks its first value, then
+// its second.
+TEST_F(ValueDialogEditorTest, ListsTickTheirValuesAndRangesPickBothBounds)
+{
+    WriteTwoSelections(FilePath());
+    Open();
+    ds::MemTable& nodes = form->Model().NodeTable();
+    const ds::Bookmark node = Node(u("Ort ="));
+    const auto relabel = [&](const char* label, const char* value) {
+        ASSERT_TRUE(form->Model().GotoNode(node));
+        nodes.Edit();
+        nodes.FieldByName(NodeFields::Bezeichnung)->SetAsString(u(label));
+        nodes.FieldByName(NodeFields::Wert)->SetAsString(u(value));
+        nodes.Post();
+    };
+    const auto pickRow = [](const char* value, Qt::Key key) {
+        return [=](TfrmSelect& pick) {
+            ASSERT_TRUE(WaitUntil([&] { return !pick.Loading(); }));
+            auto* view = pick.findChild<QTableView*>();
+            const QModelIndexList found =
+                view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, u(value), 1, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << value;
+            view->setCurrentIndex(found.first());
+            QTest::keyClick(view, key);
+            if (pick.isVisible())
+                QTest::keyClick(view, Qt::Key_Return);
+        };
+    };
+
+    relabel("NICHT Ort eine_von", "Köln");
+    WhenModalShown<TfrmSelect>(pickRow("Bonn", Qt::Key_Space));
+    EXPECT_EQ(form->PickConditionValue(), u("Köln;Bonn"));
+
+    relabel("Ort zwischen", "Bonn;Köln");
+    WhenModalShown<TfrmSelect>([&](TfrmSelect& pick) {
+        WhenModalShown<TfrmSelect>(pickRow("München", Qt::Key_Return));
+        pickRow("Berlin", Qt::Key_Return)(pick);
+    });
+    EXPECT_EQ(form->PickConditionValue(), u("Berlin;München"));
+
+    WhenModalShown<TfrmSelect>([&](TfrmSelect& pick) {
+        WhenModalShown<TfrmSelect>(pickRow("München", Qt::Key_Escape));
+        pickRow("Berlin", Qt::Key_Return)(pick);
+    });
+    EXPECT_EQ(form->PickConditionValue(), QString()) << "backing out of the second value keeps both";
+    EXPECT_EQ(boxes.count(), 0);
+}
+
 TEST_F(ValueDialogEditorTest, AConditionWhoseAliasIsNotInTheFieldListOpensNothing)
 {
     WriteTwoSelections(FilePath());

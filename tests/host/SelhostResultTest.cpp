@@ -11,6 +11,7 @@
 #include "platform/fbclient/Transaction.h"
 
 #include "basis/Codec.h"
+#include "basis/DateTime.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -61,10 +62,11 @@ BatchRun SelhostResult(const QString& file)
 // refuses to save what the file must hold for some cases, so `crafted` replaces
 // texts of the saved definition (pairs of old and new).
 QString WriteSelection(QTemporaryDir& dir, const QString& name, const std::function<void(TSelectionModel&)>& build,
-                       const QList<QPair<QString, QString>>& crafted = {})
+                       const QList<QPair<QString, QString>>& crafted = {},
+                       const QStringList& fields = {u("Wert=T.V Char"), u("Schlüssel=T.K Integer")})
 {
     TSelectionModel tree;
-    tree.FieldList.SetLines({u("Wert=T.V Char"), u("Schlüssel=T.K Integer")});
+    tree.FieldList.SetLines(fields);
     tree.NewTree();
     build(tree);
     QString definition = definitionOf(tree);
@@ -80,12 +82,12 @@ QString WriteSelection(QTemporaryDir& dir, const QString& name, const std::funct
     return file;
 }
 
-QList<int> KeysWhere(fb::Database& db, const QString& condition)
+QList<int> KeysWhere(fb::Database& db, const QString& condition, const char* table = "T")
 {
     fb::Transaction tr(&db, {u("read_committed"), u("rec_version"), u("nowait")});
     tr.StartTransaction();
     fb::Statement st(&db, &tr);
-    st.SetSQL(u("select K from T where ") + condition + u(" order by K"));
+    st.SetSQL(u("select K from ") + QLatin1String(table) + u(" where ") + condition + u(" order by K"));
     st.ExecQuery();
     QList<int> keys;
     while (st.Next())
@@ -135,6 +137,64 @@ TEST(SelhostResult, ControlCharactersAddNoLinesAndTheConditionMatchesExactlyItsR
             EXPECT_FALSE(line.chopped(line.isEmpty() ? 0 : 1).contains('\r')) << line.constData();
         EXPECT_EQ(KeysWhere(database.Db(), LineValue(run.out, "SQLWhere")), c.keys) << run.out.constData();
     }
+}
+
+// Ranges, lists, relative dates, anniversaries and NICHT come back like any other
+// condition: the same text on every run of the day, relative to the server's today,
+// selecting exactly the rows they mean.
+TEST(SelhostResult, TheNewConditionWordsAreReturnedAlikeOnEveryRunAndSelectTheirRows)
+{
+    TestDatabase database(u("create table W (K integer not null primary key, V varchar(20), N integer, D date);"));
+    const QDate today = QDate::currentDate();
+    struct Row {
+        int k;
+        const char* v;
+        int n;
+        QDateTime d;
+    };
+    const Row rows[] = {
+        {1, "a", 12, QDateTime(today.addDays(-1), QTime(23, 0))},   // N in range: NICHT fails; D from yesterday
+        {2, "b; c", 15, QDateTime(today.addDays(2).addYears(-40), QTime(8, 0))}, // anniversary in 2 days
+        {3, "a", 25, QDateTime(today.addDays(-3), QTime(0, 0))},    // N outside: NICHT holds
+        {4, "a", 15, QDateTime(today.addDays(-10), QTime(0, 0))},   // none
+        {5, "z", 30, QDateTime(today, QTime(12, 0))},               // D today
+    };
+    {
+        fb::Transaction tr(&database.Db(), {u("write"), u("concurrency")});
+        tr.StartTransaction();
+        fb::Statement st(&database.Db(), &tr);
+        st.SetSQL(u("insert into W values (:K, :V, :N, :D)"));
+        for (const Row& row : rows) {
+            st.SetParamInteger(u("K"), row.k);
+            st.SetParamString(u("V"), u(row.v));
+            st.SetParamInteger(u("N"), row.n);
+            st.SetParamDateTime(u("D"), FromQDateTime(row.d));
+            st.ExecQuery();
+        }
+        tr.Commit();
+    }
+    QTemporaryDir dir;
+    const QString file = WriteSelection(
+        dir, u("Worte"),
+        [](TSelectionModel& tree) {
+            const int a = addCondition(tree, tree.ConditionGroupId, u("NICHT Zahl zwischen"), u("10;19"));
+            addCondition(tree, a, u("UND Text eine_von"), u("a;\"b; c\""));
+            addCondition(tree, tree.ConditionGroupId, u("ODER Tag >="), u("heute-1"));
+            addCondition(tree, tree.ConditionGroupId, u("ODER Tag jahrestag_in"), u("3"));
+        },
+        {}, {u("Text=W.V Char"), u("Zahl=W.N Integer"), u("Tag=W.D Date")});
+
+    const BatchRun first = SelhostResult(file);
+    ASSERT_EQ(first.exitCode, 0) << first.err.constData();
+    const BatchRun second = SelhostResult(file);
+    EXPECT_EQ(second.out, first.out);
+    const QString where = LineValue(first.out, "SQLWhere");
+    EXPECT_TRUE(where.contains(u("CAST(\"TODAY\" AS TIMESTAMP)"))) << where.toStdString();
+    EXPECT_FALSE(where.contains(today.toString(u("dd.MM.yyyy")))) << where.toStdString();
+    EXPECT_EQ(LineValue(first.out, "TextWhere"),
+              u("(nicht (Zahl zwischen \"10\" und \"19\" UND Text ist eine von \"a\", \"b; c\") ODER "
+                "Tag >= heute – 1 Tag ODER Tag hat Jahrestag in den nächsten 3 Tagen) "));
+    EXPECT_EQ(KeysWhere(database.Db(), where, "W"), (QList<int>{1, 2, 3, 5}));
 }
 
 TEST(SelhostResult, NamesSettingsAndDescriptionsGetBlanksForControlCharacters)

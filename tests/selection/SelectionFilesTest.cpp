@@ -159,6 +159,40 @@ TEST_F(SelectionFiles, EveryValueSurvivesSavingAndLoading)
     EXPECT_EQ(fieldListChanges, 1);
 }
 
+// The condition words beyond the comparisons live in the same labels and values: a
+// file with them, and one with the comparisons only, reads and writes back byte for byte.
+TEST_F(SelectionFiles, ConditionWordsKeepTheFileFormatByteForByte)
+{
+    const auto build = [](bool newWords) {
+        TSelectionModel tree;
+        startTree(tree);
+        const int a = addCondition(tree, tree.ConditionGroupId, u("Ort ="), u("Berlin"));
+        addCondition(tree, a, u("UND Datum >="), u("1.2.2004"));
+        if (newWords) {
+            const int b = addCondition(tree, tree.ConditionGroupId, u("ODER NICHT Nr zwischen"), u("10000;19999"));
+            addCondition(tree, b, u("UND \"Mein Ort\" eine_von"), u("Berlin;\"Bad; Tölz\";\"sagt \"\"ja\"\"\""));
+            addCondition(tree, tree.ConditionGroupId, u("ODER Datum zwischen"), u("Monatsanfang-1M;Monatsanfang-1T"));
+            addCondition(tree, tree.ConditionGroupId, u("ODER Datum jahrestag_in"), u("14"));
+        }
+        tree.ApplyPrefixes();
+        return definitionOf(tree);
+    };
+    for (const bool newWords : {false, true}) {
+        TSelectionModel writer;
+        writer.FieldList.SetLines(kundenFields());
+        appendSelection(writer, u("Eine"), build(newWords), u("Müller"), EncodeDate(2026, 12, 24));
+        const QString first = path("first.sel");
+        writer.SaveSelectionsXml(first, u("Selektion"), writer.SelectionList());
+
+        TSelectionModel reader;
+        ASSERT_TRUE(reader.LoadSelectionsXml(first, QString(), reader.SelectionList()));
+        const QString second = path("second.sel");
+        reader.SaveSelectionsXml(second, u("Selektion"), reader.SelectionList());
+        EXPECT_EQ(ReadBytes(second), ReadBytes(first)) << newWords;
+        EXPECT_EQ(ReadBytes(first).contains("zwischen"), newWords);
+    }
+}
+
 struct LoadCase {
     const char* name;
     QByteArray bytes;

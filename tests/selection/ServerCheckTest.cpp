@@ -50,7 +50,11 @@ INSTANTIATE_TEST_SUITE_P(Refusals, ServerCheckTest,
                          ::testing::Values(RefusedCase{"Alt =", "x", "Alt=KUNDEN.ORTALT Char", "Unbekannte Spalte"},
                                            RefusedCase{"Tab =", "x", "Tab=KUNDENALT.ORT Char", "Unbekannte Tabelle"},
                                            RefusedCase{"Tag =", "kein Datum", "Tag=KUNDEN.GEBURTSTAG Date",
-                                                       "lässt sich nicht"}));
+                                                       "lässt sich nicht"},
+                                           RefusedCase{"Tag zwischen", "heute-3;kein Datum", "Tag=KUNDEN.GEBURTSTAG Date",
+                                                       "lässt sich nicht"},
+                                           RefusedCase{"NICHT Zahl eine_von", "1;x", "Zahl=KUNDEN.KDNR Integer",
+                                                       "passt nicht zum Feld Zahl"}));
 
 TEST(ServerCheck, GoodConditionAndSortAreAcceptedAndPlanIsRead)
 {

@@ -1,6 +1,7 @@
 #include "SelectionTestUtil.h"
 
 #include "selection/ConditionLabels.h"
+#include "selection/ConditionWords.h"
 #include "selection/SelectionWords.h"
 #include "selection/SqlConditionReader.h"
 
@@ -90,6 +91,28 @@ TEST(SqlConditionReader, ReadsEveryFormTheEditorWrites)
         {R"(KUNDEN.ORT = "Köln")", "0|Ort =|Köln"},
         {R"(KUNDEN.NR = "12.5,7")", "0|Nr =|12,5,7"},
         {R"(KUNDEN.NR = "abc")", "0|Nr =|abc"},
+        // ranges and lists, negated by their words
+        {R"(KUNDEN.NR between 10 and "19.5,1")", "0|Nr zwischen|10;19,5,1"},
+        {"KUNDEN.BETRAG between -1 and 2.5", "0|Betrag zwischen|-1;2.5"},
+        {R"(NOT (KUNDEN.ORT between "a;b" and "z""") )", "0|Ort nicht_zwischen|\"a;b\";\"z\"\"\""},
+        {R"(KUNDEN.ORT not between "a" and "b")", "0|Ort nicht_zwischen|a;b"},
+        {R"((KUNDEN.DATUM >= "1.1.2020" and KUNDEN.DATUM < "01.02.2020"))", "0|Datum zwischen|1.1.2020;31.01.2020"},
+        {R"((KUNDEN.DATUM >= "1.1.2020" and KUNDEN.DATUM <= "5.1.2020 12:00:00"))", "0|Datum zwischen|1.1.2020;5.1.2020 12:00:00"},
+        {R"( NOT ((KUNDEN.DATUM >= "1.1.2020" and KUNDEN.DATUM < "02.01.2020")) )", "0|Datum nicht_zwischen|1.1.2020;01.01.2020"},
+        {R"(KUNDEN.ORT in ("Berlin", "Bad; Tölz", ""))", "0|Ort eine_von|Berlin;\"Bad; Tölz\";"},
+        {R"(KUNDEN.NR in (1, 2.5, "3.5,1"))", "0|Nr eine_von|1;2.5;3,5,1"},
+        {R"(NOT (KUNDEN.STATUS in (1, "x")) )", "0|Status keine_von|1;x"},
+        // NICHT round a node and its UND children
+        {R"(NOT (KUNDEN.ORT = "x"))", "0|NICHT Ort =|x"},
+        {R"(NOT (KUNDEN.NAME CONTAINING "x"))", "0|NICHT Name enthält|x"},
+        {R"(NOT (NOT (KUNDEN.NAME CONTAINING "x") ))", "0|NICHT Name enthält_nicht|x"},
+        {R"(NOT ( ((KUNDEN.ORT is Null) OR (KUNDEN.ORT = ""))))", "0|NICHT Ort leer|"},
+        {R"(NOT (KUNDEN.ORT = "a" and (KUNDEN.NR = 1 or KUNDEN.NR = 2) ))", "0|NICHT Ort =|a\n1|Nr =|1\n1|Nr =|2"},
+        {R"(NOT ((KUNDEN.DATUM >= "1.1.2020" and KUNDEN.DATUM < "02.01.2020")))", "0|NICHT Datum zwischen|1.1.2020;01.01.2020"},
+        {R"((NOT (KUNDEN.ORT = "a") or KUNDEN.ORT = "b") )", "0|NICHT Ort =|a\n0|Ort =|b"},
+        {R"(KUNDEN.ORT = "a" and NOT (KUNDEN.NR = 1))", "0|Ort =|a\n1|NICHT Nr =|1"},
+        // ... which can only stand last among the terms of an "and"
+        {R"(NOT (KUNDEN.NR = 1) and KUNDEN.ORT = "a")", "0|Ort =|a\n1|NICHT Nr =|1"},
         // nothing to read
         {"", ""},
         {"  \r\n ", ""},
@@ -112,8 +135,8 @@ struct RefusedCase {
 
 TEST(SqlConditionReader, RefusesWhatItCannotHoldAndNamesThePart)
 {
-    const QString deep = QString(u("(")).repeated(MaxReadBracketDepth + 1) + u("KUNDEN.NR = 1")
-                         + QString(u(")")).repeated(MaxReadBracketDepth + 1);
+    const QString deep = QString(u("(")).repeated(kMaxReadBracketDepth + 1) + u("KUNDEN.NR = 1")
+                         + QString(u(")")).repeated(kMaxReadBracketDepth + 1);
     const std::string deepSql = deep.toStdString();
     const RefusedCase cases[] = {
         {R"(Lower(KUNDEN.ORT) = "x")", 0, "Funktionsaufruf"},
@@ -134,8 +157,17 @@ TEST(SqlConditionReader, RefusesWhatItCannotHoldAndNamesThePart)
         {R"(Upper(KUNDEN.ORT) = "X")", 0, "Upper() nur"},
         {R"(Upper(KUNDEN.NAME) CONTAINING "X")", 0, "Upper() nur"},
         {R"(Upper(KUNDEN.NAME) STARTING WITH "x")", 33, "Großbuchstaben"},
-        {R"(NOT (KUNDEN.ORT = "x"))", 0, "NOT nur"},
-        {R"(NOT (KUNDEN.ORT = "x" or KUNDEN.ORT = "y"))", 0, "NOT nur"},
+        {R"(NOT (KUNDEN.ORT = "x" or KUNDEN.ORT = "y"))", 0, "NOT nur vor einer Bedingung"},
+        {R"(NOT (KUNDEN.NR = 1) and NOT (KUNDEN.NR = 2))", 24, "nur als letzte"},
+        {R"(NOT (NOT (KUNDEN.NR = 1)))", 0, "NOT nur vor einer Bedingung"},
+        // dates relative to today and anniversaries are expressions of the server's date
+        {R"(KUNDEN.DATUM >= DATEADD(DAY, -30, CAST("TODAY" AS TIMESTAMP)) )", 16, "Funktionsaufruf"},
+        {R"(KUNDEN.DATUM = "heute")", 15, "Typ des Feldes"},
+        {R"(KUNDEN.DATUM in ("1.1.2020", "Monatsanfang"))", 29, "Typ des Feldes"},
+        {R"(KUNDEN.DATUM between "1.1.2020" and "5.1.2020")", 36, "ganzen Tag"},
+        {R"(KUNDEN.NR in (1, KUNDEN.NR))", 17, "Wert erwartet"},
+        {R"(KUNDEN.NR in (select NR from KUNDEN))", 14, "Unterabfrage"},
+        {R"(Upper(KUNDEN.ORT) in ("A"))", 0, "Upper() nur"},
         {"KUNDEN.ORT is null", 0, "is Null nur"},
         {R"(KUNDEN.ORT = :ort)", 13, "Parameter"},
         {R"(KUNDEN.ORT = ?)", 13, "Parameter"},
@@ -144,7 +176,7 @@ TEST(SqlConditionReader, RefusesWhatItCannotHoldAndNamesThePart)
         {"KUNDEN.ORT", 10, "Vergleich erwartet"},
         {R"(KUNDEN.ORT = "a" and)", 20, "Ende der Bedingung"},
         {R"(KUNDEN.ORT = "a" and or)", 21, "Feld, NOT oder Klammer erwartet"},
-        {deepSql.c_str(), MaxReadBracketDepth, "zu tief"},
+        {deepSql.c_str(), kMaxReadBracketDepth, "zu tief"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -236,18 +268,57 @@ QString hostileValue(std::mt19937& random)
     }
 }
 
-// A tree of up to `budget` conditions below `parent`, at most four levels deep.
+// The words a generated condition may have: the comparisons, the ranges and the
+// lists. Anniversaries are written with the server's date and are not read back.
+struct GeneratedWord {
+    QString word;
+    ListWord list;
+};
+
+std::vector<GeneratedWord> generatedWords()
+{
+    std::vector<GeneratedWord> words;
+    for (const OperatorInfo& op : OperatorVocabulary())
+        words.push_back({u(op.word), ListWord::None});
+    int count = 0;
+    const ListWordInfo* lists = ListWords(count);
+    for (int i = 0; i < count; ++i)
+        if (lists[i].kind != ListWord::AnniversaryIn)
+            words.push_back({u(lists[i].word), lists[i].kind});
+    return words;
+}
+
+QString generatedValue(ListWord list, std::mt19937& random)
+{
+    switch (list) {
+    case ListWord::Between:
+    case ListWord::NotBetween: return JoinValueList({hostileValue(random), hostileValue(random)});
+    case ListWord::OneOf:
+    case ListWord::NoneOf: {
+        QStringList values;
+        for (int n = 1 + int(random() % 3); n > 0; --n)
+            values << hostileValue(random);
+        return JoinValueList(values);
+    }
+    default: return hostileValue(random);
+    }
+}
+
+// A tree of up to `budget` conditions below `parent`, at most four levels deep; one
+// condition in five negates its node with NICHT.
 void addRandomConditions(TSelectionModel& model, int parent, int depth, int& budget, std::mt19937& random)
 {
+    static const std::vector<GeneratedWord> words = generatedWords();
     const QStringList aliases = model.FieldList.Aliases();
-    const std::vector<OperatorInfo>& words = OperatorVocabulary();
     std::uniform_int_distribution<int> siblings(1, depth == 0 ? 4 : 3);
     std::uniform_int_distribution<size_t> alias(0, size_t(aliases.size()) - 1);
     std::uniform_int_distribution<size_t> word(0, words.size() - 1);
     std::uniform_int_distribution<int> deeper(0, 2);
     for (int n = siblings(random); n > 0 && budget > 0; --n, --budget) {
-        const QString label = QuoteAlias(aliases[qsizetype(alias(random))]) + u(" ") + u(words[word(random)].word);
-        const int id = addCondition(model, parent, label, hostileValue(random));
+        const GeneratedWord& chosen = words[word(random)];
+        const QString negation = random() % 5 == 0 ? u("NICHT ") : QString();
+        const QString label = negation + QuoteAlias(aliases[qsizetype(alias(random))]) + u(" ") + chosen.word;
+        const int id = addCondition(model, parent, label, generatedValue(chosen.list, random));
         if (depth < 4 && deeper(random) == 0)
             addRandomConditions(model, id, depth + 1, budget, random);
     }
@@ -261,7 +332,7 @@ TEST(SqlConditionReader, ReadingBackWhatTheEditorWritesGivesTheSameSql)
     startTree(read);
     // The forms the trees must have shown, so that the generator cannot wither away.
     QStringList seen = {u("ASCII_CHAR("), u("Upper("), u("is Null"), u("NOT ("), u(" and "), u(" or "), u("\"\""),
-                        u(",")};
+                        u(","), u(" between "), u(" in ("), u("DATUM >= "), u("NOT (NOT ("), u("NOT ( (")};
     for (int round = 0; round < 3000; ++round) {
         startTree(written);
         int budget = 1 + int(random() % 12);
