@@ -3,6 +3,7 @@
 // fetches by key), so the cost of a move does not grow with the result.
 
 #include "forms/sGrid.h"
+#include "forms/sGridDelegate.h"
 
 #include "forms/sGridDelegate.h"
 #include "forms/sGridEditor.h"
