@@ -8,7 +8,7 @@
 
 namespace {
 
-int DisplayCharacters(const fb::ColumnInfo& column)
+int displayCharacters(const fb::ColumnInfo& column)
 {
     switch (column.type) {
     case fb::ColumnType::Char:
@@ -34,24 +34,24 @@ int DisplayCharacters(const fb::ColumnInfo& column)
     }
 }
 
-QList<PickListColumn> ColumnsOf(const std::vector<fb::ColumnInfo>& infos)
+QList<PickListColumn> columnsOf(const std::vector<fb::ColumnInfo>& infos)
 {
     QList<PickListColumn> columns;
     for (const fb::ColumnInfo& info : infos)
-        columns.append({info.alias.isEmpty() ? info.name : info.alias, DisplayCharacters(info)});
+        columns.append({info.alias.isEmpty() ? info.name : info.alias, displayCharacters(info)});
     return columns;
 }
 
 // The name as the system tables keep it: a quoted name as it stands, a plain one in
 // upper case.
-QString StoredName(const QString& written)
+QString storedName(const QString& written)
 {
     if (written.startsWith(QLatin1Char('"')))
         return written.mid(1, written.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
     return written.toUpper();
 }
 
-bool ColumnLeadsAnAscendingIndex(fb::WorkerRun& run, const QString& table, const QString& column)
+bool columnLeadsAnAscendingIndex(fb::WorkerRun& run, const QString& table, const QString& column)
 {
     if (column.contains(QLatin1Char('.')) && !column.startsWith(QLatin1Char('"')))
         return false;
@@ -61,8 +61,8 @@ bool ColumnLeadsAnAscendingIndex(fb::WorkerRun& run, const QString& table, const
         "WHERE I.RDB$RELATION_NAME = :T AND S.RDB$FIELD_NAME = :F AND S.RDB$FIELD_POSITION = 0 "
         "AND COALESCE(I.RDB$INDEX_TYPE, 0) = 0 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 "
         "AND I.RDB$EXPRESSION_BLR IS NULL"));
-    index.SetParamString(QStringLiteral("T"), StoredName(table));
-    index.SetParamString(QStringLiteral("F"), StoredName(column));
+    index.SetParamString(QStringLiteral("T"), storedName(table));
+    index.SetParamString(QStringLiteral("F"), storedName(column));
     index.ExecQuery();
     const bool found = index.Next();
     index.Close();
@@ -71,9 +71,9 @@ bool ColumnLeadsAnAscendingIndex(fb::WorkerRun& run, const QString& table, const
 
 // The next value is the smallest one from just past the last: the index is entered
 // after every entry of the last value instead of stepping over them.
-bool WalkByKey(fb::WorkerRun& run, const QString& table, const QString& column)
+bool walkByKey(fb::WorkerRun& run, const QString& table, const QString& column)
 {
-    if (!ColumnLeadsAnAscendingIndex(run, table, column))
+    if (!columnLeadsAnAscendingIndex(run, table, column))
         return false;
     fb::Statement first(&run.Db(), &run.Read());
     first.SetSQL(QStringLiteral("SELECT MIN(%1) FROM %2").arg(column, table));
@@ -87,7 +87,7 @@ bool WalkByKey(fb::WorkerRun& run, const QString& table, const QString& column)
     next.SetSQL(QStringLiteral("SELECT MIN(%1) FROM %2 WHERE %1 >= :LAST || ASCII_CHAR(1)").arg(column, table));
 
     fb::ColumnInfo shown = first.Column(0);
-    shown.alias = StoredName(column);
+    shown.alias = storedName(column);
     run.Open({shown});
 
     nulls.ExecQuery();
@@ -110,7 +110,7 @@ bool WalkByKey(fb::WorkerRun& run, const QString& table, const QString& column)
     return true;
 }
 
-void ReadDistinct(fb::WorkerRun& run, const QString& table, const QString& column)
+void readDistinct(fb::WorkerRun& run, const QString& table, const QString& column)
 {
     fb::Statement statement(&run.Db(), &run.Read());
     statement.SetSQL(QStringLiteral("SELECT DISTINCT %1 FROM %2 ORDER BY 1").arg(column, table));
@@ -128,7 +128,7 @@ TPickListLoader::TPickListLoader(const fb::Database& source, QString statement)
     lane_ = worker_->NewLane();
     connect(worker_, &fb::Worker::Opened, this, [this](int run, const std::vector<fb::ColumnInfo>& columns) {
         if (run == run_)
-            emit Opened(ColumnsOf(columns));
+            emit Opened(columnsOf(columns));
     });
     connect(worker_, &fb::Worker::RowsArrived, this, [this](int run, const fb::WorkerRows& rows) {
         if (run != run_)
@@ -169,8 +169,8 @@ void TPickListLoader::Start()
         return;
     }
     run_ = worker_->Submit(lane_, [table = table_, column = column_](fb::WorkerRun& run) {
-        if (!WalkByKey(run, table, column))
-            ReadDistinct(run, table, column);
+        if (!walkByKey(run, table, column))
+            readDistinct(run, table, column);
     });
 }
 

@@ -36,6 +36,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 const QString TFFelder::DragMimeType = QStringLiteral("application/x-zadu-field-rows");
 
 namespace {
@@ -165,7 +167,9 @@ void TFFelder::buildChosenGrid()
     GR_Auswahl->setObjectName(QStringLiteral("GR_Auswahl"));
     GR_Auswahl->SetOptions(GR_Auswahl->Options() | TsGrid::dgMultiSelect);
     addColumn(GR_Auswahl, kAlias, 135, false);
-    addColumn(GR_Auswahl, kFeldname, 137, false);
+    // A long table and column name such as KUNDEN.GEBURTSTAG is read whole.
+    addColumn(GR_Auswahl, kFeldname,
+              std::max(137, GR_Auswahl->fontMetrics().horizontalAdvance(QStringLiteral("KUNDEN.GEBURTSTAG")) + 24), false);
     addColumn(GR_Auswahl, kTyp, 0, true);
     GR_Auswahl->SetDataSource(DS_Auswahl);
     GR_Auswahl->setAcceptDrops(true);

@@ -236,7 +236,7 @@ void TFOperation::AcceptCheckedValue()
         accept();
         return;
     }
-    MsgBox(QStringLiteral("!O"), windowTitle(), reason, QStringLiteral("SelOperator_2"));
+    ShowError(QStringLiteral("!O"), windowTitle(), Exception(reason, QStringLiteral("SelOperator_2")));
     ED_Value->setFocus(Qt::OtherFocusReason);
 }
 

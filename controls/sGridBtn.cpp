@@ -307,6 +307,11 @@ void TFGridButton::Loaded()
     if (NavBar) {
         if (!NavBar->Button(QStringLiteral("SAVE")))
             NavBar->Loaded(); // the built-in layout: the bar makes its OK and Cancel buttons
+        // The bar's DIALOG button has no action in this dialog: it is not offered.
+        if (QWidget* dialog = NavBar->Button(QStringLiteral("DIALOG")))
+            dialog->hide();
+        if (auto* divider = NavBar->findChild<QWidget*>(QStringLiteral("G5")))
+            divider->hide();
         NavBar->OnButtonClick = [this](QObject* button, bool& ok) {
             ok = false;
             if (button && button->objectName() == QLatin1String("SAVE"))
@@ -360,9 +365,7 @@ void TFGridButton::startSteps()
         if (!database_)
             throw Exception(QStringLiteral("Keine Datenbank"));
         // The field definitions of the statement, read on the dialog's connection.
-        fb::Transaction transaction(database_, fb::TransactionPreset::ReadOnlyCommitted);
-        transaction.StartTransaction();
-        fb::Statement probe(database_, &transaction);
+        fb::Statement probe(database_, &database_->ReadTransaction());
         probe.SetSQL(sql);
         probe.Prepare();
         keyFields_.clear();
@@ -377,12 +380,8 @@ void TFGridButton::startSteps()
         statement_ = ApplyStartToStatement(sql, keyFields_, decodedLines(FilterValue).join(QLatin1Char(' ')), &BaseWhere);
         probe.SetSQL(statement_);
         probe.Prepare(); // a filter the server rejects shows here, with the start message
-        if (!keyFields_.isEmpty() && GR_1) {
-            for (int c = 0; c < GR_1->Columns()->count(); ++c)
-                if (TsGridColumn* column = GR_1->Column(c);
-                    column && column->FieldName().compare(keyFields_.first(), Qt::CaseInsensitive) == 0)
-                    column->Title()->SetSortMarker(TsGridColumnTitle::smUpEh);
-        }
+        if (!keyFields_.isEmpty())
+            MarkSortedColumn(keyFields_.first());
         keyPending_ = !keyFields_.isEmpty();
         runStatement(statement_);
     } catch (const Exception& e) {
@@ -443,7 +442,19 @@ void TFGridButton::TitleClick(int col)
     const QString where = fb::SqlWhereClause(runningSql_);
     keyPending_ = false;
     runStatement(fb::SetSqlWhereClause(statement_, where));
-    column->Title()->SetSortMarker(TsGridColumnTitle::smUpEh);
+    MarkSortedColumn(column->FieldName());
+}
+
+void TFGridButton::MarkSortedColumn(const QString& fieldName)
+{
+    // The header shows one marker: the rows are sorted by one column at a time.
+    if (!GR_1)
+        return;
+    for (int c = 0; c < GR_1->Columns()->count(); ++c)
+        if (TsGridColumn* column = GR_1->Column(c))
+            column->Title()->SetSortMarker(column->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0
+                                               ? TsGridColumnTitle::smUpEh
+                                               : TsGridColumnTitle::smNoneEh);
 }
 
 void TFGridButton::PickRow()

@@ -106,6 +106,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void MarkSortedColumn(const QString& fieldName);
     void arrangeControls();
     void startSteps();
     void maskLeft();

@@ -164,7 +164,7 @@ void TDataEdit::ConnectCommands()
                 (this->*command)();
             } catch (const EAbort&) {
             } catch (const Exception& error) {
-                MsgBox(QStringLiteral("!O"), QStringLiteral("DataEdit"), error.message());
+                ShowError(QStringLiteral("!O"), QStringLiteral("DataEdit"), error);
             }
         });
     };
@@ -346,7 +346,7 @@ void TDataEdit::MemoEdited(const QString& fieldName, QPlainTextEdit* memo)
             table.Edit();
         table.FieldByName(fieldName)->SetAsString(memo->toPlainText());
     } catch (const Exception& error) {
-        MsgBox(QStringLiteral("!O"), QStringLiteral("DataEdit"), error.message());
+        ShowError(QStringLiteral("!O"), QStringLiteral("DataEdit"), error);
     }
     showingMemos_ = wasShowing;
 }

@@ -347,7 +347,7 @@ void TsDatagrid::currentChanged(const QModelIndex& current, const QModelIndex& p
     try {
         model_->SetCurrent(current);
     } catch (const Exception& error) {
-        MsgBox(QStringLiteral("!O"), QString(), error.message());
+        ShowError(QStringLiteral("!O"), QString(), error);
     }
 }
 

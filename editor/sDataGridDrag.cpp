@@ -124,7 +124,7 @@ bool TsDatagrid::AskMove(bool checkOnly)
         done = OnMoveRecords ? OnMoveRecords(this, moved, moveTargetRow_, moveLevel_, checkOnly)
                              : nodes_->Tree().MoveRecords(moved, moveTargetRow_, moveLevel_, checkOnly);
     } catch (const Exception& error) {
-        MsgBox(QStringLiteral("!O"), QString(), error.message());
+        ShowError(QStringLiteral("!O"), QString(), error);
         return false;
     }
     if (done && !checkOnly)

@@ -8,16 +8,22 @@
 #include "selection/NodeTable.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/Exceptions.h"
 #include "basis/MsgBox.h"
 #include "basis/TextHelpers.h"
 #include "basis/widgets/QtColor.h"
 #include "basis/CallbackGuard.h"
 #include "platform/dataset/MemTableTree.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
 
 using ds::Bookmark;
 using ds::DataSetState;
@@ -143,10 +149,22 @@ void TsDatagrid::CommitEditor(TsInplaceEdit& editor, const QModelIndex& index)
 
 void TsDatagrid::RefuseValue(Bookmark node, const QString& text, const QString& reason)
 {
-    // After the editor has closed: the message, then the text back in the cell.
-    QMetaObject::invokeMethod(this, [this, node, text, reason] {
+    // After the editor has closed: the message, then the text back in the cell. The
+    // editor also closes when a dialog of its own takes the focus (the ellipsis): the
+    // refusal waits for it, and a value that dialog put in meanwhile wins.
+    const QString stored = NodeText(node, NodeFields::Wert);
+    auto refuse = std::make_shared<std::function<void()>>();
+    *refuse = [this, node, text, reason, stored, weak = std::weak_ptr<std::function<void()>>(refuse)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != window()) {
+            if (auto again = weak.lock())
+                QTimer::singleShot(50, this, [again] { (*again)(); });
+            return;
+        }
+        if (NodeText(node, NodeFields::Wert) != stored)
+            return;
         RunUserCommand([&] {
-            MsgBox(QStringLiteral("!O"), QString(), reason, QStringLiteral("sDataGrid_502"));
+            ShowError(QStringLiteral("!O"), QString(), Exception(reason, QStringLiteral("sDataGrid_502")));
             if (!GotoNode(node) || !ShowValueEditor())
                 return;
             if (TsInplaceEdit* editor = CellEditor()) {
@@ -154,7 +172,8 @@ void TsDatagrid::RefuseValue(Bookmark node, const QString& text, const QString& 
                 editor->setFocus(Qt::OtherFocusReason);
             }
         });
-    }, Qt::QueuedConnection);
+    };
+    QTimer::singleShot(0, this, [refuse] { (*refuse)(); });
 }
 
 void TsDatagrid::CloseCellEditor()
@@ -383,6 +402,6 @@ void TsDatagrid::DeleteCurrentRow()
         nodes_->Tree().DeleteDescendants(node);
         nodes_->Delete();
     } catch (const Exception& error) {
-        MsgBox(QStringLiteral("!O"), QString(), error.message());
+        ShowError(QStringLiteral("!O"), QString(), error);
     }
 }

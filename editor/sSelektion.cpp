@@ -5,6 +5,7 @@
 #include "editor/sSelektion.h"
 #include "editor/UndoHistory.h"
 #include "editor/sSelektionLive.h"
+#include "editor/sSelektionPreview.h"
 #include "platform/fbclient/Worker.h"
 
 #include "editor/sSelektionSkin.h"
@@ -83,7 +84,11 @@ TForm1::~TForm1()
 {
     if (live_)
         live_->Stop();
-    worker_.reset();
+    if (preview_)
+        preview_->Stop();
+    // Both attachments detach at the same time: the worker's in its thread.
+    if (worker_)
+        worker_->End();
     if (BasisDefs && BasisDefs->CurrentDatabase == FIB_Main.get())
         BasisDefs->CurrentDatabase = nullptr;
     if (hostToolTipFont_)
@@ -101,6 +106,7 @@ TForm1::~TForm1()
     } catch (const Exception&) {
         // The connection is gone either way.
     }
+    worker_.reset();
 }
 
 void TForm1::BuildLayout()
@@ -138,6 +144,7 @@ void TForm1::BuildLayout()
     buildBottomPanel();
     outer->addWidget(Panel1);
     buildMenus();
+    preview_ = new TSelektionPreview(*this);
 
     ME_1 = new QPlainTextEdit(this);
     ME_1->setObjectName(QStringLiteral("ME_1"));
@@ -380,10 +387,14 @@ bool TForm1::ConnectDatabase()
     // longer than the client's own default.
     const int timeout = TextToInt(Setting(QStringLiteral("VerbindungsZeit"), QStringLiteral("15")));
     FIB_Main->SetConnectTimeout(timeout > 0 ? timeout : 15);
+    // The worker attaches in its thread while this one does: on a far line both
+    // handshakes take the time of one.
+    worker_ = std::make_unique<fb::Worker>(*FIB_Main);
     try {
         FIB_Main->Connect();
     } catch (const Exception&) {
         // The host learns of it by "False"; the server's text may name the user.
+        worker_.reset();
         return false;
     }
     return FIB_Main->Connected();
@@ -413,8 +424,8 @@ void TForm1::ShowDialog()
     UseZoomStyle(*this);
     hostToolTipFont_ = QToolTip::font();
     QToolTip::setFont(ZoomedFont(*hostToolTipFont_));
-    worker_ = std::make_unique<fb::Worker>(*FIB_Main);
     live_ = new TSelektionLive(*this);
+    preview_->Start();
     ApplySkin(BasisDefs->GetValue(QStringLiteral("Design")));
     setWindowTitle(QStringLiteral("Selektion [") + model.SelectionFile + QLatin1Char(']'));
     model.NodeTable().Tree().SetDefaultExpanded(true);
@@ -444,6 +455,8 @@ void TForm1::done(int result)
 {
     if (live_)
         live_->Stop();
+    if (preview_)
+        preview_->Stop();
     if (connectionFailed_)
         ReturnValue = QStringLiteral("False");
     if (!closing_) {

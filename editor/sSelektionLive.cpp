@@ -11,6 +11,7 @@
 #include "platform/fbclient/Worker.h"
 
 #include "basis/BasisDefs.h"
+#include "basis/Exceptions.h"
 #include "basis/FlagScope.h"
 #include "basis/MsgBox.h"
 #include "basis/Names.h"
@@ -28,11 +29,13 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
-// A count starts this long after the model's first notice of a change: the notices of
-// one edit (several posts, a cursor move) start one count, and it starts at once.
-constexpr int kGatherNoticesMilliseconds = 20;
+// A count starts when the event loop is next free after the model's first notice of a
+// change: the notices of one edit (several posts, a cursor move) start one count.
+constexpr int kGatherNoticesMilliseconds = 0;
 // How long the counts wait before asking a server again that could not be reached.
 constexpr int kCountAgainAfterLostMilliseconds = 3000;
 
@@ -131,11 +134,14 @@ void TSelektionLive::CountIfChanged()
         const ds::Field* id = model.NodeTable().FindField(NodeFields::ID);
         if (id && !model.UsesHostFilter())
             group = model.BuildGroupWhereSql(int(id->AsInteger()));
-    } catch (const Exception&) {
+    } catch (const Exception& error) {
         wholeText_ = QStringLiteral("?");
+        failure_ = error.message();
+        LA_Treffer->setToolTip(failure_);
         ShowLabel();
-        return; // OK says why
+        return; // OK says why too
     }
+    failure_.clear();
     const SqlText tableName = SqlText::TableName(table);
     const bool tableChanged = tableName.str() != table_.str();
     table_ = tableName;
@@ -165,6 +171,7 @@ void TSelektionLive::Show(const LiveCountResult& result)
         return; // stopped: the dialog is closing
     if (result.request == wholeRequest_) {
         wholeText_ = result.Text();
+        failure_ = result.message;
         LA_Treffer->setToolTip(result.message);
         // A server out of reach is asked again after a while, so that the counts come
         // back with the server and not only with the next edit.
@@ -192,6 +199,12 @@ void TSelektionLive::ShowLabel()
     QString line;
     if (!wholeText_.isEmpty())
         line = text(u"Treffer: %1", "selektion_1901", {wholeText_});
+    if (wholeText_ == QLatin1String("?") && !failure_.isEmpty()) {
+        // The reason in one short line beside the mark; the tooltip keeps all of it.
+        const QString reason = failure_.section(QLatin1Char('\n'), 0, 0).simplified();
+        line += QStringLiteral(" – ")
+            + LA_Treffer->fontMetrics().elidedText(reason, Qt::ElideRight, std::max(LA_Treffer->minimumWidth(), 120));
+    }
     if (!groupText_.isEmpty())
         line += QStringLiteral("   ") + text(u"Gruppe: %1", "selektion_1902", {groupText_});
     if (!note_.isEmpty())
@@ -221,17 +234,15 @@ bool TSelektionLive::ConfirmOk()
     case ServerAnswer::Kind::Closed:
         return false;
     case ServerAnswer::Kind::NoAnswer:
-        return MsgBox(QStringLiteral("?J_N"), QStringLiteral("Selektion"),
-                      text(u"Der Datenbankserver antwortet nicht, die Selektion kann nicht geprüft werden.\n\n"
-                           u"Soll sie ungeprüft übernommen werden?",
-                           "selektion_1920"))
-               == mrYes;
+        return askUnchecked(text(u"Der Datenbankserver antwortet nicht, die Selektion kann nicht geprüft werden.\n\n"
+                                 u"Soll sie ungeprüft übernommen werden?",
+                                 "selektion_1920"),
+                            "selektion_1920");
     case ServerAnswer::Kind::Lost:
-        return MsgBox(QStringLiteral("?J_N"), QStringLiteral("Selektion"),
-                      text(u"Die Verbindung zum Datenbankserver ist unterbrochen, die Selektion kann nicht geprüft "
-                           u"werden:\n%1\n\nSoll sie ungeprüft übernommen werden?",
-                           "selektion_1918", {asked.message}))
-               == mrYes;
+        return askUnchecked(text(u"Die Verbindung zum Datenbankserver ist unterbrochen, die Selektion kann nicht "
+                                 u"geprüft werden:\n%1\n\nSoll sie ungeprüft übernommen werden?",
+                                 "selektion_1918", {asked.message}),
+                            "selektion_1918");
     case ServerAnswer::Kind::Failed:
         return askRefused(asked.message);
     case ServerAnswer::Kind::Answered:
@@ -267,9 +278,15 @@ bool TSelektionLive::ConfirmOk()
 
 bool TSelektionLive::askRefused(const QString& why)
 {
-    const QString question = text(u"Der Datenbankserver lehnt die Selektion ab:\n%1\n\nSoll sie trotzdem übernommen werden?",
-                                  "selektion_1903", {why});
-    return MsgBox(QStringLiteral("?J_N"), QStringLiteral("Selektion"), question) == mrYes;
+    return askUnchecked(text(u"Der Datenbankserver lehnt die Selektion ab:\n%1\n\nSoll sie trotzdem übernommen werden?",
+                             "selektion_1903", {why}),
+                        "selektion_1903");
+}
+
+bool TSelektionLive::askUnchecked(const QString& question, const char* id)
+{
+    return ShowError(QStringLiteral("?J_N"), QStringLiteral("Selektion"), Exception(question, QString::fromLatin1(id)))
+        == mrYes;
 }
 
 TSelektionLive::ServerAnswer TSelektionLive::AskOnWorker(const OkCheckQuestion& question)
@@ -348,14 +365,16 @@ void TSelektionLive::CheckStoredSelections()
     note_ = previous;
     ShowLabel();
     if (report.Healthy()) {
-        MsgBox(QStringLiteral("*O"), QStringLiteral("Selektionen prüfen"),
-               text(u"Alle %1 Selektionen passen zur Datenbank.", "selektion_1905", {QString::number(report.selections)}));
+        ShowError(QStringLiteral("*O"), QStringLiteral("Selektionen prüfen"),
+                  Exception(text(u"Alle %1 Selektionen passen zur Datenbank.", "selektion_1905",
+                                 {QString::number(report.selections)}),
+                            QStringLiteral("selektion_1905")));
         return;
     }
     QStringList lines;
     for (const HealthProblem& problem : report.problems)
-        lines << problem.Line();
-    MsgBox(QStringLiteral("!O"), QStringLiteral("Selektionen prüfen"),
-           text(u"%1 Probleme in %2 Selektionen:\n\n%3", "selektion_1906",
-                {QString::number(report.problems.size()), QString::number(report.selections), lines.join(QLatin1Char('\n'))}));
+        lines << problem.Text();
+    ShowError(QStringLiteral("!O"), QStringLiteral("Selektionen prüfen"),
+              Exception(HealthReportHeading(report) + QStringLiteral(":\n\n") + lines.join(QLatin1Char('\n')),
+                        QStringLiteral("selektion_1906")));
 }

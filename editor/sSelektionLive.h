@@ -62,6 +62,8 @@ private:
     };
     ServerAnswer AskOnWorker(const OkCheckQuestion& question);
     bool askRefused(const QString& why);
+    // Asks whether to return the texts all the same (Nein, the default, goes back).
+    bool askUnchecked(const QString& question, const char* id);
     void Start();
     void Noticed();
     void CountIfChanged();
@@ -82,6 +84,7 @@ private:
     bool groupPending_ = false;
     quint64 wholeRequest_ = 0, groupRequest_ = 0;
     QString wholeText_, groupText_, note_;
+    QString failure_; // why the count is "?": shown beside it, not only in the tooltip
     QString noteShownFor_; // the returned condition whose whole-table note OK showed
     bool stopped_ = false;
     bool checking_ = false; // OK's check waits for the server

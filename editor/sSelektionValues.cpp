@@ -76,9 +76,7 @@ public:
 QString storedScreenEntry(const QString& key, fb::Database& database)
 {
     try {
-        fb::Transaction transaction(&database, fb::TransactionPreset::ReadOnlyCommitted);
-        transaction.StartTransaction();
-        fb::Statement statement(&database, &transaction);
+        fb::Statement statement(&database, &database.ReadTransaction());
         statement.SetSQL(QStringLiteral("Select PROGRAMM,BEDIENERNR,Bildschirm from Usertable "
                                         "where Programm=:Prog and Upper(BEDIENERNR)=:Bedname"));
         statement.SetParamString(QStringLiteral("Prog"), setting("Progname"));
@@ -359,8 +357,7 @@ QString TForm1::ConditionValueRefusal(const QString& label, const QString& value
     for (const QString& part : ValuesToConvert(label, value, model_->FieldList)) {
         QString why;
         if (!ServerConverts(*FIB_Main, part, model_->FieldList.TypeLetter(alias), &why))
-            return TextByIdArgs(QStringLiteral("Der Wert \"%1\" passt nicht zum Feld %2: %3"),
-                                QStringLiteral("selektion_1913"), {part, alias, why});
+            return ValueDoesNotFit(part, alias, why);
     }
     return QString();
 }

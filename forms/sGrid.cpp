@@ -8,6 +8,7 @@
 #include "basis/widgets/QtColor.h"
 #include "basis/MsgBox.h"
 #include "basis/CallbackGuard.h"
+#include "forms/sGridDelegate.h"
 #include "forms/sGridEditor.h"
 #include "forms/sGridModel.h"
 #include "platform/dataset/DataSetTableModel.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The grid's in-place editor and the delegate that creates and paints cells.
+// The grid's in-place editor (the delegate that creates it: sGridDelegate.h).
 //
 // TsInplaceEdit is a line edit with an optional button at its right: an arrow
 // that opens the column's pick list (styles esPickList, esDropDown) or an
@@ -7,13 +7,10 @@
 // what the button does.
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QStringList>
-#include <QStyledItemDelegate>
 
 class QListWidget;
 class QToolButton;
-class TsGrid;
 
 // The editor styles; a column's button style chooses one, OnEditstyleEvent may change it.
 enum TEditStyle : int { esSimple, esEllipsis, esPickList, esDataList, esDropDown, esUpDown };
@@ -60,24 +57,4 @@ private:
     int dropDownRows_ = 7;
     QToolButton* button_;
     QListWidget* list_ = nullptr;
-};
-
-class TsGridDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-
-public:
-    explicit TsGridDelegate(TsGrid* grid);
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-    // The editor currently open; nullptr when none.
-    TsInplaceEdit* Editor() const { return editor_; }
-
-private:
-    TsGrid* grid_;
-    mutable QPointer<TsInplaceEdit> editor_;
 };

@@ -3,13 +3,16 @@
 // fetches by key), so the cost of a move does not grow with the result.
 
 #include "forms/sGrid.h"
+#include "forms/sGridDelegate.h"
 
+#include "forms/sGridDelegate.h"
 #include "forms/sGridEditor.h"
 #include "forms/sGridModel.h"
 #include "platform/dataset/DataSetTableModel.h"
 #include "basis/CallbackGuard.h"
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -89,8 +92,11 @@ void TsGrid::CloseEditorForMove()
 {
     // The editor belongs to the record it was opened on.
     if (TsInplaceEdit* editor = InplaceEditor()) {
+        const QPointer<TsInplaceEdit> open(editor);
         CommitEditor();
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        // Storing the text may already have closed it (a message, rows read anew).
+        if (open && open->isVisible())
+            closeEditor(open, QAbstractItemDelegate::NoHint);
     }
 }
 
@@ -347,15 +353,24 @@ void TsGrid::EditorTextEdited(TsInplaceEdit* editor)
     ds::DataSet* data = DataSet();
     if (!data || !data->Active() || IsEditing(data))
         return;
+    // A refusal's message box takes the focus. The delegate would then close the editor
+    // on its own and have it deleted inside the box's loop, under the key being typed;
+    // while the record is asked for, the editor stays, and is closed here, once.
+    const QPointer<TsInplaceEdit> open(editor);
+    if (editor)
+        editor->removeEventFilter(delegate_);
     RunUserCommand([this, data] {
         if (ds::DataSource* source = DataSource())
             source->Edit();
         else
             data->Edit();
     });
-    if (!IsEditing(data) && editor) {
-        editor->setText(editor->StartText);
-        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    if (!open)
+        return;
+    open->installEventFilter(delegate_);
+    if (!IsEditing(data)) {
+        open->setText(open->StartText);
+        closeEditor(open, QAbstractItemDelegate::RevertModelCache);
     }
 }
 

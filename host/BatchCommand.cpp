@@ -73,8 +73,7 @@ int RunBatchParse(const std::string& sql, const std::string& selectionFile, cons
         BasisInitialize();
         QString file = QFile::decodeName(QByteArray::fromStdString(selectionFile));
         if (file.isEmpty())
-            file = GetParamValue(AnsiToString(QByteArrayView(params.data(), qsizetype(params.size()))),
-                                 QStringLiteral("Selektion"));
+            file = ReadHostParams(QByteArrayView(params.data(), qsizetype(params.size()))).Value(u"Selektion");
         // The text comes from the command line, in the locale's encoding.
         const QString condition = QString::fromLocal8Bit(QByteArray::fromStdString(sql));
         lines = SelectionBatchParse(condition, file).toLocal8Bit().toStdString();

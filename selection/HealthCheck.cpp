@@ -22,14 +22,20 @@ namespace {
 // What a column holds, as far as a condition's template cares.
 enum class ColumnKind { Text, Number, Date, Time, Other };
 
-ColumnKind kindOfFieldType(int type, int subType)
+ColumnKind kindOfColumn(const fb::ColumnInfo& column)
 {
-    switch (type) {
-    case 14: case 37: case 40: return ColumnKind::Text;                        // CHAR, VARCHAR, CSTRING
-    case 261: return subType == 1 ? ColumnKind::Text : ColumnKind::Other;     // BLOB
-    case 7: case 8: case 16: case 10: case 27: return ColumnKind::Number;     // SMALLINT .. DOUBLE
-    case 12: case 35: return ColumnKind::Date;                                 // DATE, TIMESTAMP
-    case 13: return ColumnKind::Time;
+    switch (column.type) {
+    case fb::ColumnType::Char:
+    case fb::ColumnType::VarChar: return ColumnKind::Text;
+    case fb::ColumnType::Blob: return column.subType == 1 ? ColumnKind::Text : ColumnKind::Other;
+    case fb::ColumnType::SmallInt:
+    case fb::ColumnType::Integer:
+    case fb::ColumnType::BigInt:
+    case fb::ColumnType::Float:
+    case fb::ColumnType::Double: return ColumnKind::Number;
+    case fb::ColumnType::Date:
+    case fb::ColumnType::Timestamp: return ColumnKind::Date;
+    case fb::ColumnType::Time: return ColumnKind::Time;
     default: return ColumnKind::Other;
     }
 }
@@ -77,19 +83,26 @@ public:
 private:
     QHash<QString, ColumnKind> Read(const QString& table)
     {
-        fb::Transaction transaction(&db_, fb::TransactionPreset::ReadOnlyCommitted);
-        transaction.StartTransaction();
-        fb::Statement statement(&db_, &transaction);
-        statement.SetSQL(QStringLiteral(
-            "select rf.RDB$FIELD_NAME, f.RDB$FIELD_TYPE, f.RDB$FIELD_SUB_TYPE from RDB$RELATION_FIELDS rf "
-            "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where rf.RDB$RELATION_NAME = :T"));
-        statement.SetParamString(QStringLiteral("T"), table);
-        statement.ExecQuery();
+        // The columns of a prepared SELECT * are the table's, and a prepare costs one
+        // round trip where reading the system tables costs three.
         QHash<QString, ColumnKind> columns;
-        while (statement.Next())
-            columns.insert(statement.AsString(0).trimmed().toUpper(),
-                           kindOfFieldType(int(statement.AsInteger(1)), int(statement.AsInteger(2))));
-        transaction.Rollback();
+        SqlText sql;
+        try {
+            sql = SqlText::Keyword("SELECT * FROM ") + SqlText::TableName(table);
+        } catch (const Exception&) {
+            return columns; // no table can have that name
+        }
+        fb::Statement statement(&db_, &db_.ReadTransaction());
+        statement.SetSQL(sql.str());
+        try {
+            statement.Prepare();
+        } catch (const EDatabaseError& e) {
+            if (e.sqlCode() == -204)
+                return columns; // no such table
+            throw;
+        }
+        for (const fb::ColumnInfo& column : statement.Columns())
+            columns.insert(column.name.trimmed().toUpper(), kindOfColumn(column));
         return columns;
     }
 
@@ -250,6 +263,27 @@ QString HealthProblem::Line() const
                             {selection, message});
     return TextByIdArgs(QStringLiteral("Selektion \"%1\", Knoten %2 (%3): %4"), QStringLiteral("selektion_1916"),
                         {selection, QString::number(nodeId), node, message});
+}
+
+QString HealthReportHeading(const HealthReport& report)
+{
+    const int problems = int(report.problems.size());
+    const QString counted = problems == 1 ? TextById(QStringLiteral("1 Problem"), QStringLiteral("selektion_1945"))
+                                          : TextByIdArgs(QStringLiteral("%1 Probleme"), QStringLiteral("selektion_1946"),
+                                                         {QString::number(problems)});
+    const QString checked = report.selections == 1
+                                ? TextById(QStringLiteral("1 Selektion"), QStringLiteral("selektion_1947"))
+                                : TextByIdArgs(QStringLiteral("%1 Selektionen"), QStringLiteral("selektion_1948"),
+                                               {QString::number(report.selections)});
+    return TextByIdArgs(QStringLiteral("%1 in %2"), QStringLiteral("selektion_1906"), {counted, checked});
+}
+
+QString HealthProblem::Text() const
+{
+    if (selection.isEmpty() || nodeId == 0)
+        return Line();
+    return TextByIdArgs(QStringLiteral("Selektion \"%1\", \"%2\": %3"), QStringLiteral("selektion_1950"),
+                        {selection, node, message});
 }
 
 HealthReport CheckSelectionHealth(fb::Database& db, const QString& selectionFile,

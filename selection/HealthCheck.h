@@ -20,6 +20,8 @@ struct HealthProblem {
     QString message;   // German
     // One line: where and what.
     QString Line() const;
+    // The same for the user: the node by its label alone.
+    QString Text() const;
 };
 
 struct HealthReport {
@@ -27,6 +29,9 @@ struct HealthReport {
     std::vector<HealthProblem> problems;
     bool Healthy() const { return problems.empty(); }
 };
+
+// "1 Problem in 1 Selektion", "2 Probleme in 3 Selektionen": the heading of a report.
+QString HealthReportHeading(const HealthReport& report);
 
 // Reads the selection file and checks every stored selection. Throws Exception when
 // the file cannot be read or holds no selections, EDatabaseError when the database

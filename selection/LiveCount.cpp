@@ -50,10 +50,23 @@ quint64 TLiveCounter::Request(const SqlText& table, const SqlText& where)
     request_ = ++lastRequest_;
     from_ = SqlText::Keyword(" FROM ") + table + (where.isEmpty() ? SqlText() : SqlText::Keyword(" WHERE ") + where);
     bounded_ = false;
+    // A size still to learn of the same table rides along: one request for both.
+    const auto wish = wishes_.find(sizeKey(table.str()));
+    folded_ = wish != wishes_.end() ? wish->first : QString();
     fb::RunOptions options;
     options.slowAfter = options_.boundAfter;
-    run_ = worker_.Count(countLane_, SqlText::Keyword("SELECT COUNT(*)") + from_, options);
+    run_ = worker_.Count(countLane_, SqlText::Keyword("SELECT COUNT(*)") + foldedSize() + from_, options,
+                         folded_.isEmpty() ? 1 : 2);
     return request_;
+}
+
+SqlText TLiveCounter::foldedSize() const
+{
+    if (folded_.isEmpty())
+        return {};
+    const SizeRun& wish = wishes_.at(folded_);
+    return SqlText::Keyword(", (") + boundedCount(wish.rows, SqlText::Keyword(" FROM ") + wish.table)
+           + SqlText::Keyword(")");
 }
 
 void TLiveCounter::Cancel()
@@ -61,7 +74,9 @@ void TLiveCounter::Cancel()
     ++lastRequest_;
     request_ = 0;
     run_ = 0;
+    folded_.clear();
     worker_.Cancel(countLane_);
+    askWishesAlone();
 }
 
 void TLiveCounter::slow(int run)
@@ -70,7 +85,11 @@ void TLiveCounter::slow(int run)
         return;
     // The newer run stops the exact count on the server.
     bounded_ = true;
-    run_ = worker_.Count(countLane_, boundedCount(options_.bound + 1, from_), {});
+    run_ = worker_.Count(countLane_,
+                         SqlText::Keyword("SELECT COUNT(*)") + foldedSize() + SqlText::Keyword(" FROM (SELECT FIRST ")
+                             + SqlText::Number(options_.bound + 1) + SqlText::Keyword(" 1 AS N") + from_
+                             + SqlText::Keyword(")"),
+                         {}, folded_.isEmpty() ? 1 : 2);
 }
 
 bool TLiveCounter::sizeLearnt(int run, std::optional<qint64> count)
@@ -84,12 +103,18 @@ bool TLiveCounter::sizeLearnt(int run, std::optional<qint64> count)
     return true;
 }
 
-void TLiveCounter::counted(int run, qint64 count)
+void TLiveCounter::counted(int run, const fb::Counts& values)
 {
+    const qint64 count = values.at(0);
     if (sizeLearnt(run, count))
         return;
     if (run != run_)
         return;
+    if (!folded_.isEmpty() && values.size() > 1) {
+        largeTables_[folded_] = values[1] >= wishes_.at(folded_).rows;
+        wishes_.erase(folded_);
+        folded_.clear();
+    }
     LiveCountResult result;
     result.request = request_;
     const bool more = bounded_ && count > options_.bound;
@@ -105,6 +130,9 @@ void TLiveCounter::finished(int run, const fb::RunEnd& end)
         return;
     if (run != run_)
         return;
+    // The size did not come with the failed count: it is asked alone.
+    folded_.clear();
+    askWishesAlone();
     LiveCountResult result;
     result.request = request_;
     result.kind = LiveCountResult::Kind::Failed;
@@ -125,14 +153,29 @@ void TLiveCounter::LearnTableSize(const QString& table, qint64 rows)
     const QString key = sizeKey(table);
     if (!probed_.insert(key).second)
         return;
-    SqlText sql;
+    SqlText name;
     try {
-        sql = boundedCount(rows, SqlText::Keyword(" FROM ") + SqlText::TableName(table));
+        name = SqlText::TableName(table);
     } catch (const Exception&) {
         largeTables_[key] = false; // no table name: nothing to read
         return;
     }
-    sizeRuns_[worker_.Count(sizeLane_, sql, {})] = SizeRun{key, rows};
+    // A count asked right after takes the size along; what none takes is asked alone.
+    wishes_[key] = SizeRun{key, rows, name};
+    QMetaObject::invokeMethod(this, &TLiveCounter::askWishesAlone, Qt::QueuedConnection);
+}
+
+void TLiveCounter::askWishesAlone()
+{
+    for (auto it = wishes_.begin(); it != wishes_.end();) {
+        if (it->first == folded_) {
+            ++it;
+            continue;
+        }
+        const SqlText sql = boundedCount(it->second.rows, SqlText::Keyword(" FROM ") + it->second.table);
+        sizeRuns_[worker_.Count(sizeLane_, sql, {})] = it->second;
+        it = wishes_.erase(it);
+    }
 }
 
 std::optional<bool> TLiveCounter::TableIsLarge(const QString& table) const

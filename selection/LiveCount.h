@@ -24,10 +24,12 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace fb {
 class Worker;
 struct RunEnd;
+using Counts = std::vector<qint64>;
 } // namespace fb
 
 struct LiveCountResult {
@@ -71,12 +73,16 @@ public:
     std::optional<bool> TableIsLarge(const QString& table) const;
 
 private:
-    void counted(int run, qint64 count);
+    void counted(int run, const fb::Counts& values);
     void slow(int run);
     void finished(int run, const fb::RunEnd& end);
     void deliver(const LiveCountResult& result);
     // Takes the result of a size run; false for any other run.
     bool sizeLearnt(int run, std::optional<qint64> count);
+    // The sizes that no count took along, as runs of their own.
+    void askWishesAlone();
+    // ", (bounded count of the table)" for the size the count in flight takes along.
+    SqlText foldedSize() const;
 
     fb::Worker& worker_;
     Options options_;
@@ -92,8 +98,11 @@ private:
     struct SizeRun {
         QString key;
         qint64 rows = 0;
+        SqlText table;
     };
     std::map<int, SizeRun> sizeRuns_;
+    std::map<QString, SizeRun> wishes_; // sizes to learn, by table
+    QString folded_;                    // the wish the count in flight takes along
     std::set<QString> probed_;
     std::map<QString, bool> largeTables_;
 };

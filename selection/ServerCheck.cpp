@@ -60,9 +60,7 @@ ServerVerdict PrepareSelect(fb::Database& db, const SqlText& from, const SqlText
     if (!order.isEmpty())
         sql += SqlText::Keyword(" ORDER BY ") + order;
 
-    fb::Transaction transaction(&db, fb::TransactionPreset::ReadOnlyCommitted);
-    transaction.StartTransaction();
-    fb::Statement statement(&db, &transaction);
+    fb::Statement statement(&db, &db.ReadTransaction());
     statement.SetSQL(sql.str());
     ServerVerdict verdict;
     try {
@@ -74,7 +72,6 @@ ServerVerdict PrepareSelect(fb::Database& db, const SqlText& from, const SqlText
         verdict.accepted = false;
         verdict.message = refusal(e);
     }
-    transaction.Rollback();
     return verdict;
 }
 
@@ -100,9 +97,7 @@ bool ServerConverts(fb::Database& db, const QString& value, const QString& typeL
     } else {
         return true;
     }
-    fb::Transaction transaction(&db, fb::TransactionPreset::ReadOnlyCommitted);
-    transaction.StartTransaction();
-    fb::Statement statement(&db, &transaction);
+    fb::Statement statement(&db, &db.ReadTransaction());
     statement.SetSQL(cast.str());
     statement.SetParamString(QStringLiteral("V"), sent);
     try {
@@ -113,8 +108,16 @@ bool ServerConverts(fb::Database& db, const QString& value, const QString& typeL
             *message = refusal(e);
         return false;
     }
-    transaction.Rollback();
     return true;
+}
+
+QString ValueDoesNotFit(const QString& value, const QString& alias, const QString& why)
+{
+    if (why.contains(QLatin1Char('"') + value + QLatin1Char('"')))
+        return TextByIdArgs(QStringLiteral("Eingabe passt nicht zum Feld %1: %2"), QStringLiteral("selektion_1949"),
+                            {alias, why});
+    return TextByIdArgs(QStringLiteral("Der Wert \"%1\" passt nicht zum Feld %2: %3"), QStringLiteral("selektion_1913"),
+                        {value, alias, why});
 }
 
 std::vector<ds::Bookmark> ConditionNodes(TSelectionModel& model)
@@ -184,8 +187,7 @@ bool ValueConvertsTo(fb::Database& db, const QString& value, const QString& type
     if (ServerConverts(db, value, typeLetter, &why))
         return true;
     if (message)
-        *message = TextByIdArgs(QStringLiteral("Der Wert \"%1\" passt nicht zum Feld %2: %3"),
-                                QStringLiteral("selektion_1913"), {value, alias, why});
+        *message = ValueDoesNotFit(value, alias, why);
     return false;
 }
 

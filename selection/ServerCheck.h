@@ -38,6 +38,10 @@ ServerVerdict PrepareSelect(fb::Database& db, const SqlText& from, const SqlText
 // number); other letters take any value. `message` gets the refusal in German.
 bool ServerConverts(fb::Database& db, const QString& value, const QString& typeLetter, QString* message = nullptr);
 
+// Why a value does not fit the field `alias`, from the server's reason: the value is
+// named once, whether or not the reason names it already.
+QString ValueDoesNotFit(const QString& value, const QString& alias, const QString& why);
+
 // Every node below the condition group, in tree order.
 std::vector<ds::Bookmark> ConditionNodes(TSelectionModel& model);
 // Whether the value of a condition node converts to its field's type (an empty test

@@ -85,12 +85,12 @@ QString partText(const QString& sql, int begin, int end)
 {
     if (begin >= sql.size())
         return TextById(QStringLiteral("Ende der Bedingung"), QStringLiteral("selektion_2469"));
-    constexpr int shown = 40;
-    QString part = sql.mid(begin, std::min(end - begin, shown));
+    constexpr int kShown = 40;
+    QString part = sql.mid(begin, std::min(end - begin, kShown));
     for (QChar& c : part)
         if (c.unicode() < 32)
             c = QLatin1Char(' ');
-    if (end - begin > shown)
+    if (end - begin > kShown)
         part += QStringLiteral("…");
     return QLatin1Char('"') + part + QLatin1Char('"');
 }
@@ -281,7 +281,7 @@ private:
     public:
         Nesting(Parser& parser, const Tok& at) : parser_(parser)
         {
-            if (++parser_.depth_ > MaxReadBracketDepth)
+            if (++parser_.depth_ > kMaxReadBracketDepth)
                 refuse(parser_.sql_, at.begin, at.end, Reason::TooDeep);
         }
         ~Nesting() { --parser_.depth_; }
@@ -692,7 +692,7 @@ private:
     std::optional<TReadCondition> condition(const Expr& e, int taken)
     {
         std::optional<TReadCondition> one = plainCondition(e, e.brackets - taken);
-        if (one && ++count_ > MaxReadConditions)
+        if (one && ++count_ > kMaxReadConditions)
             refuse(sql_, e.begin, e.end, Reason::TooMany);
         return one;
     }

@@ -63,5 +63,5 @@ std::vector<TReadCondition> ReadSqlCondition(const QString& sql, const TFieldLis
 
 // How many conditions a read text may give (a bracketed alternative at the start of a
 // term is multiplied out, which can grow quickly), and how deep brackets may nest.
-inline constexpr int MaxReadConditions = 30000;
-inline constexpr int MaxReadBracketDepth = 200;
+inline constexpr int kMaxReadConditions = 30000;
+inline constexpr int kMaxReadBracketDepth = 200;

@@ -77,6 +77,7 @@ Database::Database() : d(std::make_unique<DatabaseData>()) {}
 
 Database::~Database()
 {
+    d->readTransaction.reset();
     try {
         Disconnect();
     } catch (const Exception&) {
@@ -265,11 +266,18 @@ bool IsConnectionLost(const Exception& error)
     return error.id() == QLatin1String(texts::ConnectionLost.id);
 }
 
+Transaction& Database::ReadTransaction()
+{
+    if (!d->readTransaction)
+        d->readTransaction = std::make_unique<Transaction>(this, TransactionPreset::ReadOnlyCommitted);
+    if (!d->readTransaction->Active())
+        d->readTransaction->StartTransaction();
+    return *d->readTransaction;
+}
+
 QStringList Database::GetTableNames()
 {
-    Transaction transaction(this, TransactionPreset::ReadOnlyCommitted);
-    transaction.StartTransaction();
-    Statement statement(this, &transaction);
+    Statement statement(this, &ReadTransaction());
     statement.SetSQL(QStringLiteral("select RDB$RELATION_NAME from RDB$RELATIONS "
                                     "where RDB$VIEW_BLR is null and coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
                                     "order by RDB$RELATION_NAME"));
@@ -277,7 +285,6 @@ QStringList Database::GetTableNames()
     QStringList names;
     while (statement.Next())
         names << statement.AsString(0).trimmed();
-    transaction.Commit();
     return names;
 }
 

@@ -100,6 +100,13 @@ public:
     // unquoted names), trailing blanks removed, ordered by name.
     QStringList GetTableNames();
 
+    // The connection's own read-only transaction (TransactionPreset::ReadOnlyCommitted),
+    // started at its first use and kept until the connection ends, for a run of reads
+    // and prepares: each transaction of their own costs two round trips (start and
+    // end), and one that only reads and sees every commit holds nothing back on the
+    // server. Raises EDatabaseError when not connected. Not for another thread's use.
+    Transaction& ReadTransaction();
+
 private:
     friend struct detail::Access;
     std::unique_ptr<detail::DatabaseData> d;

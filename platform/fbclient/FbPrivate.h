@@ -169,6 +169,7 @@ struct DatabaseData {
     std::vector<Statement*> statements;     // every statement naming this database
     int connectTimeoutSeconds = 15;
     std::chrono::milliseconds detachBound{3000};
+    std::unique_ptr<Transaction> readTransaction; // see Database::ReadTransaction
 };
 
 struct TransactionData {

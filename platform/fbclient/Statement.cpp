@@ -6,6 +6,7 @@
 #include "platform/fbclient/FbMessage.h"
 
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace fb {
@@ -203,6 +204,42 @@ const QString& Statement::SQL() const { return d->sql; }
 void Statement::SetTrimChars(bool trim) { d->trimChars = trim; }
 bool Statement::TrimChars() const { return d->trimChars; }
 
+std::vector<qint64> ExecuteCounts(Database& database, Transaction& transaction, const QString& sql, int columns)
+{
+    Firebird::IAttachment* attachment = RequireAttachment(&database);
+    Firebird::ITransaction* handle = RequireActive(&transaction);
+    if (sql.trimmed().isEmpty())
+        throw OwnError(texts::EmptyStatement);
+    const DatabaseData& db = Access::Of(database);
+    const unsigned count = static_cast<unsigned>(std::max(1, columns));
+    return Guarded(texts::Executing, [&] {
+        StatusScope status;
+        HandleGuard<Firebird::IMetadataBuilder> builder(Master()->getMetadataBuilder(&status, count));
+        for (unsigned c = 0; c < count; ++c) {
+            builder->setType(&status, c, SQL_INT64 + 1);
+            builder->setLength(&status, c, sizeof(qint64));
+            builder->setScale(&status, c, 0);
+        }
+        HandleGuard<Firebird::IMessageMetadata> output(builder->getMetadata(&status));
+        std::vector<unsigned char> row(output->getMessageLength(&status));
+        for (unsigned c = 0; c < count; ++c)
+            *reinterpret_cast<short*>(row.data() + output->getNullOffset(&status, c)) = -1;
+        const QByteArray text = db.codec.Encode(sql);
+        attachment->execute(&status, handle, static_cast<unsigned>(text.size()), text.constData(),
+                            static_cast<unsigned>(db.sqlDialect), nullptr, nullptr, output.get(), row.data());
+        std::vector<qint64> values(count, 0);
+        for (unsigned c = 0; c < count; ++c)
+            if (*reinterpret_cast<short*>(row.data() + output->getNullOffset(&status, c)) == 0)
+                std::memcpy(&values[c], row.data() + output->getOffset(&status, c), sizeof(qint64));
+        return values;
+    });
+}
+
+qint64 ExecuteCount(Database& database, Transaction& transaction, const QString& sql)
+{
+    return ExecuteCounts(database, transaction, sql, 1).front();
+}
+
 // ---- preparing ----
 
 void Statement::Prepare()
@@ -220,7 +257,10 @@ void Statement::Prepare()
             const QByteArray text = db.codec.Encode(d->parsed.positionalSql);
             d->statement = attachment->prepare(&status, transaction, static_cast<unsigned>(text.size()),
                                                text.constData(), static_cast<unsigned>(db.sqlDialect),
-                                               Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+                                               // The plan comes with the statement: asked
+                                               // for later, it costs a round trip of its own.
+                                               Firebird::IStatement::PREPARE_PREFETCH_METADATA
+                                                   | Firebird::IStatement::PREPARE_PREFETCH_LEGACY_PLAN);
             d->inputMeta = d->statement->getInputMetadata(&status);
             d->outputMeta = d->statement->getOutputMetadata(&status);
             d->flags = d->statement->getFlags(&status);

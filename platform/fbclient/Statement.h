@@ -67,6 +67,15 @@ struct ColumnInfo {
     bool nullable = true;
 };
 
+// Runs a SELECT whose first row's first `columns` columns are numbers and returns
+// them (0 for NULL and without a row), in one request to the server: the statement
+// is prepared, executed and its row read in the same call, each value converted to
+// a 64-bit integer by the server. For counts; a statement with parameters cannot
+// run so.
+std::vector<qint64> ExecuteCounts(Database& database, Transaction& transaction, const QString& sql, int columns);
+// ExecuteCounts of the first column.
+qint64 ExecuteCount(Database& database, Transaction& transaction, const QString& sql);
+
 class Statement {
 public:
     explicit Statement(Database* database = nullptr, Transaction* transaction = nullptr);

@@ -64,7 +64,8 @@ struct Cursor {
     bool asText = false;
     int held = 0;
     bool firstSent = false;
-    std::unique_ptr<Transaction> transaction;
+    std::unique_ptr<Transaction> ownTransaction; // for a preset other than the connection's
+    Transaction* transaction = nullptr;
     std::unique_ptr<Statement> statement;
     WorkerRows batch;
     QElapsedTimer sinceSent;
@@ -80,6 +81,7 @@ struct Worker::Pending {
     Worker::Job job;
     RunOptions options;
     bool asText = false;
+    int columns = 1; // of a count
 };
 
 struct Worker::Core {
@@ -108,23 +110,23 @@ struct Worker::Core {
     // Touched by the worker thread only.
     std::map<int, Cursor> parked;
 
-    bool StoppedLocked(int run, int lane) const
+    bool stoppedLocked(int run, int lane) const
     {
         if (ending)
             return true;
         const auto found = lanes.find(lane);
         return found != lanes.end() && run <= found->second.floor;
     }
-    bool Stopped(int run, int lane) const
+    bool stopped(int run, int lane) const
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        return StoppedLocked(run, lane);
+        return stoppedLocked(run, lane);
     }
     // Under the lock: stops the statement on the server when its run is stopped now.
     // True when a cancel went out.
-    bool CancelRunningLocked()
+    bool cancelRunningLocked()
     {
-        if (running == 0 || !StoppedLocked(running, runningLane))
+        if (running == 0 || !stoppedLocked(running, runningLane))
             return false;
         cancelSent = true;
         db.CancelOperation();
@@ -133,7 +135,7 @@ struct Worker::Core {
 
     // Queues f to the owner's thread, where it runs unless the run is stopped by then.
     template <class F>
-    void Post(int run, int lane, F f)
+    void post(int run, int lane, F f)
     {
         const std::lock_guard<std::mutex> lock(mutex);
         ++posts;
@@ -143,40 +145,40 @@ struct Worker::Core {
         QMetaObject::invokeMethod(
             worker,
             [worker, run, lane, f = std::move(f)]() {
-                if (!worker->core_->Stopped(run, lane))
+                if (!worker->core_->stopped(run, lane))
                     f(*worker);
             },
             Qt::QueuedConnection);
     }
-    void PostStopped(int run)
+    void postStopped(int run)
     {
         const std::lock_guard<std::mutex> lock(mutex);
         if (owner)
             QMetaObject::invokeMethod(owner, [worker = owner, run] { emit worker->Stopped(run); }, Qt::QueuedConnection);
     }
     // The run has left the server, for now or for good.
-    void PostLeft(int run)
+    void postLeft(int run)
     {
         const std::lock_guard<std::mutex> lock(mutex);
         if (owner)
             QMetaObject::invokeMethod(owner, [worker = owner, run] { worker->runLeft(run); }, Qt::QueuedConnection);
     }
-    void PostEnd(int run, int lane, RunEnd end)
+    void postEnd(int run, int lane, RunEnd end)
     {
-        Post(run, lane, [run, end = std::move(end)](Worker& w) { emit w.Finished(run, end); });
+        post(run, lane, [run, end = std::move(end)](Worker& w) { emit w.Finished(run, end); });
     }
 
-    void Loop();
-    bool NextWork(Pending& next, int& resume);
-    void Execute(Pending& run);
-    void RunOnce(Pending& run);
-    void Resume(int run);
-    bool Attached(int run, int lane);
-    void Failed(int run, int lane, const Exception& e);
+    void loop();
+    bool nextWork(Pending& next, int& resumed);
+    void execute(Pending& run);
+    void runOnce(Pending& run);
+    void resume(int run);
+    bool attached(int run, int lane);
+    void failed(int run, int lane, const Exception& e);
     // Fetches until the end, the demand or a stop; parks a cursor that has more.
-    void FetchRows(Cursor cursor);
-    void SendBatch(Cursor& cursor, bool force);
-    int DemandOf(int run) const;
+    void fetchRows(Cursor cursor);
+    void sendBatch(Cursor& cursor, bool force);
+    int demandOf(int run) const;
 };
 
 namespace {
@@ -187,44 +189,50 @@ public:
     Database& Db() override { return core_.db; }
     Transaction& Read() override
     {
+        if (pending_.options.preset == TransactionPreset::ReadOnlyCommitted)
+            return core_.db.ReadTransaction();
         if (!transaction_) {
             transaction_ = std::make_unique<Transaction>(&core_.db, pending_.options.preset);
             transaction_->StartTransaction();
         }
         return *transaction_;
     }
-    bool Stopped() const override { return core_.Stopped(pending_.run, pending_.lane); }
+    bool Stopped() const override { return core_.stopped(pending_.run, pending_.lane); }
     void Open(const std::vector<ColumnInfo>& columns) override
     {
         const int run = pending_.run;
-        core_.Post(run, pending_.lane, [run, columns](Worker& w) { emit w.Opened(run, columns); });
+        core_.post(run, pending_.lane, [run, columns](Worker& w) { emit w.Opened(run, columns); });
     }
     bool Row(WorkerRow row) override
     {
         batch_.push_back(std::move(row));
         const int limit = firstSent_ ? kBatchRows : kFirstBatchRows;
         if (int(batch_.size()) >= limit || sinceSent_.elapsed() >= kBatchMilliseconds)
-            Flush();
+            flush();
         return !Stopped();
     }
     void Count(qint64 count) override
     {
-        const int run = pending_.run;
-        core_.Post(run, pending_.lane, [run, count](Worker& w) { emit w.Counted(run, count); });
+        counted({count});
     }
-    void Flush()
+    void counted(Counts values)
+    {
+        const int run = pending_.run;
+        core_.post(run, pending_.lane, [run, values = std::move(values)](Worker& w) { emit w.Counted(run, values); });
+    }
+    void flush()
     {
         if (batch_.empty())
             return;
         const int run = pending_.run;
-        core_.Post(run, pending_.lane, [run, rows = std::move(batch_)](Worker& w) { emit w.RowsArrived(run, rows); });
+        core_.post(run, pending_.lane, [run, rows = std::move(batch_)](Worker& w) { emit w.RowsArrived(run, rows); });
         batch_.clear();
         firstSent_ = true;
         sinceSent_.restart();
     }
-    void End()
+    void end()
     {
-        Flush();
+        flush();
         if (transaction_ && transaction_->Active())
             transaction_->Rollback();
     }
@@ -254,7 +262,7 @@ WorkerRow rowOf(const Statement& statement, bool asText)
 
 } // namespace
 
-void Worker::Core::Loop()
+void Worker::Core::loop()
 {
     try {
         db.Connect();
@@ -263,20 +271,20 @@ void Worker::Core::Loop()
     }
     for (;;) {
         Pending next;
-        int resume = 0;
-        if (!NextWork(next, resume))
+        int resumed = 0;
+        if (!nextWork(next, resumed))
             break;
-        const int run = resume ? resume : next.run;
-        if (resume)
-            Resume(resume);
+        const int run = resumed ? resumed : next.run;
+        if (resumed)
+            resume(resumed);
         else
-            Execute(next);
+            execute(next);
         bool discard = false;
-        int stopped = 0;
+        int stoppedRun = 0;
         {
             const std::lock_guard<std::mutex> lock(mutex);
-            if (running && StoppedLocked(running, runningLane))
-                stopped = running;
+            if (running && stoppedLocked(running, runningLane))
+                stoppedRun = running;
             discard = cancelSent;
             cancelSent = false;
             running = 0;
@@ -285,9 +293,9 @@ void Worker::Core::Loop()
         // A cancel that landed after the statement's last call would stop the next one.
         if (discard)
             db.DiscardPendingCancel();
-        if (stopped)
-            PostStopped(stopped);
-        PostLeft(run);
+        if (stoppedRun)
+            postStopped(stoppedRun);
+        postLeft(run);
     }
     parked.clear();
     try {
@@ -302,14 +310,14 @@ void Worker::Core::Loop()
 
 // Closes the parked cursors whose runs were stopped, then picks a parked cursor that
 // is asked for more, or else the oldest waiting run. False at the end.
-bool Worker::Core::NextWork(Pending& next, int& resume)
+bool Worker::Core::nextWork(Pending& next, int& resumed)
 {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
         if (ending)
             return false;
         for (auto it = parked.begin(); it != parked.end();) {
-            if (StoppedLocked(it->second.run, it->second.lane)) {
+            if (stoppedLocked(it->second.run, it->second.lane)) {
                 demand.erase(it->first);
                 it = parked.erase(it);
             } else {
@@ -319,7 +327,7 @@ bool Worker::Core::NextWork(Pending& next, int& resume)
         for (const auto& [run, cursor] : parked) {
             const auto wanted = demand.find(run);
             if (wanted != demand.end() && (wanted->second == 0 || wanted->second > cursor.held)) {
-                resume = run;
+                resumed = run;
                 running = run;
                 runningLane = cursor.lane;
                 return true;
@@ -328,7 +336,7 @@ bool Worker::Core::NextWork(Pending& next, int& resume)
         while (!queue.empty()) {
             next = std::move(queue.front());
             queue.pop_front();
-            if (StoppedLocked(next.run, next.lane)) {
+            if (stoppedLocked(next.run, next.lane)) {
                 demand.erase(next.run);
                 continue;
             }
@@ -340,14 +348,14 @@ bool Worker::Core::NextWork(Pending& next, int& resume)
     }
 }
 
-int Worker::Core::DemandOf(int run) const
+int Worker::Core::demandOf(int run) const
 {
     const std::lock_guard<std::mutex> lock(mutex);
     const auto found = demand.find(run);
     return found == demand.end() ? 0 : found->second;
 }
 
-bool Worker::Core::Attached(int run, int lane)
+bool Worker::Core::attached(int run, int lane)
 {
     if (db.Connected())
         return true;
@@ -362,14 +370,14 @@ bool Worker::Core::Attached(int run, int lane)
             end.serverMessage = database->serverMessage();
             end.sqlCode = database->sqlCode();
         }
-        PostEnd(run, lane, std::move(end));
+        postEnd(run, lane, std::move(end));
         return false;
     }
 }
 
-void Worker::Core::Failed(int run, int lane, const Exception& e)
+void Worker::Core::failed(int run, int lane, const Exception& e)
 {
-    if (Stopped(run, lane))
+    if (stopped(run, lane))
         return; // the failure is the stop itself
     RunEnd end;
     end.outcome = RunOutcome::Failed;
@@ -387,16 +395,16 @@ void Worker::Core::Failed(int run, int lane, const Exception& e)
             }
         }
     }
-    PostEnd(run, lane, std::move(end));
+    postEnd(run, lane, std::move(end));
 }
 
-void Worker::Core::Execute(Pending& pending)
+void Worker::Core::execute(Pending& pending)
 {
     const int run = pending.run;
     const int lane = pending.lane;
-    if (!Attached(run, lane))
+    if (!attached(run, lane))
         return;
-    Post(run, lane, [run, slowAfter = pending.options.slowAfter](Worker& w) { w.runStarted(run, slowAfter); });
+    post(run, lane, [run, slowAfter = pending.options.slowAfter](Worker& w) { w.runStarted(run, slowAfter); });
     const auto postsSoFar = [this] {
         const std::lock_guard<std::mutex> lock(mutex);
         return posts;
@@ -407,11 +415,11 @@ void Worker::Core::Execute(Pending& pending)
     for (int attempt = 0;; ++attempt) {
         const int before = postsSoFar();
         try {
-            RunOnce(pending);
+            runOnce(pending);
             return;
         } catch (const Exception& e) {
-            if (attempt > 0 || !IsConnectionLost(e) || postsSoFar() != before || Stopped(run, lane)) {
-                Failed(run, lane, e);
+            if (attempt > 0 || !IsConnectionLost(e) || postsSoFar() != before || stopped(run, lane)) {
+                failed(run, lane, e);
                 return;
             }
         }
@@ -420,12 +428,12 @@ void Worker::Core::Execute(Pending& pending)
             db.Disconnect();
         } catch (const Exception&) {
         }
-        if (!Attached(run, lane))
+        if (!attached(run, lane))
             return;
     }
 }
 
-void Worker::Core::RunOnce(Pending& pending)
+void Worker::Core::runOnce(Pending& pending)
 {
     const int run = pending.run;
     const int lane = pending.lane;
@@ -434,43 +442,47 @@ void Worker::Core::RunOnce(Pending& pending)
         cursor.run = run;
         cursor.lane = lane;
         cursor.asText = pending.asText;
-        cursor.transaction = std::make_unique<Transaction>(&db, pending.options.preset);
-        cursor.transaction->StartTransaction();
-        cursor.statement = std::make_unique<Statement>(&db, cursor.transaction.get());
+        if (pending.options.preset == TransactionPreset::ReadOnlyCommitted) {
+            cursor.transaction = &db.ReadTransaction();
+        } else {
+            cursor.ownTransaction = std::make_unique<Transaction>(&db, pending.options.preset);
+            cursor.ownTransaction->StartTransaction();
+            cursor.transaction = cursor.ownTransaction.get();
+        }
+        cursor.statement = std::make_unique<Statement>(&db, cursor.transaction);
         Statement& statement = *cursor.statement;
         statement.SetSQL(pending.sql);
         statement.Prepare();
         if (statement.Kind() != StatementKind::Select || statement.ColumnCount() == 0)
             throw OwnError(texts::NotASelect);
-        Post(run, lane, [run, columns = statement.Columns()](Worker& w) { emit w.Opened(run, columns); });
+        post(run, lane, [run, columns = statement.Columns()](Worker& w) { emit w.Opened(run, columns); });
         statement.ExecQuery();
         cursor.sinceSent.start();
-        FetchRows(std::move(cursor));
+        fetchRows(std::move(cursor));
         return;
     }
     RunContext context(*this, pending);
     if (pending.kind == RunKind::Job) {
         pending.job(context);
+    } else if (pending.kind == RunKind::Count) {
+        // One request: no prepare of its own, so the text is checked for a SELECT.
+        if (SqlStatementKind(pending.sql) != StatementKind::Select)
+            throw OwnError(texts::NotASelect);
+        context.counted(ExecuteCounts(db, context.Read(), pending.sql, pending.columns));
     } else {
         Statement statement(&db, &context.Read());
         statement.SetSQL(pending.sql);
         statement.Prepare();
         if (statement.Kind() != StatementKind::Select || statement.ColumnCount() == 0)
             throw OwnError(texts::NotASelect);
-        if (pending.kind == RunKind::Check) {
-            Post(run, lane, [run, plan = statement.Plan()](Worker& w) { emit w.Prepared(run, plan); });
-        } else {
-            statement.ExecQuery();
-            context.Count(statement.Next() ? statement.AsInteger(0) : 0);
-            statement.Close();
-        }
+        post(run, lane, [run, plan = statement.Plan()](Worker& w) { emit w.Prepared(run, plan); });
     }
-    context.End();
+    context.end();
     if (!context.Stopped())
-        PostEnd(run, lane, RunEnd{});
+        postEnd(run, lane, RunEnd{});
 }
 
-void Worker::Core::Resume(int run)
+void Worker::Core::resume(int run)
 {
     auto found = parked.find(run);
     if (found == parked.end())
@@ -479,13 +491,13 @@ void Worker::Core::Resume(int run)
     parked.erase(found);
     const int lane = cursor.lane;
     try {
-        FetchRows(std::move(cursor));
+        fetchRows(std::move(cursor));
     } catch (const Exception& e) {
-        Failed(run, lane, e);
+        failed(run, lane, e);
     }
 }
 
-void Worker::Core::SendBatch(Cursor& cursor, bool force)
+void Worker::Core::sendBatch(Cursor& cursor, bool force)
 {
     if (cursor.batch.empty())
         return;
@@ -493,26 +505,26 @@ void Worker::Core::SendBatch(Cursor& cursor, bool force)
     if (!force && int(cursor.batch.size()) < limit && cursor.sinceSent.elapsed() < kBatchMilliseconds)
         return;
     const int run = cursor.run;
-    Post(run, cursor.lane, [run, rows = std::move(cursor.batch)](Worker& w) { emit w.RowsArrived(run, rows); });
+    post(run, cursor.lane, [run, rows = std::move(cursor.batch)](Worker& w) { emit w.RowsArrived(run, rows); });
     cursor.batch.clear();
     cursor.firstSent = true;
     cursor.sinceSent.restart();
 }
 
-void Worker::Core::FetchRows(Cursor cursor)
+void Worker::Core::fetchRows(Cursor cursor)
 {
     const int run = cursor.run;
     const int lane = cursor.lane;
     for (;;) {
-        const int wanted = DemandOf(run);
-        if (Stopped(run, lane))
+        const int wanted = demandOf(run);
+        if (stopped(run, lane))
             return;
         if (wanted != 0 && cursor.held >= wanted) {
-            SendBatch(cursor, true);
+            sendBatch(cursor, true);
             RunEnd paused;
             paused.atEnd = false;
             paused.rows = cursor.held;
-            PostEnd(run, lane, paused);
+            postEnd(run, lane, paused);
             parked.emplace(run, std::move(cursor));
             return;
         }
@@ -520,18 +532,19 @@ void Worker::Core::FetchRows(Cursor cursor)
             break;
         cursor.batch.push_back(rowOf(*cursor.statement, cursor.asText));
         ++cursor.held;
-        SendBatch(cursor, false);
+        sendBatch(cursor, false);
     }
-    SendBatch(cursor, true);
+    sendBatch(cursor, true);
     cursor.statement->Close();
-    cursor.transaction->Rollback();
+    if (cursor.ownTransaction)
+        cursor.ownTransaction->Rollback();
     {
         const std::lock_guard<std::mutex> lock(mutex);
         demand.erase(run);
     }
     RunEnd end;
     end.rows = cursor.held;
-    PostEnd(run, lane, end);
+    postEnd(run, lane, end);
 }
 
 Worker::Worker(const Database& credentialsOf, QObject* parent)
@@ -539,6 +552,7 @@ Worker::Worker(const Database& credentialsOf, QObject* parent)
 {
     qRegisterMetaType<RunEnd>();
     qRegisterMetaType<WorkerRows>();
+    qRegisterMetaType<Counts>();
     qRegisterMetaType<std::vector<ColumnInfo>>();
     core_->db.CopyConnectionValues(credentialsOf);
     core_->owner = this;
@@ -556,35 +570,42 @@ Worker::Worker(const Database& credentialsOf, QObject* parent)
     connect(slow_, &QTimer::timeout, this, [this] {
         {
             const std::lock_guard<std::mutex> lock(core_->mutex);
-            if (core_->running != slowRun_ || core_->StoppedLocked(slowRun_, core_->runningLane))
+            if (core_->running != slowRun_ || core_->stoppedLocked(slowRun_, core_->runningLane))
                 return;
         }
         emit Slow(slowRun_);
     });
     ++aliveThreads;
     std::thread([core = core_]() mutable {
-        core->Loop();
+        core->loop();
         core.reset();
         --aliveThreads;
     }).detach();
 }
 
-Worker::~Worker()
+void Worker::End()
 {
     {
         const std::lock_guard<std::mutex> lock(registryMutex());
         std::erase_if(registry(), [this](const Registered& r) { return r.worker == this; });
     }
-    std::unique_lock<std::mutex> lock(core_->mutex);
+    const std::lock_guard<std::mutex> lock(core_->mutex);
     core_->owner = nullptr;
     core_->ending = true;
     core_->queue.clear();
+    core_->cancelRunningLocked();
     core_->wake.notify_all();
+}
+
+Worker::~Worker()
+{
+    End();
+    std::unique_lock<std::mutex> lock(core_->mutex);
     // The server drops a cancel that comes between two calls: sent again until the
     // statement has ended, or the wait is over.
     const auto deadline = std::chrono::steady_clock::now() + kEndWait;
     while (!core_->ended && std::chrono::steady_clock::now() < deadline) {
-        core_->CancelRunningLocked();
+        core_->cancelRunningLocked();
         core_->endedWake.wait_for(lock, std::chrono::milliseconds(kCancelAgainMilliseconds));
     }
     if (!core_->ended) {
@@ -641,7 +662,7 @@ int Worker::submitPending(Pending&& pending, int demand)
         if (pending.kind == RunKind::Rows)
             core_->demand[run] = demand;
         core_->queue.push_back(std::move(pending));
-        cancelled = core_->CancelRunningLocked();
+        cancelled = core_->cancelRunningLocked();
     }
     core_->wake.notify_all();
     if (cancelled && !cancelAgain_->isActive())
@@ -660,9 +681,10 @@ int Worker::Rows(int lane, const QString& sql, RowOptions options)
     return submitPending(std::move(pending), std::max(0, options.demand));
 }
 
-int Worker::Count(int lane, const SqlText& sql, RunOptions options)
+int Worker::Count(int lane, const SqlText& sql, RunOptions options, int columns)
 {
     Pending pending;
+    pending.columns = std::max(1, columns);
     pending.lane = lane;
     pending.kind = RunKind::Count;
     pending.sql = sql.str();
@@ -707,7 +729,7 @@ void Worker::Cancel(int lane)
     {
         const std::lock_guard<std::mutex> lock(core_->mutex);
         core_->lanes[lane].floor = core_->lastRun;
-        cancelled = core_->CancelRunningLocked();
+        cancelled = core_->cancelRunningLocked();
     }
     core_->wake.notify_all();
     if (cancelled && !cancelAgain_->isActive())
@@ -717,7 +739,7 @@ void Worker::Cancel(int lane)
 void Worker::cancelAgain()
 {
     const std::lock_guard<std::mutex> lock(core_->mutex);
-    if (!core_->CancelRunningLocked())
+    if (!core_->cancelRunningLocked())
         cancelAgain_->stop();
 }
 

@@ -17,8 +17,10 @@
 // that comes between two calls of one statement.
 //
 // Every signal is queued to the owner's thread and carries its run's number; none
-// comes for a run that was stopped before the signal arrived. Each run reads in a
-// transaction of its preset, and only SELECT statements run.
+// comes for a run that was stopped before the signal arrived. Only SELECT statements
+// run. Runs of the read-only preset share the attachment's one read transaction
+// (Database::ReadTransaction), so that a run costs no transaction round trips; other
+// presets get a transaction of their own per run.
 //
 // A failure of the server is RunOutcome::Failed; an attach that fails or a connection
 // that breaks is RunOutcome::ConnectionLost, and the next run attaches again.
@@ -48,6 +50,7 @@ namespace fb {
 
 using WorkerRow = std::vector<QVariant>;
 using WorkerRows = std::vector<WorkerRow>;
+using Counts = std::vector<qint64>;
 
 enum class RunOutcome {
     Done,           // the run has delivered what was asked
@@ -108,6 +111,11 @@ public:
     explicit Worker(const Database& credentialsOf, QObject* parent = nullptr);
     ~Worker() override;
 
+    // Stops every run and lets the thread detach, without waiting for it: a caller
+    // that closes its own connection too does so meanwhile, and the destructor then
+    // waits only for what is left. No signal comes after it.
+    void End();
+
     // The worker made for `connection` that is still alive; nullptr when none.
     static Worker* For(const Database& connection);
     // That worker, or else a new one for `connection` made into `own`.
@@ -119,8 +127,9 @@ public:
     // Each of these returns the run's number, which its signals carry.
     // The rows of a SELECT: Opened, then RowsArrived in batches, then Finished.
     int Rows(int lane, const QString& sql, RowOptions options);
-    // The first column of the first row of a SELECT, as a number: Counted, Finished.
-    int Count(int lane, const SqlText& sql, RunOptions options);
+    // The columns of the first row of a SELECT as numbers, in one request: Counted
+    // (with `columns` values), Finished.
+    int Count(int lane, const SqlText& sql, RunOptions options, int columns = 1);
     // Prepares only: Prepared with the server's plan, then Finished.
     int Check(int lane, const QString& sql, RunOptions options = {});
     // A run of several statements: the job runs on the worker thread.
@@ -142,7 +151,7 @@ signals:
     void Started(int run);
     void Opened(int run, const std::vector<fb::ColumnInfo>& columns);
     void RowsArrived(int run, const fb::WorkerRows& rows);
-    void Counted(int run, qint64 count);
+    void Counted(int run, const fb::Counts& values);
     void Prepared(int run, const QString& plan);
     void Slow(int run);
     void Finished(int run, const fb::RunEnd& end);
@@ -165,3 +174,4 @@ private:
 
 Q_DECLARE_METATYPE(fb::RunEnd)
 Q_DECLARE_METATYPE(fb::WorkerRows)
+Q_DECLARE_METATYPE(fb::Counts)

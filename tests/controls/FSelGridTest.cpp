@@ -72,6 +72,37 @@ TEST(PickList, OpensOnTheFirstValueBeginningWithTheStartValueAndPicksItWithEnter
     }
 }
 
+TEST(PickList, ADateColumnWhoseValuesAreAllAtMidnightShowsDatesWithoutTime)
+{
+    struct Case {
+        const char* statement;
+        const char* first; // shown and picked
+    };
+    const Case cases[] = {
+        {"SELECT CAST('24.12.2023' AS TIMESTAMP) FROM RDB$DATABASE UNION "
+         "SELECT CAST('31.12.2023' AS TIMESTAMP) FROM RDB$DATABASE",
+         "24.12.2023"},
+        // A value with a time of day keeps it; one at midnight shows its date alone.
+        {"SELECT CAST('31.12.2023 10:30:00' AS TIMESTAMP) FROM RDB$DATABASE UNION "
+         "SELECT CAST('24.12.2023' AS TIMESTAMP) FROM RDB$DATABASE ORDER BY 1 DESC",
+         "31.12.2023 10:30:00"},
+    };
+    for (const Case& c : cases) {
+        QString shown;
+        const Outcome outcome = RunPickList(u(c.statement), QString(), [&](TfrmSelect& form) {
+            ASSERT_TRUE(Loaded(form));
+            auto* grid = form.findChild<QTableView*>("GR_Sel");
+            shown = grid->model()->index(0, 0).data().toString();
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_Return);
+        });
+        EXPECT_EQ(shown, u(c.first)) << c.statement;
+        EXPECT_TRUE(outcome.result);
+        EXPECT_EQ(outcome.value, u(c.first)) << c.statement;
+    }
+}
+
 // Several values: Space ticks and unticks the current row, Enter takes the ticked
 // values in the order they were ticked, and without a tick the current row.
 TEST(PickList, WithTicksSpaceTicksAndEnterTakesTheTickedValues)

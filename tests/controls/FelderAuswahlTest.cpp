@@ -118,6 +118,15 @@ TEST(FieldSelection, LoadsAndBuildsTheFieldListText)
     EXPECT_EQ(form->FieldListText(), u("KUNDEN.NAME Char\r\n"));
 }
 
+TEST(FieldSelection, TheFeldnameColumnShowsALongReferenceWhole)
+{
+    auto form = OpenDialog(u("Geburtstag=KUNDEN.GEBURTSTAG Date"));
+    const QModelIndex cell = form->GR_Auswahl->model()->index(0, 1);
+    ASSERT_EQ(cell.data().toString(), u("KUNDEN.GEBURTSTAG"));
+    EXPECT_GE(form->GR_Auswahl->visualRect(cell).width(),
+              form->GR_Auswahl->fontMetrics().horizontalAdvance(u("KUNDEN.GEBURTSTAG")) + 8);
+}
+
 TEST(FieldSelection, ListsTheUserTablesAndTheColumnsWithTheirTypeWords)
 {
     auto form = OpenDialog(QString());

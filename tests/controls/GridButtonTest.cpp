@@ -9,6 +9,7 @@
 #include "data/sTable.h"
 #include "forms/sGrid.h"
 #include "forms/sGridColumns.h"
+#include "forms/sNavBar.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/MemTable.h"
 #include "platform/fbclient/Database.h"
@@ -23,7 +24,9 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QHeaderView>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +248,13 @@ TEST_F(GridButtonDialogTest, StartValuePositionsAndOrdersByTheKey)
     EXPECT_EQ(form->TA_Rows->FieldByName(QStringLiteral("KDNR"))->AsInteger(), 42);
     EXPECT_EQ(form->GR_1->Column(0)->Title()->SortMarker(), TsGridColumnTitle::smUpEh);
     EXPECT_EQ(form->BaseWhere, QStringLiteral("KDNR <= 500"));
+    // The bar offers only what the dialog does, and no tooltip shows an internal code.
+    for (QToolButton* button : form->NavBar->findChildren<QToolButton*>()) {
+        if (!button->isVisibleTo(form.get()))
+            continue;
+        EXPECT_NE(button->objectName(), QStringLiteral("DIALOG"));
+        EXPECT_NE(button->toolTip(), QStringLiteral("DIALOG"));
+    }
 }
 
 TEST_F(GridButtonDialogTest, MaskWordsNarrowTheRowsAsTheStatementDoes)
@@ -278,6 +288,9 @@ TEST_F(GridButtonDialogTest, TitleClickSortsAndPickFillsTheTemplate)
     WaitFor(*form);
     EXPECT_TRUE(form->RunningSql().endsWith(QStringLiteral("order by NAME")));
     EXPECT_EQ(form->GR_1->Column(1)->Title()->SortMarker(), TsGridColumnTitle::smUpEh);
+    // One marker, on the column the rows are sorted by; the header shows it there.
+    EXPECT_EQ(form->GR_1->Column(0)->Title()->SortMarker(), TsGridColumnTitle::smNoneEh);
+    EXPECT_EQ(form->GR_1->horizontalHeader()->sortIndicatorSection(), 1);
     const QList<int> shown = ShownKdnrs(*form);
     EXPECT_EQ(shown, DirectKdnrs(form->RunningSql()).mid(0, shown.size()));
     form->TA_Rows->Next();

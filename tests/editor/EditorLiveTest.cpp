@@ -149,6 +149,16 @@ TEST_F(EditorLiveTest, OkOnAConditionTheServerRefusesAsksAndReturnsTheSameTextsW
     EXPECT_TRUE(asked.contains(u("KUNDEN.ORTALT"))) << asked.toStdString();
 }
 
+TEST_F(EditorLiveTest, AFailedCountSaysWhyBesideTheMark)
+{
+    Open();
+    form->Model().FieldList.SetLines({u("Ort=KUNDEN.ORTALT Char"), u("Name=KUNDEN.NAME Char")});
+    TypeValue(u("Ort ="), u("Bonn"));
+    QTRY_VERIFY_WITH_TIMEOUT(countLabel(*form).startsWith(u("Treffer: ? – ")), 60000);
+    EXPECT_TRUE(countLabel(*form).contains(u("Unbekannte Spalte"))) << countLabel(*form).toStdString();
+    EXPECT_FALSE(form->findChild<QLabel*>(u("LA_Treffer"))->toolTip().isEmpty());
+}
+
 TEST_F(EditorLiveTest, OkOnAGoodConditionAsksNothing)
 {
     Open();
@@ -188,7 +198,11 @@ TEST_F(EditorLiveTest, TheHealthCheckListsTheFilesProblemsAndWritesNothing)
     ASSERT_EQ(boxes.count(), 1);
     // The file's field list names columns the demo table does not have (NR, DATUM ...).
     EXPECT_EQ(boxes.last().code, u("!O"));
-    EXPECT_TRUE(boxes.last().text.contains(u("Selektion \"Große Nummern\", Knoten "))) << boxes.last().text.toStdString();
+    // Each node by its label, in German number agreement, with the box's text id.
+    EXPECT_TRUE(boxes.last().text.contains(u("Selektion \"Große Nummern\", \"Nr >\": "))) << boxes.last().text.toStdString();
+    EXPECT_FALSE(boxes.last().text.contains(u("Knoten"))) << boxes.last().text.toStdString();
+    EXPECT_EQ(boxes.last().id, u("SELEKTION_1906"));
+    EXPECT_TRUE(boxes.last().text.startsWith(u("5 Probleme in 2 Selektionen:"))) << boxes.last().text.toStdString();
     EXPECT_TRUE(boxes.last().text.contains(u("Die Spalte NR gibt es in der Tabelle KUNDEN nicht")));
     EXPECT_FALSE(boxes.last().text.contains(u("Selektion \"Kunden\""))) << "Ort = Köln is healthy";
     EXPECT_EQ(ReadBytes(FilePath()), before);
@@ -228,12 +242,15 @@ TEST_F(EditorServerGoneTest, CountsComeBackWithTheServerWithoutAnEdit)
 {
     OpenOnServer();
     const QString counted = u("Treffer: %1").arg(rowsOfKunden(u("ORT = 'Köln'")));
-    waitForCount(*form, counted);
+    const auto shows = [this](const QString& start) {
+        return WaitUntil([&] { return countLabel(*form).startsWith(start); }, 60000);
+    };
+    ASSERT_TRUE(shows(counted)) << countLabel(*form).toStdString();
     server_.Stop();
     TypeValue(u("Ort ="), u("Berlin"));
-    waitForCount(*form, u("Treffer: ?"));
+    ASSERT_TRUE(shows(u("Treffer: ? – "))) << countLabel(*form).toStdString();
     server_.Restart();
-    waitForCount(*form, u("Treffer: %1").arg(rowsOfKunden(u("ORT = 'Berlin'"))));
+    EXPECT_TRUE(shows(u("Treffer: %1").arg(rowsOfKunden(u("ORT = 'Berlin'"))))) << countLabel(*form).toStdString();
     EXPECT_EQ(boxes.count(), 0);
 }
 

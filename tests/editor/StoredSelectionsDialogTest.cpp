@@ -205,23 +205,13 @@ QStringList ShownTexts(const QAbstractItemModel& model, const QModelIndex& paren
 
 TEST_F(EditorTest, CredentialsAreNeitherShownNorSavedNorReturned)
 {
-    TSelectionModel tree;
-    seltest::startTree(tree);
-    seltest::addSetting(tree, u("Kennwort"), u("Kennwort1"), u("aus-der-Datei"));
-    seltest::addSetting(tree, u("Benutzer"), u("Kennwort2"), u("aus-der-Datei"));
-    seltest::addSetting(tree, u("Modus"), u("Modus"), u("1"));
-    QString definition = seltest::definitionOf(tree);
-    // Settings nodes named after the credentials, as an older file may hold them.
-    definition.replace(u("Kennwort1"), u("DBpassword")).replace(u("Kennwort2"), u("dbusername"));
-    TSelectionModel writer;
-    writer.FieldList.SetLines(seltest::kundenFields());
-    seltest::appendSelection(writer, u("Kunden"), definition);
-    writer.SaveSelectionsXml(FilePath(), u("Selektion"), writer.SelectionList());
+    seltest::writeSelectionNamingTheCredentials(FilePath());
 
     Open(Params(u("DBpassword=Geheim-4711\r\n")));
     ASSERT_TRUE(form->Database().Connected());
     EXPECT_EQ(Value(u("Kennwort")), QString());
     EXPECT_EQ(Value(u("Benutzer")), QString());
+    EXPECT_EQ(Value(u("Datenbank")), QString());
     const QStringList secrets{u("Geheim-4711"), u("aus-der-Datei"), u("SYSDBA"), TestDatabase::Shared().Path()};
     const QStringList shown = ShownTexts(*form->GR_1->model());
     ASSERT_TRUE(shown.contains(u("Modus")));
@@ -231,7 +221,7 @@ TEST_F(EditorTest, CredentialsAreNeitherShownNorSavedNorReturned)
     TypeValue(u("Modus"), u("2"));
     ClickNavigator(u("SAVE"));
     const QByteArray file = ReadBytes(FilePath());
-    ASSERT_TRUE(file.contains("DBpassword"));
+    ASSERT_TRUE(file.contains("dbPassword"));
     form->BT_OK->click();
     for (const QString& secret : secrets) {
         EXPECT_FALSE(file.contains(secret.toUtf8())) << secret.toStdString();

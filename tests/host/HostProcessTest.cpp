@@ -175,19 +175,8 @@ TEST(Selhost, ResultWritesWhatOkWouldReturn)
 TEST(Selhost, ResultNeverNamesTheCredentials)
 {
     QTemporaryDir dir;
-    TSelectionModel tree;
-    startTree(tree);
-    addSetting(tree, u("Kennwort"), u("Kennwort1"), u("aus-der-Datei"));
-    addSetting(tree, u("Benutzer"), u("Kennwort2"), u("aus-der-Datei"));
-    addSetting(tree, u("Modus"), u("Modus"), u("1"));
-    QString definition = definitionOf(tree);
-    // Settings nodes named after the credentials, as an older file may hold them.
-    definition.replace(u("Kennwort1"), u("DBpassword")).replace(u("Kennwort2"), u("dbusername"));
-    TSelectionModel writer;
-    writer.FieldList.SetLines(kundenFields());
-    appendSelection(writer, u("Kunden"), definition);
     const QString file = dir.filePath("kunden.sel");
-    writer.SaveSelectionsXml(file, u("Selektion"), writer.SelectionList());
+    writeSelectionNamingTheCredentials(file);
     const QString params = WriteFile(dir, "params.txt",
                                      "DatabaseName=/daten/kunden.fdb\r\nDBUserName=anna\r\nDBpassword=Geheim-4711\r\n");
 

@@ -112,24 +112,6 @@ TEST(ConfirmedResult, DefaultFilterReturnsTheHostsOwnTexts)
     }
 }
 
-// A stored tree whose settings nodes are named after the connection's credentials,
-// each with a value a file may carry, beside an ordinary setting.
-QString definitionNamingTheCredentials()
-{
-    TSelectionModel model;
-    startTree(model);
-    addSetting(model, u("Kennwort"), u("Kennwort1"), u("aus-der-Datei-1"));
-    addSetting(model, u("Benutzer"), u("Kennwort2"), u("aus-der-Datei-2"));
-    addSetting(model, u("Datenbank"), u("Kennwort3"), u("aus-der-Datei-3"));
-    addSetting(model, u("Modus"), u("Modus"), u("1"));
-    QString definition = definitionOf(model);
-    // The model no longer writes such values; older files have them.
-    definition.replace(u("Kennwort1"), u("dbPassword"));
-    definition.replace(u("Kennwort2"), u("DBUSERNAME"));
-    definition.replace(u("Kennwort3"), u("databasename"));
-    return definition;
-}
-
 const QString kCredentialParams = u("DatabaseName=/daten/geheim-db.fdb\r\nDBUserName=geheim-benutzer\r\n"
                                     "DBpassword=geheim-kennwort\r\nModus=2\r\n");
 

@@ -146,8 +146,9 @@ TEST(HealthCheck, RangesListsAndRelativeDatesConvertPartByPart)
         {"Geburtstag jahrestag_in", "14", nullptr},
         {"NICHT Nr eine_von", "1;2;3", nullptr},
         {"Ort keine_von", "Berlin;\"Bad; Tölz\"", nullptr},
-        {"Geburtstag zwischen", "1.1.1960;kein Datum", "\"kein Datum\" passt nicht zum Feld Geburtstag"},
-        {"Nr eine_von", "1;x", "\"x\" passt nicht zum Feld Nr"},
+        // The field is named, the value once.
+        {"Geburtstag zwischen", "1.1.1960;kein Datum", "passt nicht zum Feld Geburtstag: Der Wert \"kein Datum\" lässt sich nicht"},
+        {"Nr eine_von", "1;x", "passt nicht zum Feld Nr: Der Wert \"x\" lässt sich nicht"},
         // Saving refuses these values, so the file is edited the way another program would.
         {"Nr zwischen", "4711;4712", "zwei Werte", "4711"},
         {"Geburtstag jahrestag_in", "333", "zwischen 0 und 366", "3333"},
@@ -178,6 +179,29 @@ TEST(HealthCheck, RangesListsAndRelativeDatesConvertPartByPart)
 TEST(HealthCheck, MissingFileIsAnError)
 {
     EXPECT_THROW(CheckSelectionHealth(TestDatabase::Shared().Db(), u("/nonexistent/x.sel")), Exception);
+}
+
+TEST(HealthCheck, TheHeadingCountsInGerman)
+{
+    struct Case {
+        int problems, selections;
+        const char* heading;
+    };
+    const Case cases[] = {
+        {1, 1, "1 Problem in 1 Selektion"},
+        {2, 1, "2 Probleme in 1 Selektion"},
+        {1, 3, "1 Problem in 3 Selektionen"},
+        {5, 2, "5 Probleme in 2 Selektionen"},
+    };
+    for (const Case& c : cases) {
+        HealthReport report;
+        report.selections = c.selections;
+        report.problems.resize(size_t(c.problems));
+        EXPECT_EQ(HealthReportHeading(report), u(c.heading));
+    }
+    // A node is named by its label.
+    const HealthProblem problem{u("Kunden"), 9, u("Ort ="), u("kaputt")};
+    EXPECT_EQ(problem.Text(), u("Selektion \"Kunden\", \"Ort =\": kaputt"));
 }
 
 } // namespace

@@ -68,14 +68,6 @@ QString returnedWhere(TSelectionModel& model)
     return GetParamValue(model.ConfirmedResult(), QStringLiteral("SQLWhere"));
 }
 
-using TreeBuilder = void (*)(TSelectionModel&);
-
-struct TreeCase {
-    const char* name;
-    TreeBuilder build;
-    const char16_t* hostParams = u"";
-};
-
 const TreeCase treeCases[] = {
     {"empty tree", [](TSelectionModel&) {}},
     {"one condition", [](TSelectionModel& m) { addCondition(m, m.ConditionGroupId, u("Ort ="), u("Berlin")); }},
@@ -236,6 +228,35 @@ TEST(LiveCount, LearnsWhetherATableIsLargeInTheWorkerOnce)
         EXPECT_EQ(counter.TableIsLarge(u(c.table)), std::optional<bool>(c.large));
         EXPECT_EQ(stops.count(), 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(LiveCount, ASizeTakenAlongByACountThatFailsIsAskedAlone)
+{
+    fb::Database& db = TestDatabase::Shared().Db();
+    fb::Worker worker(db);
+    Results results;
+    TLiveCounter counter(worker, {}, results.Handler());
+    counter.LearnTableSize(u("KUNDEN"), 10);
+    const LiveCountResult refused =
+        results.WaitFor(counter.Request(SqlText::TableName(u("KUNDEN")), SqlText::Keyword("ORTALT = 1")));
+    EXPECT_EQ(refused.kind, LiveCountResult::Kind::Failed);
+    EXPECT_TRUE(WaitUntil([&] { return counter.TableIsLarge(u("KUNDEN")).has_value(); }, 120000));
+    EXPECT_EQ(counter.TableIsLarge(u("KUNDEN")), std::optional<bool>(true));
+
+    // Taken along by a count that succeeds, the size costs no run of its own.
+    fb::Worker second(db);
+    QSignalSpy secondRuns(&second, &fb::Worker::Started);
+    Results alongResults;
+    TLiveCounter along(second, {}, alongResults.Handler());
+    along.LearnTableSize(u("KUNDEN"), hostCount(db, QString()) + 1);
+    EXPECT_EQ(alongResults.WaitFor(along.Request(SqlText::TableName(u("KUNDEN")), SqlText::Keyword("KDNR <= 10"))).count, 10);
+    EXPECT_EQ(along.TableIsLarge(u("KUNDEN")), std::optional<bool>(false));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(secondRuns.count(), 1);
 }
 
 } // namespace

@@ -85,6 +85,38 @@ inline QString definitionOf(TSelectionModel& model)
     return definition;
 }
 
+// A stored tree whose settings nodes "Kennwort", "Benutzer" and "Datenbank" are
+// named after the connection's credentials (in letter cases of their own), each with a
+// value "aus-der-Datei-n" as an older file may carry it, beside the setting Modus = 1.
+inline QString definitionNamingTheCredentials()
+{
+    TSelectionModel model;
+    startTree(model);
+    model.AddNode(0, model.SettingsGroupId, QStringLiteral("Kennwort"), QStringLiteral("Kennwort1"),
+                  QStringLiteral("aus-der-Datei-1"), QStringLiteral("NEIN"));
+    model.AddNode(0, model.SettingsGroupId, QStringLiteral("Benutzer"), QStringLiteral("Kennwort2"),
+                  QStringLiteral("aus-der-Datei-2"), QStringLiteral("NEIN"));
+    model.AddNode(0, model.SettingsGroupId, QStringLiteral("Datenbank"), QStringLiteral("Kennwort3"),
+                  QStringLiteral("aus-der-Datei-3"), QStringLiteral("NEIN"));
+    model.AddNode(0, model.SettingsGroupId, QStringLiteral("Modus"), QStringLiteral("Modus"), QStringLiteral("1"),
+                  QStringLiteral("NEIN"));
+    QString definition = definitionOf(model);
+    // The model no longer writes such values, so the names are put in afterwards.
+    definition.replace(QStringLiteral("Kennwort1"), QStringLiteral("dbPassword"));
+    definition.replace(QStringLiteral("Kennwort2"), QStringLiteral("DBUSERNAME"));
+    definition.replace(QStringLiteral("Kennwort3"), QStringLiteral("databasename"));
+    return definition;
+}
+
+// A selection file holding that tree as its one selection "Kunden".
+inline void writeSelectionNamingTheCredentials(const QString& path)
+{
+    TSelectionModel writer;
+    writer.FieldList.SetLines(kundenFields());
+    appendSelection(writer, QStringLiteral("Kunden"), definitionNamingTheCredentials());
+    writer.SaveSelectionsXml(path, QStringLiteral("Selektion"), writer.SelectionList());
+}
+
 // Labels of the nodes in tree order, for compact comparisons.
 inline QStringList labelsInTreeOrder(TSelectionModel& model)
 {

@@ -135,8 +135,8 @@ struct RefusedCase {
 
 TEST(SqlConditionReader, RefusesWhatItCannotHoldAndNamesThePart)
 {
-    const QString deep = QString(u("(")).repeated(MaxReadBracketDepth + 1) + u("KUNDEN.NR = 1")
-                         + QString(u(")")).repeated(MaxReadBracketDepth + 1);
+    const QString deep = QString(u("(")).repeated(kMaxReadBracketDepth + 1) + u("KUNDEN.NR = 1")
+                         + QString(u(")")).repeated(kMaxReadBracketDepth + 1);
     const std::string deepSql = deep.toStdString();
     const RefusedCase cases[] = {
         {R"(Lower(KUNDEN.ORT) = "x")", 0, "Funktionsaufruf"},
@@ -176,7 +176,7 @@ TEST(SqlConditionReader, RefusesWhatItCannotHoldAndNamesThePart)
         {"KUNDEN.ORT", 10, "Vergleich erwartet"},
         {R"(KUNDEN.ORT = "a" and)", 20, "Ende der Bedingung"},
         {R"(KUNDEN.ORT = "a" and or)", 21, "Feld, NOT oder Klammer erwartet"},
-        {deepSql.c_str(), MaxReadBracketDepth, "zu tief"},
+        {deepSql.c_str(), kMaxReadBracketDepth, "zu tief"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.sql);

@@ -117,7 +117,8 @@ void RoundTripProxy::acceptLoop()
     }
 }
 
-// Both directions of one connection; the client's turns are counted as they arrive.
+// Both directions of one connection; a round trip is counted when the server answers
+// what the client said since the last answer.
 void RoundTripProxy::relay(int client)
 {
     const int server = connectTo(targetPort_);
@@ -127,7 +128,7 @@ void RoundTripProxy::relay(int client)
     }
     Line up{client, server, {}, true};
     Line down{server, client, {}, true};
-    bool serverAnswered = true; // the first words of a connection are a turn too
+    bool clientAsked = false;
     char buffer[65536];
     while (up.open || down.open || !up.pending.empty() || !down.pending.empty()) {
         const Clock::time_point now = Clock::now();
@@ -162,11 +163,11 @@ void RoundTripProxy::relay(int client)
                 line.open = false;
                 continue;
             }
-            if (i == 0 && serverAnswered) {
+            if (i == 0) {
+                clientAsked = true;
+            } else if (clientAsked) {
                 ++roundTrips_;
-                serverAnswered = false;
-            } else if (i == 1) {
-                serverAnswered = true;
+                clientAsked = false;
             }
             line.pending.emplace_back(Clock::now() + delay_, std::string(buffer, size_t(n)));
         }

@@ -1,10 +1,10 @@
 #pragma once
 // RoundTripProxy: a TCP proxy on a free port of 127.0.0.1 in front of a server port,
 // for tests and benchmarks of how a client behaves on a slow line. Each direction
-// can be delayed, and the proxy counts round trips: one each time a client speaks
-// again after its server has answered (the first words of a connection count too),
-// over all connections. Several requests a client sends without waiting for an
-// answer are one round trip, as they cost one on a far line.
+// can be delayed, and the proxy counts round trips: one each time a server answers
+// what its client said since the last answer, over all connections. Several requests
+// a client sends without waiting for an answer are one round trip, as they cost one
+// on a far line; a message that gets no answer (the last goodbye) costs none.
 //
 //   RoundTripProxy proxy(server.Port(), 10ms);
 //   auto db = ... attach to proxy.Through(server.DatabaseName("t.fdb")) ...

@@ -12,12 +12,15 @@
 #include "tests/support/ScriptedMsgBox.h"
 
 #include "basis/Codec.h"
+#include "basis/Exceptions.h"
+#include "basis/MsgBox.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QScrollBar>
@@ -27,6 +30,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -595,6 +600,56 @@ TEST(GridEditing, TypingIntoACellEditsTheRecordThroughTheDataSet)
     EXPECT_EQ(f.grid->IndicatorText(2), QStringLiteral("I"));
     f.table->Post();
     EXPECT_EQ(f.grid->model()->index(2, 1).data().toString(), QStringLiteral("Clausen"));
+}
+
+// A message box that takes the focus, as a real one does.
+class FocusTakingBox : public MsgBoxPresenter {
+public:
+    explicit FocusTakingBox(QWidget& elsewhere) : elsewhere_(elsewhere) { SetMsgBoxPresenter(this); }
+    ~FocusTakingBox() override { SetMsgBoxPresenter(nullptr); }
+    int present(const MsgBoxRequest& request) override
+    {
+        elsewhere_.setFocus();
+        QCoreApplication::processEvents();
+        ++shown;
+        return request.defaultButton;
+    }
+    int shown = 0;
+
+private:
+    QWidget& elsewhere_;
+};
+
+std::vector<QString>& CapturedWarnings()
+{
+    static std::vector<QString> warnings;
+    return warnings;
+}
+
+TEST(GridEditing, ARefusedEditClosesTheEditorOnceWhileTheBoxTakesTheFocus)
+{
+    GridForm f;
+    auto* elsewhere = new QLineEdit(&f.form);
+    f.form.layout()->addWidget(elsewhere);
+    f.show();
+    f.table->BeforeEdit.connect([](ds::DataSet&) { throw Exception(QStringLiteral("gesperrt"), QStringLiteral("test_1")); });
+    FocusTakingBox box(*elsewhere);
+    CapturedWarnings().clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg)
+            CapturedWarnings().push_back(text);
+    });
+    f.grid->setCurrentIndex(f.grid->model()->index(1, 1));
+    QTest::keyClick(f.grid, Qt::Key_F2);
+    ASSERT_TRUE(f.grid->EditorShowing());
+    QTest::keyClicks(f.grid->InplaceEditor(), QStringLiteral("x"));
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(box.shown, 1);
+    EXPECT_FALSE(f.grid->EditorShowing());
+    EXPECT_EQ(f.table->State(), ds::DataSetState::Browse);
+    for (const QString& warning : CapturedWarnings())
+        EXPECT_FALSE(warning.contains(QStringLiteral("closeEditor"))) << warning.toStdString();
 }
 
 TEST(GridEditing, VetoEventsDecideEditorAndSelection)

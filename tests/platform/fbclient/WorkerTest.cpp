@@ -48,8 +48,8 @@ public:
             for (const fb::WorkerRow& row : rows)
                 r.values.push_back(row.at(0).toString());
         });
-        QObject::connect(&worker, &fb::Worker::Counted, &context_, [this](int run, qint64 count) {
-            add(run, u("counted")).count = count;
+        QObject::connect(&worker, &fb::Worker::Counted, &context_, [this](int run, const fb::Counts& values) {
+            add(run, u("counted")).count = values.at(0);
         });
         QObject::connect(&worker, &fb::Worker::Prepared, &context_, [this](int run, const QString& plan) {
             add(run, u("prepared")).plan = plan;
