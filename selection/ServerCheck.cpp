@@ -1,6 +1,7 @@
 #include "selection/ServerCheck.h"
 
 #include "selection/ConditionLabels.h"
+#include "selection/NodeCondition.h"
 #include "selection/NodeTable.h"
 #include "selection/SelectionModel.h"
 
@@ -139,56 +140,29 @@ std::vector<ds::Bookmark> ConditionNodes(TSelectionModel& model)
     return nodes;
 }
 
-namespace {
-
-// What the server is to convert for one condition node, in order; a value that is no
-// value of its condition's word at all is its problem, with nothing to convert.
-void addValuesOf(TSelectionModel& model, ds::Bookmark node, std::vector<OkCheckQuestion::Value>& values)
+bool ValueConverts(fb::Database& db, TSelectionModel& model, ds::Bookmark node, QString* message)
 {
-    const QString label = model.NodeText(node, NodeFields::Bezeichnung);
-    const QString value = model.NodeText(node, NodeFields::Wert);
-    const ParsedCondition parsed = ParseCondition(label);
-    const QString problem = ConditionValueProblem(label, value);
-    if (!problem.isEmpty()) {
-        values.push_back({value, QString(), parsed.alias, problem});
-        return;
+    return ValueConverts(db, model.ReadCondition(node), message);
+}
+
+bool ValueConverts(fb::Database& db, const NodeCondition& condition, QString* message)
+{
+    if (!condition.problem.isEmpty()) {
+        if (message)
+            *message = condition.problem;
+        return false;
     }
     // A range or a list converts when each of its values does; a relative date on a
     // date field always does.
-    for (const QString& part : ValuesToConvert(label, value, model.FieldList))
-        values.push_back({part, model.FieldList.TypeLetter(parsed.alias), parsed.alias, QString()});
-}
-
-bool converts(fb::Database& db, const OkCheckQuestion::Value& v, QString* message)
-{
-    if (v.problem.isEmpty())
-        return ValueConvertsTo(db, v.value, v.typeLetter, v.alias, message);
-    if (message)
-        *message = v.problem;
-    return false;
-}
-
-} // namespace
-
-bool ValueConverts(fb::Database& db, TSelectionModel& model, ds::Bookmark node, QString* message)
-{
-    std::vector<OkCheckQuestion::Value> values;
-    addValuesOf(model, node, values);
-    for (const OkCheckQuestion::Value& v : values)
-        if (!converts(db, v, message))
-            return false;
+    for (const QString& part : ValuesToConvert(condition)) {
+        QString why;
+        if (ServerConverts(db, part, condition.typeLetter, &why))
+            continue;
+        if (message)
+            *message = ValueDoesNotFit(part, condition.alias, why);
+        return false;
+    }
     return true;
-}
-
-bool ValueConvertsTo(fb::Database& db, const QString& value, const QString& typeLetter, const QString& alias,
-                     QString* message)
-{
-    QString why;
-    if (ServerConverts(db, value, typeLetter, &why))
-        return true;
-    if (message)
-        *message = ValueDoesNotFit(value, alias, why);
-    return false;
 }
 
 bool ValuesConvert(fb::Database& db, TSelectionModel& model, QString* message)
@@ -218,7 +192,7 @@ OkCheckQuestion OkCheckQuestionOf(TSelectionModel& model)
     if (question.Empty() || model.UsesHostFilter())
         return question;
     for (const ds::Bookmark node : ConditionNodes(model))
-        addValuesOf(model, node, question.values);
+        question.conditions.push_back(model.ReadCondition(node));
     return question;
 }
 
@@ -233,8 +207,8 @@ OkCheckAnswer AskServer(fb::Database& db, const OkCheckQuestion& question)
         answer.message = verdict.message;
         return answer;
     }
-    for (const OkCheckQuestion::Value& v : question.values) {
-        if (!converts(db, v, &answer.message)) {
+    for (const NodeCondition& condition : question.conditions) {
+        if (!ValueConverts(db, condition, &answer.message)) {
             answer.refused = true;
             return answer;
         }

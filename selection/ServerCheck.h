@@ -4,6 +4,7 @@
 // transaction: nothing is ever written.
 
 #include "selection/FieldList.h"
+#include "selection/NodeCondition.h"
 
 #include "platform/fbclient/Database.h"
 #include "platform/fbclient/SqlText.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
 
 class TSelectionModel;
 
@@ -47,9 +49,8 @@ std::vector<ds::Bookmark> ConditionNodes(TSelectionModel& model);
 // Whether the value of a condition node converts to its field's type (an empty test
 // has none); `message` gets why not.
 bool ValueConverts(fb::Database& db, TSelectionModel& model, ds::Bookmark node, QString* message = nullptr);
-// The same for a value of the field `alias` with that type letter.
-bool ValueConvertsTo(fb::Database& db, const QString& value, const QString& typeLetter, const QString& alias,
-                     QString* message = nullptr);
+// The same for a condition read before.
+bool ValueConverts(fb::Database& db, const NodeCondition& condition, QString* message = nullptr);
 // The same for every condition node; `message` for the first that does not.
 bool ValuesConvert(fb::Database& db, TSelectionModel& model, QString* message = nullptr);
 
@@ -69,12 +70,10 @@ OkCheck CheckBeforeOk(fb::Database& db, TSelectionModel& model, const LargeTable
 // The same check in its two halves, so that the server's half can run on another
 // thread while the dialog stays responsive: the question holds copies only.
 struct OkCheckQuestion {
-    struct Value {
-        QString value, typeLetter, alias;
-        QString problem; // why the value is none of its condition at all; then nothing is converted
-    };
     SqlText from, where, order;
-    std::vector<Value> values; // the server converts literals only when it runs the statement
+    // The server converts literals only when it runs the statement: the conditions
+    // whose values it is asked to convert, read from the tree.
+    std::vector<NodeCondition> conditions;
     bool Empty() const { return from.isEmpty() || (where.isEmpty() && order.isEmpty()); }
 };
 struct OkCheckAnswer {
