@@ -262,7 +262,7 @@ void TFGridButton::startSteps()
     const QString sql = TA_1 ? TA_1->SQLText() : QString();
     try {
         if (!database_)
-            throw Exception(QStringLiteral("Keine Datenbank"));
+            throw ErrorById(QStringLiteral("Keine Datenbank"), QStringLiteral("sGridBtn_301"));
         // The field definitions of the statement, read on the dialog's connection.
         fb::Transaction transaction(database_, fb::TransactionPreset::ReadOnlyCommitted);
         transaction.StartTransaction();

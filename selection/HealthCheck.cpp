@@ -290,7 +290,7 @@ HealthReport CheckSelectionHealth(fb::Database& db, const QString& selectionFile
                                   const std::function<bool(int done, int total)>& progress)
 {
     if (!QFileInfo(selectionFile).isFile())
-        throw Exception(QStringLiteral("Selektionsdatei '%1' nicht gefunden").arg(selectionFile));
+        throw ErrorById(QStringLiteral("Selektionsdatei '%1' nicht gefunden"), QStringLiteral("selektion_2660"), {selectionFile});
     QStringList ignored;
     const CollectedMessages collected(&ignored);
     TSelectionModel model;

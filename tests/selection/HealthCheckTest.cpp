@@ -3,6 +3,7 @@
 // The check writes neither the file nor the database.
 
 #include "selection/HealthCheck.h"
+#include "basis/Exceptions.h"
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/selection/SelectionDbTestUtil.h"
 
@@ -178,7 +179,13 @@ TEST(HealthCheck, RangesListsAndRelativeDatesConvertPartByPart)
 
 TEST(HealthCheck, MissingFileIsAnError)
 {
-    EXPECT_THROW(CheckSelectionHealth(TestDatabase::Shared().Db(), u("/nonexistent/x.sel")), Exception);
+    try {
+        CheckSelectionHealth(TestDatabase::Shared().Db(), u("/nonexistent/x.sel"));
+        FAIL() << "no error for a missing file";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.id(), u("selektion_2660"));
+        EXPECT_EQ(e.message(), u("Selektionsdatei '/nonexistent/x.sel' nicht gefunden"));
+    }
 }
 
 TEST(HealthCheck, TheHeadingCountsInGerman)
