@@ -140,7 +140,7 @@ QString fieldProblem(Schema& schema, const TFieldList& fields, const QString& al
 class SelectionChecker {
 public:
     SelectionChecker(fb::Database& db, TSelectionModel& model, Schema& schema, HealthReport& report)
-        : db_(db), model_(model), schema_(schema), report_(report), from_(FromList(model.FieldList))
+        : db_(db), model_(model), report_(report), from_(FromList(model.FieldList))
     {
         for (const QString& alias : model.FieldList.Aliases())
             fieldProblems_.insert(alias.toCaseFolded(), fieldProblem(schema, model.FieldList, alias));
@@ -243,7 +243,6 @@ private:
 
     fb::Database& db_;
     TSelectionModel& model_;
-    Schema& schema_;
     HealthReport& report_;
     SqlText from_;
     QString name_;
