@@ -264,9 +264,7 @@ void TFGridButton::startSteps()
         if (!database_)
             throw ErrorById(QStringLiteral("Keine Datenbank"), QStringLiteral("sGridBtn_301"));
         // The field definitions of the statement, read on the dialog's connection.
-        fb::Transaction transaction(database_, fb::TransactionPreset::ReadOnlyCommitted);
-        transaction.StartTransaction();
-        fb::Statement probe(database_, &transaction);
+        fb::Statement probe(database_, &database_->ReadTransaction());
         probe.SetSQL(sql);
         probe.Prepare();
         keyFields_.clear();
