@@ -4,7 +4,7 @@
 #include "basis/Exceptions.h"
 #include "basis/TextIds.h"
 #include "controls/DialogLook.h"
-#include "controls/FSelGridLoader.h"
+#include "controls/PickListLoader.h"
 #include "platform/fbclient/Database.h"
 
 #include <QAbstractTableModel>

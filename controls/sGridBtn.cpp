@@ -6,7 +6,7 @@
 #include "basis/TextHelpers.h"
 #include "basis/TextIds.h"
 #include "controls/sDBCtrl.h"
-#include "controls/sGridBtnQuery.h"
+#include "controls/sLookupQuery.h"
 #include "data/sTable.h"
 #include "forms/sGrid.h"
 #include "forms/sGridColumns.h"

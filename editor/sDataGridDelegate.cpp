@@ -2,7 +2,7 @@
 
 #include "editor/sDataGrid.h"
 #include "editor/sDataGridModel.h"
-#include "forms/sGridEditor.h"
+#include "forms/sInplaceEdit.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -4,7 +4,7 @@
 // buttons of message boxes, file and print dialogs) and the month and day names
 // of date widgets follow the process locale, which in the host may be anything.
 // LibraryLocale() is the locale the library's widgets take for names of months
-// and days; TsQtLanguageScope (its own unit) installs Qt's German texts.
+// and days; TsQtLanguageScope (sQtLanguageScope.h) installs Qt's German texts.
 
 #include <QLocale>
 
