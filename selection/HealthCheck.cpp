@@ -307,7 +307,9 @@ HealthReport CheckSelectionHealth(fb::Database& db, const QString& selectionFile
     QString error;
     if (ReadSelectionsXml(selectionFile, QString(), model.SelectionList(), &model.FieldList, &error)
         != SelectionsReadResult::Read)
-        throw Exception(UnknownFormatMessage(selectionFile) + (error.isEmpty() ? QString() : QStringLiteral(" (") + error + QLatin1Char(')')));
+        throw Exception(UnknownFormatMessage(selectionFile)
+                            + (error.isEmpty() ? QString() : QStringLiteral(" (") + error + QLatin1Char(')')),
+                        QStringLiteral("selektion_236"));
     model.UseStoredTreeNumbers();
 
     HealthReport report;
