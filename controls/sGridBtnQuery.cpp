@@ -35,6 +35,15 @@ int TsLookupQuery::Run(const QString& sql, int rows)
     return run_;
 }
 
+int TsLookupQuery::Submit(std::function<void(fb::WorkerRun&)> job)
+{
+    run_ = worker_->Submit(lane_, std::move(job));
+    demand_ = 0;
+    atEnd_ = true; // a job has no rows to read on
+    busy_ = true;
+    return run_;
+}
+
 void TsLookupQuery::FetchUpTo(int rows)
 {
     if (run_ == 0 || atEnd_ || rows <= demand_)
