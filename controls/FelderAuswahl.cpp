@@ -5,7 +5,6 @@
 #include "platform/dataset/MemTable.h"
 #include "platform/fbclient/Database.h"
 #include "platform/fbclient/SqlText.h"
-#include "platform/fbclient/ServerMessages.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Worker.h"
 
@@ -435,7 +434,7 @@ void TFFelder::readEnded(int run, const fb::RunEnd& end)
     (tables ? tablesRun_ : columnsRun_) = 0;
     showBusy();
     if (end.outcome != fb::RunOutcome::Done) {
-        const QString error = end.serverMessage.isEmpty() ? end.message : GermanServerMessage(end.serverMessage);
+        const QString error = fb::RunEndMessage(end);
         if (!tables)
             TA_Felder->EmptyTable(); // a table the user may not read lists nothing
         ShowError(QStringLiteral("XO"), QString(), Exception(error));

@@ -67,5 +67,8 @@ void TsLookupQuery::runEnded(int run, const fb::RunEnd& end)
         return;
     busy_ = false;
     atEnd_ = end.atEnd;
-    emit Finished(run, end.outcome == fb::RunOutcome::Done ? QString() : end.message, end.atEnd);
+    // A refusal keeps the server's own words (the start message quotes them); a lost
+    // connection says so in German.
+    const QString error = end.outcome == fb::RunOutcome::ConnectionLost ? fb::RunEndMessage(end) : end.message;
+    emit Finished(run, end.outcome == fb::RunOutcome::Done ? QString() : error, end.atEnd);
 }

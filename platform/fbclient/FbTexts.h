@@ -55,6 +55,7 @@ inline constexpr FbText InvalidHostCondition{u"Die Bedingung des Programms ist k
                                              "fbclient_35"};
 inline constexpr FbText ReadingPlan{u"Der Plan der SQL-Anweisung kann nicht gelesen werden", "fbclient_36"};
 inline constexpr FbText NotASelect{u"Im Hintergrund laufen nur SELECT-Abfragen", "fbclient_37"};
+inline constexpr FbText ConnectionLost{u"Die Verbindung zum Datenbankserver ist unterbrochen", "fbclient_38"};
 } // namespace texts
 
 // The text of the id (translated when the language has it), "%1".. replaced.

@@ -274,7 +274,8 @@ TEST(FieldSelection, ReadsTheListsOnTheWorkerWhileTheServerIsSilent)
     server.Stop();
     ChooseTable(*form, u("KONTAKTE"));
     ASSERT_EQ(boxes.count(), 1);
-    EXPECT_FALSE(boxes.last().text.isEmpty());
+    EXPECT_TRUE(boxes.last().text.startsWith(u("Die Verbindung zum Datenbankserver ist unterbrochen")))
+        << boxes.last().text.toStdString();
     EXPECT_TRUE(form->TA_Felder->IsEmpty());
     EXPECT_EQ(form->LA_Tabellen->text(), u("  Tabellen"));
 }

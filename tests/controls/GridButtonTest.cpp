@@ -358,6 +358,8 @@ TEST_F(GridButtonDialogTest, ProbeRunsOnTheWorkerWhileTheServerIsSilent)
     form->show();
     ASSERT_TRUE(WaitUntil([&] { return boxes_.count() == 1; }));
     EXPECT_EQ(boxes_.last().id, QStringLiteral("SGRIDBTN_162"));
+    EXPECT_TRUE(boxes_.last().text.contains(QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen")))
+        << boxes_.last().text.toStdString();
     EXPECT_FALSE(form->Busy());
     EXPECT_TRUE(form->LA_Status->text().isEmpty());
 }
