@@ -274,7 +274,7 @@ void TSelektionLive::CheckStoredSelections()
             return !run.Stopped();
         });
     });
-    note_ = text(u"Prüfe Selektionen …", "selektion_2660") + QLatin1Char(' ') + text(u"(Esc bricht ab)", "selektion_2661");
+    note_ = text(u"Prüfe Selektionen …", "selektion_2665") + QLatin1Char(' ') + text(u"(Esc bricht ab)", "selektion_2666");
     ShowLabel();
 }
 
@@ -295,7 +295,7 @@ void TSelektionLive::selectionCheckProgress(int run, const fb::Counts& values)
     if (run == 0 || run != checkRun_ || values.size() < 2)
         return;
     note_ = text(u"Prüfe Selektion %1 von %2 …", "selektion_1904", {QString::number(values[0]), QString::number(values[1])})
-        + QLatin1Char(' ') + text(u"(Esc bricht ab)", "selektion_2661");
+        + QLatin1Char(' ') + text(u"(Esc bricht ab)", "selektion_2666");
     ShowLabel();
 }
 
