@@ -15,7 +15,10 @@
 
 #include "platform/dataset/Event.h"
 
+#include "platform/fbclient/Worker.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -24,6 +27,7 @@
 class QLabel;
 class QTimer;
 class TForm1;
+struct HealthReport;
 
 class TSelektionLive : public QObject {
     Q_OBJECT
@@ -42,8 +46,12 @@ public:
     // dialog stays open for that once. False as well when the dialog was closed
     // meanwhile or the texts were edited while the server was asked.
     bool ConfirmOk();
-    // "Selektionen prüfen": every stored selection of the file against the database.
+    // "Selektionen prüfen": every stored selection of the file against the database,
+    // on the dialog's worker; the dialog stays usable and the report shows when the
+    // check is done. Asked again while it runs, it stops the check, as Esc does.
     void CheckStoredSelections();
+    bool CheckingSelections() const { return checkRun_ != 0; }
+    void StopSelectionCheck();
     // Stops the counts (the dialog closes).
     void Stop();
 
@@ -70,6 +78,8 @@ private:
     void RequestNext();
     void Show(const LiveCountResult& result);
     void ShowLabel();
+    void selectionCheckProgress(int run, const fb::Counts& values);
+    void selectionCheckEnded(int run, const fb::RunEnd& end);
 
     TForm1& form_;
     QLabel* LA_Treffer = nullptr;
@@ -86,6 +96,11 @@ private:
     QString wholeText_, groupText_, note_;
     QString failure_; // why the count is "?": shown beside it, not only in the tooltip
     QString noteShownFor_; // the returned condition whose whole-table note OK showed
+    QPointer<fb::Worker> checkWorker_;
+    int checkLane_ = 0;
+    int checkRun_ = 0;
+    std::shared_ptr<HealthReport> checkReport_;
+    QString noteBeforeCheck_;
     bool stopped_ = false;
     bool checking_ = false; // OK's check waits for the server
     int checkLane_ = 0;
