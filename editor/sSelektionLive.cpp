@@ -226,7 +226,7 @@ std::optional<bool> TSelektionLive::TableIsLarge(const QString& table) const
 
 bool TSelektionLive::ConfirmOk()
 {
-    if (checking_)
+    if (okChecking_)
         return false; // the OK that started the running check goes on with its answer
     OkCheckQuestion question;
     try {
@@ -301,9 +301,9 @@ TSelektionLive::ServerAnswer TSelektionLive::AskOnWorker(const OkCheckQuestion& 
     fb::Worker* worker = form_.Worker();
     if (!worker)
         return {ServerAnswer::Kind::Lost, {}, TextOf(fb::texts::NotConnected)};
-    if (checkLane_ == 0)
-        checkLane_ = worker->NewLane();
-    const FlagScope busy(checking_);
+    if (okLane_ == 0)
+        okLane_ = worker->NewLane();
+    const FlagScope busy(okChecking_);
     const QString previousNote = note_;
     note_ = text(u"Die Selektion wird beim Datenbankserver geprüft …", "selektion_1921");
     ShowLabel();
@@ -319,7 +319,7 @@ TSelektionLive::ServerAnswer TSelektionLive::AskOnWorker(const OkCheckQuestion& 
     // A lost connection is asked once more: the worker attaches again for it.
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto answer = std::make_shared<OkCheckAnswer>();
-        const int run = worker->Submit(checkLane_, [question, answer](fb::WorkerRun& on) { *answer = AskServer(on.Db(), question); });
+        const int run = worker->Submit(okLane_, [question, answer](fb::WorkerRun& on) { *answer = AskServer(on.Db(), question); });
         std::optional<fb::RunEnd> end;
         bool closed = false;
         QEventLoop wait;
@@ -338,7 +338,7 @@ TSelektionLive::ServerAnswer TSelektionLive::AskOnWorker(const OkCheckQuestion& 
         wait.exec();
         disconnect(finished);
         if (closed || !end) {
-            worker->Cancel(checkLane_);
+            worker->Cancel(okLane_);
             return {closed ? ServerAnswer::Kind::Closed : ServerAnswer::Kind::NoAnswer, {}, {}};
         }
         const QString why = end->serverMessage.isEmpty() ? end->message : GermanServerMessage(end->serverMessage);

@@ -102,8 +102,8 @@ private:
     std::shared_ptr<HealthReport> checkReport_;
     QString noteBeforeCheck_;
     bool stopped_ = false;
-    bool checking_ = false; // OK's check waits for the server
-    int checkLane_ = 0;
+    bool okChecking_ = false; // OK's check waits for the server
+    int okLane_ = 0;
     bool counting_ = false;
     qint64 largeTable_ = 0;
 };

@@ -243,7 +243,7 @@ TEST_F(GridButtonDialogTest, AFilterNarrowsTheDefinitionsRowsAndOneThatWouldWide
     form->SetDatabase(&TestDatabase::Shared().Db());
     form->FilterValue = QStringLiteral("1=1) or (1=1");
     form->show();
-    QApplication::processEvents();
+    ASSERT_TRUE(WaitUntil([this] { return boxes_.count() > 0; })) << "the refused filter is said";
     ASSERT_EQ(boxes_.count(), 1);
     EXPECT_EQ(boxes_.last().id, QStringLiteral("SGRIDBTN_162"));
     EXPECT_TRUE(boxes_.last().text.contains(QStringLiteral("keine geschlossene Bedingung"))) << boxes_.last().text.toStdString();
