@@ -168,6 +168,7 @@ public:
     QString ConditionValueRefusal(const QString& label, const QString& value);
     // The same for a text typed into a node's value cell; empty for other nodes.
     QString TypedValueRefusal(ds::Bookmark node, const QString& text);
+    bool IsNumberCondition(ds::Bookmark node) const;
 
     // --- components -------------------------------------------------------------------------------
     TsNavBar* sNavBar1 = nullptr;

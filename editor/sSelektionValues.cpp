@@ -372,3 +372,13 @@ QString TForm1::TypedValueRefusal(ds::Bookmark node, const QString& text)
         return QString();
     return ConditionValueRefusal(model.NodeText(node, NodeFields::Bezeichnung), text);
 }
+
+bool TForm1::IsNumberCondition(ds::Bookmark node) const
+{
+    const TSelectionModel& model = *model_;
+    const int row = model.NodeTable().Tree().ShownRowOf(node);
+    if (model.NodeId(node) == model.ConditionGroupId || !model.IsInGroup(row, model.ConditionGroupId, true))
+        return false;
+    const QString alias = ParseCondition(model.NodeText(node, NodeFields::Bezeichnung)).alias;
+    return SqlValueKind(model.FieldList.TypeLetter(alias)) == ValueKind::Number;
+}
