@@ -349,8 +349,9 @@ TEST_F(EditingCommandsTest, TheOperatorDialogKeepsAValueTheFieldCannotCompareWit
     ASSERT_EQ(boxes.count(), 1) << boxes.last().text.toStdString();
     EXPECT_TRUE(boxes.last().text.contains(u("Nr"))) << boxes.last().text.toStdString();
     EXPECT_EQ(boxes.last().id, u("SELOPERATOR_2"));
-    const QString value = Value(u("ODER Nr ="));
-    EXPECT_TRUE(value == u("1.5") || value == u("1,5")) << value.toStdString();
+    EXPECT_EQ(Value(u("ODER Nr =")), u("1,5"));
+    const QString where = form->Model().BuildWhere();
+    EXPECT_TRUE(where.contains(u("KUNDEN.NR = 1.5"))) << where.toStdString();
 }
 
 TEST_F(EditingCommandsTest, ADateConditionPicksItsValueInTheCalendar)
