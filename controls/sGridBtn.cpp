@@ -363,9 +363,7 @@ void TFGridButton::startSteps()
         if (!database_)
             throw Exception(QStringLiteral("Keine Datenbank"));
         // The field definitions of the statement, read on the dialog's connection.
-        fb::Transaction transaction(database_, fb::TransactionPreset::ReadOnlyCommitted);
-        transaction.StartTransaction();
-        fb::Statement probe(database_, &transaction);
+        fb::Statement probe(database_, &database_->ReadTransaction());
         probe.SetSQL(sql);
         probe.Prepare();
         keyFields_.clear();

@@ -5,6 +5,7 @@
 #include "editor/sSelektion.h"
 #include "editor/UndoHistory.h"
 #include "editor/sSelektionLive.h"
+#include "editor/sSelektionPreview.h"
 #include "platform/fbclient/Worker.h"
 
 #include "editor/sSelektionSkin.h"
@@ -83,6 +84,8 @@ TForm1::~TForm1()
 {
     if (live_)
         live_->Stop();
+    if (preview_)
+        preview_->Stop();
     // Both attachments detach at the same time: the worker's in its thread.
     if (worker_)
         worker_->End();
@@ -141,6 +144,7 @@ void TForm1::BuildLayout()
     buildBottomPanel();
     outer->addWidget(Panel1);
     buildMenus();
+    preview_ = new TSelektionPreview(*this);
 
     ME_1 = new QPlainTextEdit(this);
     ME_1->setObjectName(QStringLiteral("ME_1"));
@@ -410,6 +414,7 @@ void TForm1::ShowDialog()
     hostToolTipFont_ = QToolTip::font();
     QToolTip::setFont(ZoomedFont(*hostToolTipFont_));
     live_ = new TSelektionLive(*this);
+    preview_->Start();
     ApplySkin(BasisDefs->GetValue(QStringLiteral("Design")));
     setWindowTitle(QStringLiteral("Selektion [") + model.SelectionFile + QLatin1Char(']'));
     model.NodeTable().Tree().SetDefaultExpanded(true);
@@ -439,6 +444,8 @@ void TForm1::done(int result)
 {
     if (live_)
         live_->Stop();
+    if (preview_)
+        preview_->Stop();
     if (connectionFailed_)
         ReturnValue = QStringLiteral("False");
     if (!closing_) {

@@ -31,6 +31,7 @@ class QPushButton;
 class QSplitter;
 class QToolButton;
 class TSelektionLive;
+class TSelektionPreview;
 class TSkinData;
 class TsGrid;
 class TsNavBar;
@@ -152,6 +153,8 @@ public:
     TSelektionLive* Live() const { return live_; }
     // "Selektionen prüfen".
     void CheckSelectionsCommand();
+    // The row preview below the tree (SB_Vorschau, F9).
+    TSelektionPreview* Preview() const { return preview_; }
 
     // --- value dialogs (sSelektionValues.cpp) -----------------------------------------------------
     // A value for the current condition from its column's distinct values; empty when
@@ -274,5 +277,6 @@ private:
     bool closing_ = false;
     bool ignoreTreeEdits_ = false;
     TSelektionLive* live_ = nullptr; // a child of the form
+    TSelektionPreview* preview_ = nullptr; // a child of the form
     std::optional<QFont> hostToolTipFont_; // given back when the dialog goes
 };

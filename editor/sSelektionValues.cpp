@@ -76,9 +76,7 @@ public:
 QString storedScreenEntry(const QString& key, fb::Database& database)
 {
     try {
-        fb::Transaction transaction(&database, fb::TransactionPreset::ReadOnlyCommitted);
-        transaction.StartTransaction();
-        fb::Statement statement(&database, &transaction);
+        fb::Statement statement(&database, &database.ReadTransaction());
         statement.SetSQL(QStringLiteral("Select PROGRAMM,BEDIENERNR,Bildschirm from Usertable "
                                         "where Programm=:Prog and Upper(BEDIENERNR)=:Bedname"));
         statement.SetParamString(QStringLiteral("Prog"), setting("Progname"));

@@ -1,5 +1,7 @@
 #include "selection/ConditionLabels.h"
 
+#include "selection/NodeCondition.h"
+
 #include "platform/fbclient/SqlText.h"
 
 #include "basis/TextIds.h"
@@ -95,6 +97,7 @@ ParsedCondition ParseCondition(const QString& label)
 {
     const QString rest = StripPrefix(label, QLatin1String(DefaultAndWord), QLatin1String(DefaultOrWord));
     ParsedCondition parsed;
+    parsed.prefix = label.left(label.size() - rest.size());
     const QStringList tokens = restTokens(rest, parsed.negatesNode);
     parsed.alias = tokens.value(0);
     parsed.word = tokens.value(1);
@@ -208,14 +211,22 @@ QString withDecimalPoint(QString value)
     return value;
 }
 
+// The relative date a member of a range or list names; none on other fields.
+const std::optional<RelativeDate>& memberDate(const NodeCondition& condition, qsizetype index)
+{
+    static const std::optional<RelativeDate> none;
+    return index < qsizetype(condition.memberDates.size()) ? condition.memberDates[size_t(index)] : none;
+}
+
 // One value of a range or list as SQL: a relative date on a date field as its
 // expression, else a literal by the field type's rules.
-SqlText valueSql(ValueKind kind, const QString& value, const SqlText& today)
+SqlText valueSql(ValueKind kind, const QString& value, const std::optional<RelativeDate>& relative,
+                 const SqlText& today)
 {
     switch (kind) {
     case ValueKind::Text: return SqlText::Literal(value);
     case ValueKind::Date:
-        if (const auto relative = ParseRelativeDate(value))
+        if (relative)
             return RelativeDateSql(*relative, today);
         return SqlText::Literal(value);
     case ValueKind::Number: return SqlText::NumberOrLiteral(withDecimalPoint(value));
@@ -232,9 +243,10 @@ SqlText dayAfter(const SqlText& day)
 // The exclusive end of a date range's upper bound: a day ends where the next one
 // begins, so a column that holds a time is covered until midnight; a bound with a
 // time is taken as it stands.
-SqlText upperDateBound(const SqlText& f, const QString& value, const SqlText& today)
+SqlText upperDateBound(const SqlText& f, const QString& value, const std::optional<RelativeDate>& relative,
+                       const SqlText& today)
 {
-    if (const auto relative = ParseRelativeDate(value))
+    if (relative)
         return f + SqlText::Keyword(" < ") + dayAfter(RelativeDateSql(*relative, today));
     TDateTime day = 0;
     if (IsWholeDay(value, day))
@@ -247,22 +259,27 @@ SqlText negatedIf(bool negated, const SqlText& condition)
     return negated ? SqlText::Keyword("NOT (") + condition + SqlText::Keyword(") ") : condition;
 }
 
-SqlText betweenSql(ValueKind kind, const SqlText& f, const QStringList& bounds, const SqlText& today)
+SqlText boundSql(const NodeCondition& c, qsizetype index, const SqlText& today)
 {
-    if (kind == ValueKind::Date)
-        return SqlText::Keyword("(") + f + SqlText::Keyword(" >= ") + valueSql(kind, bounds[0], today)
-               + SqlText::Keyword(" and ") + upperDateBound(f, bounds[1], today) + SqlText::Keyword(")");
-    return f + SqlText::Keyword(" between ") + valueSql(kind, bounds[0], today) + SqlText::Keyword(" and ")
-           + valueSql(kind, bounds[1], today);
+    return valueSql(c.kind, c.members[index], memberDate(c, index), today);
 }
 
-SqlText oneOfSql(ValueKind kind, const SqlText& f, const QStringList& values, const SqlText& today)
+SqlText betweenSql(const NodeCondition& c, const SqlText& f, const SqlText& today)
+{
+    if (c.kind == ValueKind::Date)
+        return SqlText::Keyword("(") + f + SqlText::Keyword(" >= ") + boundSql(c, 0, today) + SqlText::Keyword(" and ")
+               + upperDateBound(f, c.members[1], memberDate(c, 1), today) + SqlText::Keyword(")");
+    return f + SqlText::Keyword(" between ") + boundSql(c, 0, today) + SqlText::Keyword(" and ")
+           + boundSql(c, 1, today);
+}
+
+SqlText oneOfSql(const NodeCondition& c, const SqlText& f, const SqlText& today)
 {
     SqlText list;
-    for (const QString& value : values) {
+    for (qsizetype i = 0; i < c.members.size(); ++i) {
         if (!list.isEmpty())
             list += SqlText::Keyword(", ");
-        list += valueSql(kind, value, today);
+        list += boundSql(c, i, today);
     }
     return f + SqlText::Keyword(" in (") + list + SqlText::Keyword(")");
 }
@@ -318,18 +335,6 @@ std::optional<SqlText> relativeComparisonSql(const ParsedCondition& parsed, cons
     return std::nullopt;
 }
 
-int anniversaryDays(const QString& value, QString* problem)
-{
-    int days = -1;
-    if (!TryTextToInt(value.trimmed(), days) || days < 0 || days > kMaxAnniversaryDays) {
-        if (problem)
-            *problem = textOf(u"Die Zahl der Tage \"%1\" muss zwischen 0 und %2 liegen", "selektion_2620",
-                              {value, QString::number(kMaxAnniversaryDays)});
-        return -1;
-    }
-    return days;
-}
-
 } // namespace
 
 SqlText ServerToday()
@@ -381,44 +386,16 @@ SqlText RelativeDateSql(const RelativeDate& date, const SqlText& today)
 
 QString ConditionValueProblem(const QString& label, const QString& value, QString* id)
 {
-    const ParsedCondition parsed = ParseCondition(label);
-    QString problem;
-    const char* textId = nullptr;
-    switch (parsed.listKind()) {
-    case ListWord::None: break;
-    case ListWord::Between:
-    case ListWord::NotBetween:
-        if (SplitValueList(value).size() != 2) {
-            textId = "selektion_2621";
-            problem = textOf(u"Ein Bereich braucht zwei Werte, getrennt durch \";\" (\"%1\")", textId, {value});
-        }
-        break;
-    case ListWord::OneOf:
-    case ListWord::NoneOf:
-        if (SplitValueList(value).isEmpty()) {
-            textId = "selektion_2622";
-            problem = textOf(u"Die Liste der Werte ist leer", textId);
-        }
-        break;
-    case ListWord::AnniversaryIn:
-        if (anniversaryDays(value, &problem) < 0)
-            textId = "selektion_2620";
-        break;
-    }
-    if (id && textId)
-        *id = QString::fromLatin1(textId);
-    return problem;
+    static const TFieldList noFields;
+    const NodeCondition condition = ReadNodeCondition(label, value, noFields);
+    if (id && !condition.problemId.isEmpty())
+        *id = condition.problemId;
+    return condition.problem;
 }
 
 QStringList ValuesToConvert(const QString& label, const QString& value, const TFieldList& fields)
 {
-    const ParsedCondition parsed = ParseCondition(label);
-    if (parsed.emptyTest() || parsed.listKind() == ListWord::AnniversaryIn)
-        return {};
-    QStringList values = parsed.list ? SplitValueList(value) : QStringList{value};
-    if (fields.TypeLetter(parsed.alias) == QLatin1String("D"))
-        values.removeIf([](const QString& v) { return ParseRelativeDate(v).has_value(); });
-    return values;
+    return ValuesToConvert(ReadNodeCondition(label, value, fields));
 }
 
 QString ConditionToSql(const QString& label, const QString& value, const TFieldList& fields)
@@ -428,71 +405,72 @@ QString ConditionToSql(const QString& label, const QString& value, const TFieldL
 
 SqlText ConditionToSqlText(const QString& label, const QString& value, const TFieldList& fields, const SqlText& today)
 {
-    const ParsedCondition parsed = ParseCondition(label);
-    const SqlText reference = SqlText::FieldReference(fields.FieldReference(parsed.alias));
-    const ValueKind kind = SqlValueKind(fields.TypeLetter(parsed.alias));
-    if (parsed.list) {
-        const QString problem = ConditionValueProblem(label, value);
-        if (!problem.isEmpty())
-            throw Exception(problem);
-        switch (parsed.listKind()) {
+    return ConditionToSqlText(ReadNodeCondition(label, value, fields), today);
+}
+
+SqlText ConditionToSqlText(const NodeCondition& c, const SqlText& today)
+{
+    const SqlText reference = SqlText::FieldReference(c.reference);
+    if (c.list) {
+        if (!c.problem.isEmpty())
+            throw Exception(c.problem);
+        switch (c.listKind()) {
         case ListWord::Between:
-        case ListWord::NotBetween:
-            return negatedIf(parsed.negated(), betweenSql(kind, reference, SplitValueList(value), today));
+        case ListWord::NotBetween: return negatedIf(c.negated(), betweenSql(c, reference, today));
         case ListWord::OneOf:
-        case ListWord::NoneOf:
-            return negatedIf(parsed.negated(), oneOfSql(kind, reference, SplitValueList(value), today));
-        case ListWord::AnniversaryIn: return anniversarySql(reference, anniversaryDays(value, nullptr), today);
+        case ListWord::NoneOf: return negatedIf(c.negated(), oneOfSql(c, reference, today));
+        case ListWord::AnniversaryIn: return anniversarySql(reference, c.days, today);
         case ListWord::None: break;
         }
     }
-    const SqlText f = parsed.upperCase() ? SqlText::Keyword("Upper(") + reference + SqlText::Keyword(")") : reference;
-    QString v = parsed.upperCase() ? AsciiUpper(value) : value;
-    if (kind == ValueKind::Date && !parsed.emptyTest()) {
-        if (const auto relative = ParseRelativeDate(v)) {
-            if (const auto sql = relativeComparisonSql(parsed, f, sqlOperatorOf(parsed), *relative, today))
-                return *sql;
-        }
+    const SqlText f = c.upperCase() ? SqlText::Keyword("Upper(") + reference + SqlText::Keyword(")") : reference;
+    if (c.relativeDate) {
+        if (const auto sql = relativeComparisonSql(c, f, sqlOperatorOf(c), *c.relativeDate, today))
+            return *sql;
     }
-    if (kind == ValueKind::Number && !parsed.emptyTest())
-        v = withDecimalPoint(v);
-    return sqlFragment(kind, parsed.emptyTest(), parsed.negated(), f, sqlOperatorOf(parsed), v);
+    const QString v = (c.kind == ValueKind::Number && !c.emptyTest()) ? withDecimalPoint(c.comparedValue)
+                                                                      : c.comparedValue;
+    return sqlFragment(c.kind, c.emptyTest(), c.negated(), f, sqlOperatorOf(c), v);
 }
 
 namespace {
 
 // A value of a range or list as the readable text shows it, in double quotes: a date
 // as dd.mm.yyyy, a relative date in words.
-QString shownListValue(ValueKind kind, const QString& value)
+QString shownListValue(ValueKind kind, const QString& value, const std::optional<RelativeDate>& relative)
 {
     if (kind == ValueKind::Date) {
-        if (const auto relative = ParseRelativeDate(value))
+        if (relative)
             return QLatin1Char('"') + relative->ReadableText() + QLatin1Char('"');
         return QLatin1Char('"') + DateToStr(TextToDateTime(value)) + QLatin1Char('"');
     }
     return QLatin1Char('"') + value + QLatin1Char('"');
 }
 
-QString listText(const ParsedCondition& parsed, ValueKind kind, const QString& value)
+QString shownMember(const NodeCondition& c, ValueKind kind, qsizetype index)
 {
-    const QStringList values = SplitValueList(value);
-    switch (parsed.listKind()) {
+    return shownListValue(kind, c.members.value(index), memberDate(c, index));
+}
+
+QString listText(const NodeCondition& c, ValueKind kind)
+{
+    switch (c.listKind()) {
     case ListWord::Between:
     case ListWord::NotBetween:
-        return parsed.alias + QLatin1Char(' ') + textOf(u"zwischen", "selektion_2610") + QLatin1Char(' ')
-               + shownListValue(kind, values.value(0)) + QLatin1Char(' ') + textOf(u"und", "selektion_2611")
-               + QLatin1Char(' ') + shownListValue(kind, values.value(1));
+        return c.alias + QLatin1Char(' ') + textOf(u"zwischen", "selektion_2610") + QLatin1Char(' ')
+               + shownMember(c, kind, 0) + QLatin1Char(' ') + textOf(u"und", "selektion_2611") + QLatin1Char(' ')
+               + shownMember(c, kind, 1);
     case ListWord::OneOf:
     case ListWord::NoneOf: {
         QStringList shown;
-        for (const QString& v : values)
-            shown << shownListValue(kind, v);
-        return parsed.alias + QLatin1Char(' ') + textOf(u"ist eine von", "selektion_2612") + QLatin1Char(' ')
+        for (qsizetype i = 0; i < c.members.size(); ++i)
+            shown << shownMember(c, kind, i);
+        return c.alias + QLatin1Char(' ') + textOf(u"ist eine von", "selektion_2612") + QLatin1Char(' ')
                + shown.join(QStringLiteral(", "));
     }
     case ListWord::AnniversaryIn:
-        return parsed.alias + QLatin1Char(' ')
-               + textOf(u"hat Jahrestag in den nächsten %1 Tagen", "selektion_2613", {value.trimmed()});
+        return c.alias + QLatin1Char(' ')
+               + textOf(u"hat Jahrestag in den nächsten %1 Tagen", "selektion_2613", {c.value.trimmed()});
     case ListWord::None: break;
     }
     return QString();
@@ -503,29 +481,34 @@ QString listText(const ParsedCondition& parsed, ValueKind kind, const QString& v
 QString ConditionToText(const QString& label, const QString& value, const TFieldList& fields,
                         const QString& negationWord)
 {
-    const ParsedCondition parsed = ParseCondition(label);
+    return ConditionToText(ReadNodeCondition(label, value, fields), negationWord);
+}
+
+QString ConditionToText(const NodeCondition& c, const QString& negationWord)
+{
     const QString& n = negationWord;
-    if (parsed.list) {
-        const QString text = listText(parsed, textKindOf(fields.TypeLetter(parsed.alias)), value);
-        return parsed.negated() ? n + QStringLiteral(" (") + text + QStringLiteral(") ") : text;
+    const ValueKind kind = textKindOf(c.typeLetter);
+    if (c.list) {
+        const QString text = listText(c, kind);
+        return c.negated() ? n + QStringLiteral(" (") + text + QStringLiteral(") ") : text;
     }
-    const QString g = parsed.upperCase() ? QStringLiteral("gross (") + parsed.alias + QLatin1Char(')') : parsed.alias;
-    const QString v = parsed.upperCase() ? AsciiUpper(value) : value;
-    const QString r = parsed.op ? QString::fromUtf8(parsed.op->readable) : parsed.word;
+    const QString g = c.upperCase() ? QStringLiteral("gross (") + c.alias + QLatin1Char(')') : c.alias;
+    const QString& v = c.comparedValue;
+    const QString r = c.op ? QString::fromUtf8(c.op->readable) : c.word;
     const QString gr = g + QLatin1Char(' ') + r;
-    if (parsed.emptyTest())
-        return parsed.negated() ? n + QStringLiteral(" (") + gr + QStringLiteral(") ") : gr + QLatin1Char(' ');
+    if (c.emptyTest())
+        return c.negated() ? n + QStringLiteral(" (") + gr + QStringLiteral(") ") : gr + QLatin1Char(' ');
     QString shown;
-    switch (textKindOf(fields.TypeLetter(parsed.alias))) {
+    switch (kind) {
     case ValueKind::Text: shown = QLatin1Char('"') + v + QLatin1Char('"'); break;
     case ValueKind::Date:
-        if (const auto relative = hasDayForm(parsed.word) ? ParseRelativeDate(v) : std::nullopt)
-            shown = relative->ReadableText();
+        if (c.relativeDate && hasDayForm(c.word))
+            shown = c.relativeDate->ReadableText();
         else
             shown = DateToStr(TextToDateTime(v));
         break;
     default: shown = v; break;
     }
     const QString comparison = gr + QLatin1Char(' ') + shown;
-    return parsed.negated() ? n + QStringLiteral(" (") + comparison + QStringLiteral(") ") : comparison;
+    return c.negated() ? n + QStringLiteral(" (") + comparison + QStringLiteral(") ") : comparison;
 }

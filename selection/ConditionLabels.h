@@ -50,6 +50,7 @@ bool IsWholeDay(const QString& value, TDateTime& day);
 
 // A label taken apart, with the default words "UND" and "ODER" as prefixes.
 struct ParsedCondition {
+    QString prefix;           // the AND-word or OR-word with its blank; empty when none
     bool negatesNode = false; // NICHT: the node with its UND children is negated
     QString alias;
     QString word;
@@ -62,6 +63,8 @@ struct ParsedCondition {
     ListWord listKind() const { return list ? list->kind : ListWord::None; }
 };
 ParsedCondition ParseCondition(const QString& label);
+// A condition node read once, with its field and its value taken apart (NodeCondition.h).
+struct NodeCondition;
 
 // The server's today, a timestamp at midnight in dialect 1: the text stays relative,
 // so a condition run next month selects relative to that day.
@@ -78,6 +81,7 @@ SqlText RelativeDateSql(const RelativeDate& date, const SqlText& today);
 QString ConditionToSql(const QString& label, const QString& value, const TFieldList& fields);
 SqlText ConditionToSqlText(const QString& label, const QString& value, const TFieldList& fields,
                            const SqlText& today = ServerToday());
+SqlText ConditionToSqlText(const NodeCondition& condition, const SqlText& today = ServerToday());
 // Why a value cannot be used with the label's word (a range without two values, an
 // empty list, a day count outside 0 to 366); empty when it can. ConditionToSql
 // throws Exception with this text. `id`, when given, gets the text's id.
@@ -89,3 +93,4 @@ QStringList ValuesToConvert(const QString& label, const QString& value, const TF
 // The readable phrase of one condition; never fails.
 QString ConditionToText(const QString& label, const QString& value, const TFieldList& fields,
                         const QString& negationWord);
+QString ConditionToText(const NodeCondition& condition, const QString& negationWord);

@@ -2,6 +2,7 @@
 
 #include "selection/CollectedMessages.h"
 #include "selection/ConditionLabels.h"
+#include "selection/NodeCondition.h"
 #include "selection/NodeTable.h"
 #include "selection/SelectionFiles.h"
 #include "selection/SelectionModel.h"
@@ -16,6 +17,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+
+#include <optional>
 
 namespace {
 
@@ -150,10 +153,10 @@ public:
     {
         name_ = name;
         bool nodesFine = true;
-        std::vector<ds::Bookmark> checked;
+        std::vector<CheckedNode> checked;
         for (const ds::Bookmark node : ConditionNodes(model_)) {
-            if (CheckNode(node))
-                checked.push_back(node);
+            if (std::optional<SqlText> sql = CheckNode(node))
+                checked.push_back({node, std::move(*sql)});
             else
                 nodesFine = false;
         }
@@ -172,40 +175,47 @@ public:
     }
 
 private:
+    // A condition node that passed its own checks, with its SQL fragment.
+    struct CheckedNode {
+        ds::Bookmark node;
+        SqlText sql;
+    };
+
     void Add(ds::Bookmark node, const QString& message)
     {
         report_.problems.push_back({name_, node ? model_.NodeId(node) : 0,
                                     node ? model_.NodeText(node, NodeFields::Bezeichnung) : QString(), message});
     }
 
-    // The field and the value of one condition; false when it has a problem.
-    bool CheckNode(ds::Bookmark node)
+    // The field and the value of one condition; its SQL fragment, or none when it has
+    // a problem.
+    std::optional<SqlText> CheckNode(ds::Bookmark node)
     {
-        const ParsedCondition parsed = ParseCondition(model_.NodeText(node, NodeFields::Bezeichnung));
-        usedAliases_.insert(parsed.alias.toCaseFolded());
-        const QString fieldProblem = fieldProblems_.value(parsed.alias.toCaseFolded());
+        const NodeCondition condition = model_.ReadCondition(node);
+        usedAliases_.insert(condition.alias.toCaseFolded());
+        const QString fieldProblem = fieldProblems_.value(condition.alias.toCaseFolded());
         if (!fieldProblem.isEmpty()) {
             Add(node, fieldProblem);
-            return false;
+            return std::nullopt;
         }
+        SqlText sql;
         try {
-            ConditionToSqlText(model_.NodeText(node, NodeFields::Bezeichnung), model_.NodeText(node, NodeFields::Wert),
-                               model_.FieldList);
+            sql = ConditionToSqlText(condition);
         } catch (const Exception& e) {
             Add(node, e.message());
-            return false;
+            return std::nullopt;
         }
         QString message;
-        if (!ValueConverts(db_, model_, node, &message)) {
+        if (!ValueConverts(db_, condition, &message)) {
             Add(node, message);
-            return false;
+            return std::nullopt;
         }
-        return true;
+        return sql;
     }
 
     // The whole condition and sort list on the server; a refusal is put on the nodes
     // that are refused alone, or on the selection when none is.
-    void CheckStatement(const std::vector<ds::Bookmark>& nodes)
+    void CheckStatement(const std::vector<CheckedNode>& nodes)
     {
         if (from_.isEmpty())
             return;
@@ -223,10 +233,10 @@ private:
         if (verdict.accepted)
             return;
         bool placed = false;
-        for (const ds::Bookmark node : nodes) {
-            const ServerVerdict alone = PrepareSelect(db_, from_, model_.ConditionSql(node), SqlText());
+        for (const CheckedNode& checked : nodes) {
+            const ServerVerdict alone = PrepareSelect(db_, from_, checked.sql, SqlText());
             if (!alone.accepted) {
-                Add(node, alone.message);
+                Add(checked.node, alone.message);
                 placed = true;
             }
         }

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+struct NodeCondition;
 struct TReadCondition;
 namespace ds {
 class DataSource;
@@ -136,6 +137,8 @@ public:
     SqlText ReturnedWhereSql();
     // Whether OK returns the host's own texts (the default-filter node reads "JA").
     bool UsesHostFilter() const;
+    // A condition node's label, field and value, read once for all that use them.
+    NodeCondition ReadCondition(ds::Bookmark node) const;
     // The SQL fragment of one condition node, without the NICHT of the node.
     SqlText ConditionSql(ds::Bookmark node) const;
     // Whether a condition node negates itself together with its subtree (NICHT).

@@ -4,6 +4,7 @@
 #include "selection/SelectionModel.h"
 
 #include "selection/ConditionLabels.h"
+#include "selection/NodeCondition.h"
 #include "selection/NodeTable.h"
 
 #include "platform/fbclient/SqlText.h"
@@ -25,14 +26,22 @@ namespace {
 //            further: OR): [NOT (] fragment(C), then when C has children AND walk(C),
 //            [)] when C negates itself with its subtree; finally ") " when P has
 //            several children.
+//
+// Each node's condition is read once per walk: its fragment and its NICHT come from
+// the same reading.
 template <typename Text>
 struct WalkWords {
     Text orJoin, andJoin, open, close, notOpen, notClose;
 };
 
-template <typename Text, typename Fragment, typename Negates>
-Text walkConditions(const ds::MemTableTree& tree, Bookmark group, const WalkWords<Text>& words, Fragment fragment,
-                    Negates negates)
+template <typename Text>
+struct WalkStep {
+    Text text;
+    bool negates = false;
+};
+
+template <typename Text, typename Fragment>
+Text walkConditions(const ds::MemTableTree& tree, Bookmark group, const WalkWords<Text>& words, Fragment fragment)
 {
     struct Level {
         std::vector<Bookmark> children;
@@ -54,14 +63,15 @@ Text walkConditions(const ds::MemTableTree& tree, Bookmark group, const WalkWord
         }
         const size_t index = level.next++;
         const Bookmark child = level.children[index];
-        const Text text = fragment(child);
+        const WalkStep<Text> step = fragment(child);
+        const Text& text = step.text;
         if (text.isEmpty())
             continue;
         if (index > 0)
             out += words.orJoin;
         else if (level.children.size() > 1)
             out += words.open;
-        const bool negated = negates(child);
+        const bool negated = step.negates;
         if (negated)
             out += words.notOpen;
         out += text;
@@ -75,12 +85,14 @@ Text walkConditions(const ds::MemTableTree& tree, Bookmark group, const WalkWord
     return out;
 }
 
-SqlText walkSql(const ds::MemTableTree& tree, Bookmark group, const std::function<SqlText(Bookmark)>& fragment,
-                const std::function<bool(Bookmark)>& negates)
+SqlText walkSql(const TSelectionModel& model, const ds::MemTableTree& tree, Bookmark group)
 {
     static const WalkWords<SqlText> words{SqlText::Keyword(" or "), SqlText::Keyword(" and "), SqlText::Keyword("("),
                                           SqlText::Keyword(") "),   SqlText::Keyword("NOT ("), SqlText::Keyword(")")};
-    return walkConditions(tree, group, words, fragment, negates);
+    return walkConditions(tree, group, words, [&model](Bookmark node) {
+        const NodeCondition condition = model.ReadCondition(node);
+        return WalkStep<SqlText>{ConditionToSqlText(condition), condition.negatesNode};
+    });
 }
 
 QString removeFirst(const QString& text, const QString& word)
@@ -104,9 +116,14 @@ QString TSelectionModel::BuildWhere()
     return where.str();
 }
 
+NodeCondition TSelectionModel::ReadCondition(Bookmark node) const
+{
+    return ReadNodeCondition(NodeText(node, NodeFields::Bezeichnung), NodeText(node, NodeFields::Wert), FieldList);
+}
+
 SqlText TSelectionModel::ConditionSql(Bookmark node) const
 {
-    return ConditionToSqlText(NodeText(node, NodeFields::Bezeichnung), NodeText(node, NodeFields::Wert), FieldList);
+    return ConditionToSqlText(ReadCondition(node));
 }
 
 bool TSelectionModel::NegatesNode(Bookmark node) const
@@ -120,8 +137,7 @@ SqlText TSelectionModel::BuildWhereSql()
     if (group == 0)
         return SqlText();
     CheckNoParentCycles();
-    return walkSql(Tree(), group, [this](Bookmark node) { return ConditionSql(node); },
-                   [this](Bookmark node) { return NegatesNode(node); });
+    return walkSql(*this, Tree(), group);
 }
 
 SqlText TSelectionModel::BuildGroupWhereSql(int nodeId)
@@ -138,10 +154,8 @@ SqlText TSelectionModel::BuildGroupWhereSql(int nodeId)
         path.insert(path.begin(), at);
     if (at != group)
         return SqlText(); // not within the condition group
-    const auto fragment = [this](Bookmark child) { return ConditionSql(child); };
-    const auto negates = [this](Bookmark child) { return NegatesNode(child); };
     if (path.empty())
-        return walkSql(Tree(), group, fragment, negates);
+        return walkSql(*this, Tree(), group);
     SqlText where;
     for (const Bookmark ancestor : path) {
         // A negated ancestor turns NOT round its whole subtree, not round the group,
@@ -153,7 +167,7 @@ SqlText TSelectionModel::BuildGroupWhereSql(int nodeId)
             where += SqlText::Keyword(" and ");
         where += SqlText::Keyword("(") + text + SqlText::Keyword(")");
     }
-    const SqlText alternatives = walkSql(Tree(), path.back(), fragment, negates);
+    const SqlText alternatives = walkSql(*this, Tree(), path.back());
     if (!alternatives.isEmpty())
         where += (where.isEmpty() ? SqlText() : SqlText::Keyword(" and ")) + SqlText::Keyword("(") + alternatives
                  + SqlText::Keyword(")");
@@ -172,13 +186,10 @@ QString TSelectionModel::BuildWhereText()
                                    QStringLiteral(") "),
                                    Words.negation + QStringLiteral(" ("),
                                    QStringLiteral(")")};
-    return walkConditions(
-        Tree(), group, words,
-        [this](Bookmark node) {
-            return ConditionToText(NodeText(node, NodeFields::Bezeichnung), NodeText(node, NodeFields::Wert),
-                                   FieldList, Words.negation);
-        },
-        [this](Bookmark node) { return NegatesNode(node); });
+    return walkConditions(Tree(), group, words, [this](Bookmark node) {
+        const NodeCondition condition = ReadCondition(node);
+        return WalkStep<QString>{ConditionToText(condition, Words.negation), condition.negatesNode};
+    });
 }
 
 std::vector<Bookmark> TSelectionModel::EnterSortGroup(Bookmark& group, bool& singleField)

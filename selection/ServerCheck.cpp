@@ -1,6 +1,7 @@
 #include "selection/ServerCheck.h"
 
 #include "selection/ConditionLabels.h"
+#include "selection/NodeCondition.h"
 #include "selection/NodeTable.h"
 #include "selection/SelectionModel.h"
 
@@ -139,23 +140,24 @@ std::vector<ds::Bookmark> ConditionNodes(TSelectionModel& model)
 
 bool ValueConverts(fb::Database& db, TSelectionModel& model, ds::Bookmark node, QString* message)
 {
-    const QString label = model.NodeText(node, NodeFields::Bezeichnung);
-    const QString value = model.NodeText(node, NodeFields::Wert);
-    const ParsedCondition parsed = ParseCondition(label);
-    const QString problem = ConditionValueProblem(label, value);
-    if (!problem.isEmpty()) {
+    return ValueConverts(db, model.ReadCondition(node), message);
+}
+
+bool ValueConverts(fb::Database& db, const NodeCondition& condition, QString* message)
+{
+    if (!condition.problem.isEmpty()) {
         if (message)
-            *message = problem;
+            *message = condition.problem;
         return false;
     }
     // A range or a list converts when each of its values does; a relative date on a
     // date field always does.
-    for (const QString& part : ValuesToConvert(label, value, model.FieldList)) {
+    for (const QString& part : ValuesToConvert(condition)) {
         QString why;
-        if (ServerConverts(db, part, model.FieldList.TypeLetter(parsed.alias), &why))
+        if (ServerConverts(db, part, condition.typeLetter, &why))
             continue;
         if (message)
-            *message = ValueDoesNotFit(part, parsed.alias, why);
+            *message = ValueDoesNotFit(part, condition.alias, why);
         return false;
     }
     return true;

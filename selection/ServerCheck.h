@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+struct NodeCondition;
+
 class TSelectionModel;
 
 struct ServerVerdict {
@@ -47,6 +49,8 @@ std::vector<ds::Bookmark> ConditionNodes(TSelectionModel& model);
 // Whether the value of a condition node converts to its field's type (an empty test
 // has none); `message` gets why not.
 bool ValueConverts(fb::Database& db, TSelectionModel& model, ds::Bookmark node, QString* message = nullptr);
+// The same for a condition read before.
+bool ValueConverts(fb::Database& db, const NodeCondition& condition, QString* message = nullptr);
 // The same for every condition node; `message` for the first that does not.
 bool ValuesConvert(fb::Database& db, TSelectionModel& model, QString* message = nullptr);
 

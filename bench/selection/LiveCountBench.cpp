@@ -23,6 +23,7 @@
 
 #include "bench/fbclient/BigKundenDatabase.h"
 #include "bench/support/BenchMain.h"
+#include "bench/support/UiGapProbe.h"
 
 #include "platform/fbclient/Database.h"
 #include "platform/fbclient/Statement.h"
@@ -118,13 +119,7 @@ void BM_LiveCountUiGap(benchmark::State& state)
     double longestGapMs = 0;
     for (auto _ : state) {
         QEventLoop loop;
-        QElapsedTimer sinceTick;
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longestGapMs = std::max(longestGapMs, sinceTick.nsecsElapsed() / 1e6);
-            sinceTick.restart();
-        });
+        UiGapProbe gaps;
         int done = 0;
         fb::Worker worker(Db());
         std::unique_ptr<TLiveCounter> counter;
@@ -139,12 +134,12 @@ void BM_LiveCountUiGap(benchmark::State& state)
             QMetaObject::invokeMethod(&loop, next, Qt::QueuedConnection);
         });
         QTimer::singleShot(0, &loop, [&] {
-            sinceTick.start();
-            tick.start();
+            gaps.Start();
             done = 0;
             next();
         });
         loop.exec();
+        longestGapMs = std::max(longestGapMs, gaps.LongestMs());
         counter.reset();
     }
     state.counters["ui_gap_ms_max"] = longestGapMs;

@@ -17,8 +17,10 @@
 // that comes between two calls of one statement.
 //
 // Every signal is queued to the owner's thread and carries its run's number; none
-// comes for a run that was stopped before the signal arrived. Each run reads in a
-// transaction of its preset, and only SELECT statements run.
+// comes for a run that was stopped before the signal arrived. Only SELECT statements
+// run. Runs of the read-only preset share the attachment's one read transaction
+// (Database::ReadTransaction), so that a run costs no transaction round trips; other
+// presets get a transaction of their own per run.
 //
 // A failure of the server is RunOutcome::Failed; an attach that fails or a connection
 // that breaks is RunOutcome::ConnectionLost, and the next run attaches again.

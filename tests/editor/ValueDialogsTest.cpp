@@ -180,15 +180,17 @@ TEST_F(ValueDialogEditorTest, ListsTickTheirValuesAndRangesPickBothBounds)
     EXPECT_EQ(form->PickConditionValue(), u("Köln;Bonn"));
 
     relabel("Ort zwischen", "Bonn;Köln");
+    // The second pick list is watched for only once the first has closed: armed before,
+    // the watch could find the first one still open while it loads its rows.
     WhenModalShown<TfrmSelect>([&](TfrmSelect& pick) {
-        WhenModalShown<TfrmSelect>(pickRow("München", Qt::Key_Return));
         pickRow("Berlin", Qt::Key_Return)(pick);
+        WhenModalShown<TfrmSelect>(pickRow("München", Qt::Key_Return));
     });
     EXPECT_EQ(form->PickConditionValue(), u("Berlin;München"));
 
     WhenModalShown<TfrmSelect>([&](TfrmSelect& pick) {
-        WhenModalShown<TfrmSelect>(pickRow("München", Qt::Key_Escape));
         pickRow("Berlin", Qt::Key_Return)(pick);
+        WhenModalShown<TfrmSelect>(pickRow("München", Qt::Key_Escape));
     });
     EXPECT_EQ(form->PickConditionValue(), QString()) << "backing out of the second value keeps both";
     EXPECT_EQ(boxes.count(), 0);

@@ -68,14 +68,6 @@ QString returnedWhere(TSelectionModel& model)
     return GetParamValue(model.ConfirmedResult(), QStringLiteral("SQLWhere"));
 }
 
-using TreeBuilder = void (*)(TSelectionModel&);
-
-struct TreeCase {
-    const char* name;
-    TreeBuilder build;
-    const char16_t* hostParams = u"";
-};
-
 const TreeCase treeCases[] = {
     {"empty tree", [](TSelectionModel&) {}},
     {"one condition", [](TSelectionModel& m) { addCondition(m, m.ConditionGroupId, u("Ort ="), u("Berlin")); }},

@@ -36,4 +36,13 @@ inline qint64 hostCount(fb::Database& db, const QString& where)
     return statement.AsInteger(0);
 }
 
+// A tree for a table of cases: how to build it, and the host's parameter text it is
+// built under.
+using TreeBuilder = void (*)(TSelectionModel&);
+struct TreeCase {
+    const char* name;
+    TreeBuilder build;
+    const char16_t* hostParams = u"";
+};
+
 } // namespace seltest
