@@ -2,8 +2,9 @@
 #include "basis/widgets/ZoomLook.h"
 
 #include "basis/Exceptions.h"
+#include "basis/TextIds.h"
 #include "controls/DialogLook.h"
-#include "controls/FSelGridLoader.h"
+#include "controls/PickListLoader.h"
 #include "platform/fbclient/Database.h"
 
 #include <QAbstractTableModel>
@@ -193,7 +194,7 @@ void TfrmSelect::LoadList()
     SelectedValue.clear();
     try {
         if (!database_)
-            throw Exception(QStringLiteral("Keine Datenbank für die Auswahlliste"));
+            throw ErrorById(QStringLiteral("Keine Datenbank für die Auswahlliste"), QStringLiteral("FSelGrid_1"));
         loader_ = column_.isEmpty() ? std::make_unique<TPickListLoader>(*database_, statement_)
                                     : std::make_unique<TPickListLoader>(*database_, table_, column_);
         connect(loader_.get(), &TPickListLoader::Opened, this, &TfrmSelect::ListOpened);

@@ -1,7 +1,7 @@
 #pragma once
 // TfrmSelect: the pick list. It runs one SELECT statement after it has painted, shows
 // the rows in GR_Sel as they arrive (the statement runs in a worker thread on an
-// attachment of its own, see FSelGridLoader.h), keeps the busy bar Animate1 going
+// attachment of its own, see PickListLoader.h), keeps the busy bar Animate1 going
 // until the last row, and positions the list on the first row whose first column
 // begins with the text of ED_Suche. Enter or a double click in the list picks a row;
 // Escape, closing or any failure backs out and cancels what still runs.
@@ -40,7 +40,7 @@ public:
     // The statement runs on database's settings when the form has been shown.
     void SetStatement(const fb::Database& database, const QString& statement);
     // The list is the distinct values of a column, in GROUP BY order (see
-    // FSelGridLoader.h); table and column are checked identifiers as written in SQL.
+    // PickListLoader.h); table and column are checked identifiers as written in SQL.
     void SetColumnValues(const fb::Database& database, const QString& table, const QString& column);
 
     // Several values are picked: Space or a click on its box ticks a row, Enter takes

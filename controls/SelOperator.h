@@ -46,7 +46,7 @@ bool CheckKey(QChar& key, QStringView format);
 
 // "SELECT f FROM t GROUP BY f" over checked names: the distinct values of a column in
 // the server's order. Throws Exception, saying why, for a name that is none. The
-// dialog's list gives this list by the fastest way the column allows (FSelGridLoader.h).
+// dialog's list gives this list by the fastest way the column allows (PickListLoader.h).
 QString PickListStatement(const QString& tableName, const QString& fieldName, int sqlDialect);
 
 class TFOperation : public QDialog {

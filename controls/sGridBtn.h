@@ -8,6 +8,7 @@
 // TA_1 holds the statement; it runs through TsLookupQuery on an attachment of its own
 // in a worker thread, and its rows fill TA_Rows, which GR_1 shows as they arrive.
 
+#include "controls/sMaskColumn.h"
 #include "forms/sForm.h"
 #include "platform/fbclient/Statement.h"
 
@@ -29,17 +30,6 @@ class MemTable;
 namespace fb {
 class Database;
 }
-
-// A column the mask words are matched against: its field name and type.
-struct TsMaskColumn {
-    QString fieldName;
-    int type = 0; // ds::FieldType
-};
-
-// The condition the mask words give over the columns, joined with baseWhere; never
-// throws. Words are split at blanks; "+" in front makes a prefix word; a number word
-// also matches integer and float columns; a word no column qualifies for adds nothing.
-QString BuildMaskCondition(const QString& mask, const std::vector<TsMaskColumn>& columns, const QString& baseWhere);
 
 // The statement with the start steps applied: the key fields as ORDER BY (replacing
 // one the statement has) and the filter AND-ed to its WHERE condition.

@@ -2,6 +2,7 @@
 
 #include "basis/Exceptions.h"
 #include "basis/TextHelpers.h"
+#include "basis/TextIds.h"
 #include "basis/Names.h"
 #include "platform/fbclient/SqlClauses.h"
 #include "platform/fbclient/Statement.h"
@@ -36,7 +37,7 @@ TsParam& TsParams::ParamByName(const QString& name)
 {
     if (TsParam* param = FindParam(name))
         return *param;
-    throw Exception(QStringLiteral("Parameter '%1' nicht gefunden").arg(name));
+    throw ErrorById(QStringLiteral("Parameter '%1' nicht gefunden"), QStringLiteral("sTable_2791"), {name});
 }
 
 const TsParam& TsParams::ParamByName(const QString& name) const

@@ -1,6 +1,8 @@
 #include "editor/sDataGrid.h"
 
 #include "editor/sDataEdit.h"
+#include "editor/sDataGridDelegate.h"
+#include "editor/sDataGridSelection.h"
 #include "editor/sDataGridModel.h"
 #include "selection/NodeTable.h"
 

@@ -4,7 +4,7 @@
 #include "editor/sDataGrid.h"
 
 #include "editor/sDataGridModel.h"
-#include "forms/sGridEditor.h"
+#include "forms/sInplaceEdit.h"
 #include "selection/NodeTable.h"
 
 #include "basis/FlagScope.h"

@@ -1,13 +1,10 @@
 #pragma once
-// The item model and delegate of TsDatagrid: the node table's tree with the grid's
-// looks (bold group rows, the colours of value cells, the Anzeige brackets) and the
-// per-row cell editor.
+// The item model of TsDatagrid: the node table's tree with the grid's looks (bold
+// group rows, the colours of value cells, the Anzeige brackets).
 
 #include "platform/dataset/TreeTableModel.h"
 
 #include <QColor>
-#include <QItemSelectionModel>
-#include <QStyledItemDelegate>
 
 class TsDatagrid;
 
@@ -35,38 +32,5 @@ public:
 private:
     QString DisplayText(const QModelIndex& index) const;
 
-    TsDatagrid* grid_;
-};
-
-class TsDatagridDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-
-public:
-    explicit TsDatagridDelegate(TsDatagrid* grid);
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-private:
-    TsDatagrid* grid_;
-};
-
-// The grid's cell selection: the label cell is refused in favour of the value cell of
-// its row, and OnsSelectCell may refuse a cell before anything moves.
-class TsDatagridSelection : public QItemSelectionModel {
-    Q_OBJECT
-
-public:
-    TsDatagridSelection(TsDatagrid* grid, QAbstractItemModel* model);
-
-    void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override;
-    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override;
-    using QItemSelectionModel::select;
-
-private:
     TsDatagrid* grid_;
 };

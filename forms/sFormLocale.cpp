@@ -3,42 +3,13 @@
 #include "basis/BasisDefs.h"
 #include "basis/Names.h"
 
-#include <QCoreApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
-
-namespace {
-
-// Scopes open now; only the outermost one installs.
-int openScopes = 0;
-
 bool GermanWanted()
 {
     const QString language = BasisDefs->GetValue(QStringLiteral("Sprache")).trimmed();
     return language.isEmpty() || SameName(language, QLatin1String("DEU"));
 }
 
-} // namespace
-
 QLocale LibraryLocale()
 {
     return GermanWanted() ? QLocale(QLocale::German, QLocale::Germany) : QLocale();
-}
-
-TsQtLanguageScope::TsQtLanguageScope()
-{
-    if (openScopes++ > 0 || !QCoreApplication::instance() || !GermanWanted())
-        return;
-    auto translator = std::make_unique<QTranslator>();
-    if (translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))
-        && QCoreApplication::installTranslator(translator.get()))
-        translator_ = std::move(translator);
-}
-
-TsQtLanguageScope::~TsQtLanguageScope()
-{
-    --openScopes;
-    if (translator_ && QCoreApplication::instance())
-        QCoreApplication::removeTranslator(translator_.get());
 }

@@ -9,7 +9,7 @@
 #include "basis/MsgBox.h"
 #include "basis/CallbackGuard.h"
 #include "forms/sGridDelegate.h"
-#include "forms/sGridEditor.h"
+#include "forms/sInplaceEdit.h"
 #include "forms/sGridModel.h"
 #include "platform/dataset/DataSetTableModel.h"
 #include "platform/stream/ClassRegistry.h"

@@ -2,7 +2,7 @@
 // The delegate of the grid: it creates the in-place editor of a cell, moves values
 // between the editor and the grid's model, and paints the cells.
 
-#include "forms/sGridEditor.h"
+#include "forms/sInplaceEdit.h"
 
 #include <QPointer>
 #include <QStyledItemDelegate>

@@ -6,7 +6,7 @@
 #include "forms/sGridDelegate.h"
 
 #include "forms/sGridDelegate.h"
-#include "forms/sGridEditor.h"
+#include "forms/sInplaceEdit.h"
 #include "forms/sGridModel.h"
 #include "platform/dataset/DataSetTableModel.h"
 #include "basis/CallbackGuard.h"

@@ -21,6 +21,7 @@
 // themselves through their size hints, so that scaling the form does not scale
 // them a second time.
 
+#include "forms/sNavToolBar.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/stream/Components.h"
 
@@ -111,27 +112,6 @@ private:
     int imageIndex_ = -1;
     TToolButtonStyle style_ = tbsButton;
     QSize buttonSize_{28, 28};
-};
-
-// One of the two button rows of the bar ("TOOLBAR" on the left, "EXITBAR" on the
-// right). A new button goes in front of the existing ones.
-class TsNavToolBar : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit TsNavToolBar(QWidget* parent = nullptr);
-
-    void InsertInFront(QWidget* button);
-    // The buttons from left to right.
-    QList<QWidget*> Buttons() const;
-    // Frees every button (and with it its drop-down menu).
-    void RemoveAll();
-
-    int ButtonWidth = 28;
-    int ButtonHeight = 28;
-
-private:
-    QHBoxLayout* layout_;
 };
 
 class TsNavBar : public QFrame, public stream::Loadable {

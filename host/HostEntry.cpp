@@ -3,7 +3,7 @@
 #include "basis/sBasis.h"
 #include "basis/widgets/BasisWidgets.h"
 #include "editor/sSelektion.h"
-#include "forms/sFormLocale.h"
+#include "forms/sQtLanguageScope.h"
 #include "host/EndRequestWatch.h"
 #include "host/HostParamsReading.h"
 #include "host/WindowSystem.h"

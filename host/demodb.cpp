@@ -6,6 +6,7 @@
 #include "basis/BasisDefs.h"
 #include "basis/DateTime.h"
 #include "basis/Exceptions.h"
+#include "basis/TextIds.h"
 #include "controls/sGridBtn.h"
 #include "data/sTable.h"
 #include "db/DbScripts.h"
@@ -151,7 +152,7 @@ void WriteCustomerLookup(const QString& path)
         arrangement->activate();
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!form->SaveMask(path))
-        throw Exception(u("Die Datei %1 kann nicht geschrieben werden.").arg(path));
+        throw ErrorById(u("Die Datei %1 kann nicht geschrieben werden."), u("demodb_1"), {path});
 }
 
 } // namespace

@@ -143,7 +143,7 @@ QString fieldProblem(Schema& schema, const TFieldList& fields, const QString& al
 class SelectionChecker {
 public:
     SelectionChecker(fb::Database& db, TSelectionModel& model, Schema& schema, HealthReport& report)
-        : db_(db), model_(model), schema_(schema), report_(report), from_(FromList(model.FieldList))
+        : db_(db), model_(model), report_(report), from_(FromList(model.FieldList))
     {
         for (const QString& alias : model.FieldList.Aliases())
             fieldProblems_.insert(alias.toCaseFolded(), fieldProblem(schema, model.FieldList, alias));
@@ -253,7 +253,6 @@ private:
 
     fb::Database& db_;
     TSelectionModel& model_;
-    Schema& schema_;
     HealthReport& report_;
     SqlText from_;
     QString name_;
@@ -300,7 +299,7 @@ HealthReport CheckSelectionHealth(fb::Database& db, const QString& selectionFile
                                   const std::function<bool(int done, int total)>& progress)
 {
     if (!QFileInfo(selectionFile).isFile())
-        throw Exception(QStringLiteral("Selektionsdatei '%1' nicht gefunden").arg(selectionFile));
+        throw ErrorById(QStringLiteral("Selektionsdatei '%1' nicht gefunden"), QStringLiteral("selektion_2660"), {selectionFile});
     QStringList ignored;
     const CollectedMessages collected(&ignored);
     TSelectionModel model;
@@ -308,7 +307,9 @@ HealthReport CheckSelectionHealth(fb::Database& db, const QString& selectionFile
     QString error;
     if (ReadSelectionsXml(selectionFile, QString(), model.SelectionList(), &model.FieldList, &error)
         != SelectionsReadResult::Read)
-        throw Exception(UnknownFormatMessage(selectionFile) + (error.isEmpty() ? QString() : QStringLiteral(" (") + error + QLatin1Char(')')));
+        throw Exception(UnknownFormatMessage(selectionFile)
+                            + (error.isEmpty() ? QString() : QStringLiteral(" (") + error + QLatin1Char(')')),
+                        QStringLiteral("selektion_236"));
     model.UseStoredTreeNumbers();
 
     HealthReport report;

@@ -9,37 +9,55 @@
 #include "basis/Codec.h"
 #include "basis/Exceptions.h"
 #include "basis/Names.h"
+#include "basis/TextIds.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
 
-[[noreturn]] void fail(const QString& message)
+// One line: the message may quote names and words of the file.
+QString oneLineMessage(QString line)
 {
-    // One line: the message may quote names and words of the file.
-    QString line = message;
     line.replace(QLatin1String("\r\n"), QLatin1String(" "));
     for (QChar& c : line)
         if (c.unicode() < 32)
             c = QLatin1Char(' ');
-    throw Exception(line);
+    return line;
+}
+
+[[noreturn]] void fail(const Exception& error)
+{
+    throw Exception(oneLineMessage(error.message()), error.id());
+}
+
+[[noreturn]] void fail(const QString& defaultText, const QString& id, const QStringList& args)
+{
+    fail(ErrorById(defaultText, id, args));
+}
+
+// The file is no selection file; error says what the reader found.
+[[noreturn]] void failUnknownFormat(const QString& path, const QString& error)
+{
+    fail(Exception(UnknownFormatMessage(path) + QStringLiteral(" (") + error + QLatin1Char(')'),
+                   QStringLiteral("selektion_236")));
 }
 
 void checkReadable(const QString& path)
 {
     if (!QFileInfo(path).isFile())
-        fail(QStringLiteral("Selektionsdatei '%1' nicht gefunden").arg(path));
+        fail(QStringLiteral("Selektionsdatei '%1' nicht gefunden"), QStringLiteral("selektion_2660"), {path});
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("Selektionsdatei '%1' kann nicht gelesen werden: %2").arg(path, file.errorString()));
+        fail(QStringLiteral("Selektionsdatei '%1' kann nicht gelesen werden: %2"), QStringLiteral("selektion_2661"),
+             {path, file.errorString()});
 }
 
 // Moves the list's cursor to the selection of that name (the first when empty).
 void gotoSelection(ds::MemTable& list, const QString& name, const QString& path)
 {
     if (list.RecordCount() == 0)
-        fail(QStringLiteral("Selektionsdatei '%1' enthält keine Selektion").arg(path));
+        fail(QStringLiteral("Selektionsdatei '%1' enthält keine Selektion"), QStringLiteral("selektion_2662"), {path});
     if (name.isEmpty()) {
         list.First();
         return;
@@ -51,7 +69,7 @@ void gotoSelection(ds::MemTable& list, const QString& name, const QString& path)
             return;
         }
     }
-    fail(QStringLiteral("Selektion '%1' nicht gefunden in '%2'").arg(name, path));
+    fail(QStringLiteral("Selektion '%1' nicht gefunden in '%2'"), QStringLiteral("selektion_2663"), {name, path});
 }
 
 // One line per condition: backslashes and control characters escaped.
@@ -82,8 +100,9 @@ void readFieldList(const QString& selectionFile, TSelectionModel& model)
     switch (ReadSelectionsXml(selectionFile, QString(), model.SelectionList(), &model.FieldList, &error)) {
     case SelectionsReadResult::Read:
     case SelectionsReadResult::NoData: return;
-    case SelectionsReadResult::NoSource: fail(QStringLiteral("Selektionsdatei '%1' nicht gefunden").arg(selectionFile));
-    case SelectionsReadResult::UnknownFormat: fail(UnknownFormatMessage(selectionFile) + QStringLiteral(" (") + error + QLatin1Char(')'));
+    case SelectionsReadResult::NoSource:
+        fail(QStringLiteral("Selektionsdatei '%1' nicht gefunden"), QStringLiteral("selektion_2660"), {selectionFile});
+    case SelectionsReadResult::UnknownFormat: failUnknownFormat(selectionFile, error);
     }
 }
 
@@ -117,9 +136,12 @@ QByteArray SelectionBatchResult(const QString& selectionFile, const QString& nam
     QString error;
     switch (ReadSelectionsXml(selectionFile, QString(), model.SelectionList(), &model.FieldList, &error)) {
     case SelectionsReadResult::Read: break;
-    case SelectionsReadResult::NoSource: fail(QStringLiteral("Selektionsdatei '%1' nicht gefunden").arg(selectionFile));
-    case SelectionsReadResult::UnknownFormat: fail(UnknownFormatMessage(selectionFile) + QStringLiteral(" (") + error + QLatin1Char(')'));
-    case SelectionsReadResult::NoData: fail(QStringLiteral("Selektionsdatei '%1' enthält keine Selektion").arg(selectionFile));
+    case SelectionsReadResult::NoSource:
+        fail(QStringLiteral("Selektionsdatei '%1' nicht gefunden"), QStringLiteral("selektion_2660"), {selectionFile});
+    case SelectionsReadResult::UnknownFormat: failUnknownFormat(selectionFile, error);
+    case SelectionsReadResult::NoData:
+        fail(QStringLiteral("Selektionsdatei '%1' enthält keine Selektion"), QStringLiteral("selektion_2662"),
+             {selectionFile});
     }
     model.UseStoredTreeNumbers();
     gotoSelection(model.SelectionList(), name, selectionFile);
@@ -127,8 +149,8 @@ QByteArray SelectionBatchResult(const QString& selectionFile, const QString& nam
         model.DisplayCurrentSelection();
         return StringToAnsi(model.ConfirmedResult());
     } catch (const EAbort&) {
-        fail(QStringLiteral("Selektion '%1' konnte nicht gelesen werden").arg(name));
+        fail(QStringLiteral("Selektion '%1' konnte nicht gelesen werden"), QStringLiteral("selektion_2664"), {name});
     } catch (const Exception& e) {
-        fail(e.message());
+        fail(e);
     }
 }

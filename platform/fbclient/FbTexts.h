@@ -55,6 +55,8 @@ inline constexpr FbText InvalidHostCondition{u"Die Bedingung des Programms ist k
                                              "fbclient_35"};
 inline constexpr FbText ReadingPlan{u"Der Plan der SQL-Anweisung kann nicht gelesen werden", "fbclient_36"};
 inline constexpr FbText NotASelect{u"Im Hintergrund laufen nur SELECT-Abfragen", "fbclient_37"};
+inline constexpr FbText DialectThreeName{u"Der Name '%1' ist nur in SQL-Dialekt 3 ansprechbar", "fbclient_38"};
+inline constexpr FbText InvalidIdentifier{u"Kein gültiger Tabellen- oder Feldname: '%1'", "fbclient_39"};
 } // namespace texts
 
 // The text of the id (translated when the language has it), "%1".. replaced.

@@ -3,6 +3,7 @@
 #include "platform/fbclient/FbTexts.h"
 
 #include "basis/Exceptions.h"
+#include "basis/TextIds.h"
 #include "basis/Names.h"
 
 #include <QStringList>
@@ -13,6 +14,12 @@
 #include <vector>
 
 namespace {
+
+// A word or text this type refuses to take into a statement, raised with its text id.
+Exception refusal(fb::FbText text, QStringView word)
+{
+    return ErrorById(QString::fromUtf16(text.text), QString::fromLatin1(text.id), {word.toString()});
+}
 
 bool isAsciiLetter(QChar c)
 {
@@ -176,8 +183,7 @@ bool SqlText::IsFieldReference(QStringView reference)
 SqlText SqlText::FieldReference(QStringView reference)
 {
     if (!IsFieldReference(reference))
-        throw Exception(fb::TextOf(fb::texts::InvalidFieldReference, {reference.toString()}),
-                        QString::fromLatin1(fb::texts::InvalidFieldReference.id));
+        throw refusal(fb::texts::InvalidFieldReference, reference);
     return SqlText(reference.toString());
 }
 
@@ -265,8 +271,8 @@ SqlText SqlText::Identifier(QStringView name, int sqlDialect)
     if (!written.isEmpty())
         return SqlText(std::move(written));
     if (sqlDialect < 3 && name.contains(QLatin1Char('"')) && IsIdentifier(name, 3))
-        throw Exception(QStringLiteral("Der Name '%1' ist nur in SQL-Dialekt 3 ansprechbar").arg(name));
-    throw Exception(QStringLiteral("Kein gültiger Tabellen- oder Feldname: '%1'").arg(name));
+        throw refusal(fb::texts::DialectThreeName, name);
+    throw refusal(fb::texts::InvalidIdentifier, name);
 }
 
 bool SqlText::IsComparisonOperator(QStringView word)
@@ -277,16 +283,14 @@ bool SqlText::IsComparisonOperator(QStringView word)
 SqlText SqlText::ComparisonOperator(QStringView word)
 {
     if (!IsComparisonOperator(word))
-        throw Exception(fb::TextOf(fb::texts::InvalidOperator, {word.toString()}),
-                        QString::fromLatin1(fb::texts::InvalidOperator.id));
+        throw refusal(fb::texts::InvalidOperator, word);
     return SqlText(word.toString());
 }
 
 SqlText SqlText::TableName(QStringView name)
 {
     if (!isPlainName(name) || isReservedWord(name))
-        throw Exception(fb::TextOf(fb::texts::InvalidTableName, {name.toString()}),
-                        QString::fromLatin1(fb::texts::InvalidTableName.id));
+        throw refusal(fb::texts::InvalidTableName, name);
     return SqlText(name.toString());
 }
 
@@ -324,15 +328,13 @@ bool isClosedCondition(QStringView text)
 SqlText SqlText::HostCondition(QStringView condition)
 {
     if (!isClosedCondition(condition))
-        throw Exception(fb::TextOf(fb::texts::InvalidHostCondition, {condition.toString()}),
-                        QString::fromLatin1(fb::texts::InvalidHostCondition.id));
+        throw refusal(fb::texts::InvalidHostCondition, condition);
     return SqlText(QLatin1Char('(') + condition.toString() + QLatin1Char(')'));
 }
 
 SqlText SqlText::HostOrderList(QStringView orderList)
 {
     if (!isClosedCondition(orderList))
-        throw Exception(fb::TextOf(fb::texts::InvalidHostCondition, {orderList.toString()}),
-                        QString::fromLatin1(fb::texts::InvalidHostCondition.id));
+        throw refusal(fb::texts::InvalidHostCondition, orderList);
     return SqlText(orderList.toString());
 }

@@ -5,6 +5,8 @@
 
 #include "controls/sGridBtn.h"
 #include "controls/sDBCtrl.h"
+#include "basis/BasisDefs.h"
+#include "basis/Codec.h"
 
 #include "data/sTable.h"
 #include "forms/sGrid.h"
@@ -18,6 +20,7 @@
 #include "platform/fbclient/Transaction.h"
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/support/ScriptedMsgBox.h"
+#include "tests/support/SettingsGuard.h"
 #include "tests/support/TestFiles.h"
 
 #include <QApplication>
@@ -263,6 +266,26 @@ TEST_F(GridButtonDialogTest, UnopenableStatementSaysSoAndLeavesTheGridEmpty)
     EXPECT_FALSE(form->TA_Rows->Active() && !form->TA_Rows->IsEmpty());
     form->PickRow();
     EXPECT_NE(form->result(), QDialog::Accepted);
+}
+
+TEST_F(GridButtonDialogTest, WithoutADatabaseTheBoxSaysSoInTheUsersLanguage)
+{
+    SettingsGuard language{{QStringLiteral("Sprache")}};
+    BasisDefs->SetValue(QStringLiteral("Sprache"), QStringLiteral("ENG"));
+    QStringList& translations = BasisDefs->NamedList(QStringLiteral("SprachDatei")).lines();
+    struct Restore {
+        QStringList& list;
+        QStringList saved;
+        ~Restore() { list = saved; }
+    } restore{translations, translations};
+    translations = {QStringLiteral("sGridBtn_301") + FieldMark + QStringLiteral("any") + FieldMark
+                    + QStringLiteral("No database")};
+    auto form = TsForm::CreateFromMask<TFGridButton>(nullptr, definition_);
+    form->show();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes_.count(), 1, 10000);
+    EXPECT_EQ(boxes_.last().id, QStringLiteral("SGRIDBTN_162"));
+    EXPECT_TRUE(boxes_.last().text.contains(QStringLiteral("No database"))) << boxes_.last().text.toStdString();
+    EXPECT_FALSE(form->TA_Rows->Active() && !form->TA_Rows->IsEmpty());
 }
 
 TEST_F(GridButtonDialogTest, EscapeAndNewerFiltersCancelTheRunningStatement)

@@ -241,6 +241,7 @@ TEST(TablePrepare, SettingTheSameSqlKeepsTheTableOpenAnotherClosesIt)
         FAIL() << "no error for an unknown parameter";
     } catch (const Exception& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Parameter 'NONE' nicht gefunden"));
+        EXPECT_EQ(e.id(), QStringLiteral("sTable_2791"));
     }
 }
 

@@ -5,7 +5,7 @@
 
 #include "tests/editor/DataGridFixture.h"
 
-#include "forms/sGridEditor.h"
+#include "forms/sInplaceEdit.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/MemTableTree.h"
 

@@ -8,7 +8,7 @@
 #include "basis/widgets/QtColor.h"
 #include "selection/SelectionModel.h"
 
-#include "forms/sGridEditor.h"
+#include "forms/sInplaceEdit.h"
 #include "platform/dataset/MemTableTree.h"
 #include "platform/stream/ComponentStream.h"
 

@@ -9,7 +9,7 @@
 #include "editor/sDataGrid.h"
 #include "editor/UndoHistory.h"
 #include "forms/SDATE.h"
-#include "forms/sGridEditor.h"
+#include "forms/sInplaceEdit.h"
 #include "selection/ConditionLabels.h"
 #include "selection/NodeTable.h"
 #include "tests/support/WhenModalShown.h"

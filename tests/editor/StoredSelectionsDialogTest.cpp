@@ -6,7 +6,7 @@
 
 #include "editor/sDataGrid.h"
 #include "forms/sGrid.h"
-#include "forms/sGridEditor.h"
+#include "forms/sInplaceEdit.h"
 #include "selection/NodeTable.h"
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/selection/SelectionTestUtil.h"

@@ -10,7 +10,7 @@
 #include "editor/sDataGrid.h"
 #include "editor/sSelektionValues.h"
 #include "forms/sGridColumns.h"
-#include "forms/sGridEditor.h"
+#include "forms/sInplaceEdit.h"
 #include "forms/sGrid.h"
 #include "platform/dataset/MemTable.h"
 #include "selection/NodeTable.h"

@@ -12,7 +12,7 @@
 #include "basis/MsgBox.h"
 #include "editor/sSelektion.h"
 #include "forms/sGrid.h"
-#include "forms/sGridEditor.h"
+#include "forms/sInplaceEdit.h"
 #include "selection/NodeTable.h"
 #include "selection/SelectionFiles.h"
 #include "selection/SelectionModel.h"

@@ -219,7 +219,8 @@ TEST_F(ConditionWordsDb, RelativeDatesAndAnniversariesSelectExactlyTheirRowsOnEa
     for (const QDate& day : fixedDays())
         days.push_back({day, FixedToday(day)});
     std::vector<bool> selectsSomeRow(dateCases().size(), false);
-    for (const auto& [today, todaySql] : days) {
+    for (const auto& [day, todaySql] : days) {
+        const QDate today = day; // the lambda below takes a variable, not a binding
         for (size_t i = 0; i < dateCases().size(); ++i) {
             const DateCase& c = dateCases()[i];
             const QString sql = ConditionToSqlText(u(c.label), u(c.value), fields, todaySql).str();

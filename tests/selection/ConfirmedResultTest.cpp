@@ -209,13 +209,14 @@ TEST_F(BatchResult, FailsWithOneLineForMissingUnreadableAndUnknown)
         QString path;
         const char* name;
         const char* contains;
+        const char* id;
     };
     const Case cases[] = {
-        {dir.filePath(u("missing.sel")), "", "nicht gefunden"},
-        {dir.path(), "", "nicht gefunden"},
-        {bad, "", "unbekanntes Format"},
-        {empty, "", "keine Selektion"},
-        {file, "Unbekannt", "Unbekannt"},
+        {dir.filePath(u("missing.sel")), "", "nicht gefunden", "selektion_2660"},
+        {dir.path(), "", "nicht gefunden", "selektion_2660"},
+        {bad, "", "unbekanntes Format", "selektion_236"},
+        {empty, "", "keine Selektion", "selektion_2662"},
+        {file, "Unbekannt", "Unbekannt", "selektion_2663"},
     };
     for (const Case& c : cases) {
         try {
@@ -223,6 +224,7 @@ TEST_F(BatchResult, FailsWithOneLineForMissingUnreadableAndUnknown)
             ADD_FAILURE() << "no error for " << c.path.toStdString() << " " << c.name;
         } catch (const Exception& e) {
             EXPECT_TRUE(e.message().contains(u(c.contains))) << e.message().toStdString();
+            EXPECT_EQ(e.id(), u(c.id)) << e.message().toStdString();
             EXPECT_FALSE(e.message().contains(QLatin1Char('\n')) || e.message().contains(QLatin1Char('\r')));
         }
     }

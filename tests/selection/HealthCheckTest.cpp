@@ -3,6 +3,7 @@
 // The check writes neither the file nor the database.
 
 #include "selection/HealthCheck.h"
+#include "basis/Exceptions.h"
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/selection/SelectionDbTestUtil.h"
 
@@ -176,9 +177,33 @@ TEST(HealthCheck, RangesListsAndRelativeDatesConvertPartByPart)
     }
 }
 
-TEST(HealthCheck, MissingFileIsAnError)
+TEST(HealthCheck, AMissingOrForeignFileIsAnErrorWithItsTextId)
 {
-    EXPECT_THROW(CheckSelectionHealth(TestDatabase::Shared().Db(), u("/nonexistent/x.sel")), Exception);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString foreign = dir.filePath(u("anders.sel"));
+    QFile file(foreign);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<ANDERS>\r\n</ANDERS>");
+    file.close();
+    struct Case {
+        QString path;
+        const char* id;
+        const char* contains;
+    };
+    const Case cases[] = {
+        {u("/nonexistent/x.sel"), "selektion_2660", "Selektionsdatei '/nonexistent/x.sel' nicht gefunden"},
+        {foreign, "selektion_236", "unbekanntes Format"},
+    };
+    for (const Case& c : cases) {
+        try {
+            CheckSelectionHealth(TestDatabase::Shared().Db(), c.path);
+            ADD_FAILURE() << "no error for " << c.path.toStdString();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.id(), u(c.id)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(u(c.contains))) << e.message().toStdString();
+        }
+    }
 }
 
 TEST(HealthCheck, TheHeadingCountsInGerman)

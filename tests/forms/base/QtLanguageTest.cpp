@@ -3,6 +3,7 @@
 // afterwards.
 
 #include "forms/SDATE.h"
+#include "forms/sQtLanguageScope.h"
 #include "forms/sFormLocale.h"
 
 #include "basis/BasisDefs.h"

@@ -5,7 +5,7 @@
 
 #include "data/sTable.h"
 #include "forms/sGrid.h"
-#include "forms/sGridEditor.h"
+#include "forms/sInplaceEdit.h"
 #include "forms/sGridModel.h"
 #include "forms/sNavBar.h"
 #include "platform/fbclient/Statement.h"

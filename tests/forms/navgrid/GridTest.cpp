@@ -4,7 +4,7 @@
 // multi-selected cells.
 
 #include "forms/sGrid.h"
-#include "forms/sGridEditor.h"
+#include "forms/sInplaceEdit.h"
 #include "forms/sForm.h"
 #include "forms/sProper.h"
 #include "platform/stream/TextFile.h"

@@ -136,14 +136,14 @@ TEST(NavBarLayout, CaptionsHintsAndPicturesComeFromTheTextsAndTheImageList)
     // 14 strips of two pictures and two single ones.
     EXPECT_EQ(int(f.bar->Images().size()), 30);
 
-    NavBarForm grid(Opts(Opt::nbGridButton));
+    NavBarForm grid{Opts(Opt::nbGridButton)};
     EXPECT_EQ(grid.button("CANCEL")->toolTip(), QStringLiteral("Abbruch"));
 
-    NavBarForm captioned(Opts(Opt::nbUpdateDelete));
+    NavBarForm captioned{Opts(Opt::nbUpdateDelete)};
     EXPECT_EQ(captioned.button("DUPDATE")->text(), QStringLiteral("Bearbeiten"));
     EXPECT_EQ(captioned.button("DDELETE")->text(), QStringLiteral("Löschen"));
     EXPECT_EQ(captioned.button("DDELETE")->width(), 90);
-    NavBarForm full(Opts(Opt::nbInsertUpdateDelete));
+    NavBarForm full{Opts(Opt::nbInsertUpdateDelete)};
     EXPECT_EQ(full.button("DUPDATE")->text(), QStringLiteral("Ändern"));
 }
 
@@ -179,7 +179,7 @@ TEST(NavBarLayout, ZoomScalesButtonsAndPictures)
 
 TEST(NavBarLayout, PicturesAreDistinctDrawingsOnATransparentGround)
 {
-    NavBarForm f(Opts(Opt::nbFile));
+    NavBarForm f{Opts(Opt::nbFile)};
     const std::vector<QPixmap>& images = f.bar->Images();
     ASSERT_EQ(images.size(), size_t(30)); // 14 pairs and two single pictures
     std::vector<QImage> normal;
@@ -256,7 +256,7 @@ TEST(NavBarStates, EnableInsertAndDeleteAndAMissingDataSource)
 
 TEST(NavBarStates, RemovingTheDataSourceClearsTheProperty)
 {
-    NavBarForm f(Opts(Opt::nbFile));
+    NavBarForm f{Opts(Opt::nbFile)};
     auto source = std::make_unique<ds::DataSource>(f.table.get());
     f.bar->SetDataSource(source.get());
     source.reset();
@@ -282,7 +282,7 @@ TEST(NavBarClick, NavigationButtonsMoveTheCursor)
 
 TEST(NavBarClick, OnButtonClickSeesTheButtonAndCanVetoTheAction)
 {
-    NavBarForm f(Opts(Opt::nbFile));
+    NavBarForm f{Opts(Opt::nbFile)};
     QStringList seen;
     bool barEnabledInside = true;
     bool veto = true;
@@ -359,7 +359,7 @@ TEST(NavBarClick, InsertOutsideAnEditAsksNothingAndFocusesTheFirstControl)
 
 TEST(NavBarClick, InsertOnTheSqlTableRunsItsKeySearchInsteadOfInserting)
 {
-    NavBarForm f(Opts(Opt::nbInsert));
+    NavBarForm f{Opts(Opt::nbInsert)};
     tstable table;
     table.KeyFields = QStringLiteral("KUNDENNR");
     table.FieldDefs().Add(QStringLiteral("KUNDENNR"), ds::FieldType::Integer);
@@ -374,7 +374,7 @@ TEST(NavBarClick, DeleteAsksAndDeletesOnlyOnYes)
 {
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "yes" : "no");
-        NavBarForm f(Opts(Opt::nbInsert));
+        NavBarForm f{Opts(Opt::nbInsert)};
         ScriptedMsgBox boxes;
         boxes.answer(yes ? mrYes : mrNo);
         f.click("DELETE");
@@ -409,7 +409,7 @@ TEST(NavBarClick, GridButtonModeSetsTheModalResultAndExitClosesTheForm)
         EXPECT_EQ(f.form.result(), result);
         EXPECT_FALSE(f.form.isVisible());
     }
-    NavBarForm f(Opts(Opt::nbExit));
+    NavBarForm f{Opts(Opt::nbExit)};
     f.show();
     f.click("EXIT");
     EXPECT_FALSE(f.form.isVisible());
@@ -417,7 +417,7 @@ TEST(NavBarClick, GridButtonModeSetsTheModalResultAndExitClosesTheForm)
 
 TEST(NavBarClick, DataSetErrorsReachTheCaller)
 {
-    NavBarForm f(Opts(Opt::nbSave));
+    NavBarForm f{Opts(Opt::nbSave)};
     f.table->FieldByName(QStringLiteral("NAME"))->SetRequired(true);
     f.table->Edit();
     f.table->FieldByName(QStringLiteral("NAME"))->Clear();
@@ -511,7 +511,7 @@ TEST(NavBarOpening, TheFirstPaintOpensTheDataSetUnlessAMasterIsSet)
 {
     for (const bool withMaster : {false, true}) {
         SCOPED_TRACE(withMaster ? "with master" : "without master");
-        NavBarForm f(Opts(Opt::nbFile));
+        NavBarForm f{Opts(Opt::nbFile)};
         ds::DataSource master(f.table.get());
         f.table->Close();
         if (withMaster)
@@ -540,7 +540,7 @@ TEST(NavBarOpening, TheFirstPaintOpensTheDataSetUnlessAMasterIsSet)
 
 TEST(NavBarOpening, MasterNotificationsWhileHiddenAreKeptPending)
 {
-    NavBarForm f(Opts(Opt::nbFile));
+    NavBarForm f{Opts(Opt::nbFile)};
     auto masterTable = MakeCustomers(2);
     ds::DataSource master(masterTable.get());
     f.bar->SetMasterSource(&master);
@@ -567,7 +567,7 @@ TEST(NavBarLookup, GridSendsTheServiceRequestWithTheStartListAndUsesTheAnswer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locate ? "locate" : "take the answer");
-        NavBarForm f(Opts(Opt::nbSearch));
+        NavBarForm f{Opts(Opt::nbSearch)};
         f.bar->Dialog()->Locate = c.locate;
         f.bar->Dialog()->Dialog = QStringLiteral("KUNDEN.GBTN");
         f.bar->Dialog()->Start = QStringLiteral("KNR=KUNDENNR\r\nX=KEINFELD");
@@ -598,7 +598,7 @@ TEST(NavBarLookup, GridSendsTheServiceRequestWithTheStartListAndUsesTheAnswer)
 
 TEST(NavBarLookup, NoRequestWithoutADialogOrWithLocateOnAClosedTable)
 {
-    NavBarForm f(Opts(Opt::nbSearch));
+    NavBarForm f{Opts(Opt::nbSearch)};
     int requests = 0;
     BasisDefs->OnService = [&](const ServiceRequest&, QString&) { ++requests; };
     f.click("GRID");

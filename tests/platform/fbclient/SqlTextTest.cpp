@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -58,6 +59,40 @@ TEST(SqlText, TableNamesArePlainNamesNotReservedWords)
     // A letter more or less makes an ordinary name.
     for (const char* name : {"SELECTS", "YEARS", "AD", "RDB$DB_KEYS", "CHAR_", "CHARACTE", "A", "ZZZ", "CURRENT_DATES"})
         EXPECT_EQ(SqlText::TableName(u(name)).str(), u(name)) << name;
+}
+
+TEST(SqlText, RefusedNamesAndWordsCarryTheirTextId)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> take;
+        const char* id;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"quoted name in dialect 1", [] { SqlText::Identifier(u("\"Kunden\""), 1); }, "fbclient_38",
+         "Der Name '\"Kunden\"' ist nur in SQL-Dialekt 3 ansprechbar"},
+        {"no name at all", [] { SqlText::Identifier(u("ORT FROM KUNDEN --"), 3); }, "fbclient_39",
+         "Kein gültiger Tabellen- oder Feldname: 'ORT FROM KUNDEN --'"},
+        {"unclosed quote in dialect 1", [] { SqlText::Identifier(u("\"ORT"), 1); }, "fbclient_39",
+         "Kein gültiger Tabellen- oder Feldname: '\"ORT'"},
+        {"field reference", [] { SqlText::FieldReference(u("A B")); }, "fbclient_32",
+         "Ungültiger Feldname in der Selektion: 'A B'"},
+        {"operator", [] { SqlText::ComparisonOperator(u("=;")); }, "fbclient_33",
+         "Ungültiger Vergleichsoperator in der Selektion: '=;'"},
+        {"table name", [] { SqlText::TableName(u("SELECT")); }, "fbclient_34", "Ungültiger Tabellenname: 'SELECT'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.take();
+            ADD_FAILURE() << "taken";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.id(), QString::fromLatin1(c.id));
+            EXPECT_EQ(e.message(), u(c.message));
+        }
+    }
+    EXPECT_EQ(SqlText::Identifier(u("\"Kunden\""), 3).str(), u("\"Kunden\""));
 }
 
 TEST(FbClient, PlanOfAPreparedStatementAndCancelWithNothingRunning)

@@ -1,4 +1,4 @@
-#include "controls/sGridBtnQuery.h"
+#include "controls/sLookupQuery.h"
 
 #include "platform/fbclient/Worker.h"
 

@@ -1,4 +1,4 @@
-#include "controls/FSelGridLoader.h"
+#include "controls/PickListLoader.h"
 
 #include "platform/fbclient/Database.h"
 #include "platform/fbclient/Statement.h"

@@ -1,4 +1,4 @@
-#include "forms/sGridEditor.h"
+#include "forms/sInplaceEdit.h"
 
 #include <QKeyEvent>
 #include <QListWidget>
