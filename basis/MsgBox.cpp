@@ -3,6 +3,9 @@
 #include "basis/BasisDefs.h"
 #include "basis/TextHelpers.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <array>
 
 // ---------------------------------------------------------------- message box codes
@@ -110,21 +113,35 @@ MsgBoxRequest BuildMsgBoxRequest(const QString& code, const QVariant& title, con
 
 namespace {
 
+// Boxes are the windows' thread's. Work that runs on another thread (a check on the
+// background worker that collects its messages) installs a presenter for its own
+// thread only, so that it neither takes the boxes of the windows' thread nor opens a
+// window itself; such a thread has none unless it installs one.
 MsgBoxPresenter* installedPresenter = nullptr;
+thread_local MsgBoxPresenter* threadPresenter = nullptr;
+
+MsgBoxPresenter*& presenterOfThisThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return installedPresenter;
+    return threadPresenter;
+}
 
 } // namespace
 
-void SetMsgBoxPresenter(MsgBoxPresenter* presenter) { installedPresenter = presenter; }
+void SetMsgBoxPresenter(MsgBoxPresenter* presenter) { presenterOfThisThread() = presenter; }
 
-MsgBoxPresenter* CurrentMsgBoxPresenter() { return installedPresenter; }
+MsgBoxPresenter* CurrentMsgBoxPresenter() { return presenterOfThisThread(); }
 
 int MsgBox(const QString& code, const QVariant& title, const QVariant& text, const QString& id, const QVariantList& args,
            int argsHigh)
 {
     const MsgBoxRequest request = BuildMsgBoxRequest(code, title, text, id, args, argsHigh);
-    if (installedPresenter == nullptr)
+    MsgBoxPresenter* presenter = CurrentMsgBoxPresenter();
+    if (presenter == nullptr)
         return request.defaultButton;
-    return installedPresenter->present(request);
+    return presenter->present(request);
 }
 
 int ShowError(const QString& code, const QVariant& title, const Exception& error)
@@ -135,7 +152,8 @@ int ShowError(const QString& code, const QVariant& title, const Exception& error
     request.text = error.message();
     request.id = error.id().toUpper();
     request.detail = error.detail();
-    if (installedPresenter == nullptr)
+    MsgBoxPresenter* presenter = CurrentMsgBoxPresenter();
+    if (presenter == nullptr)
         return request.defaultButton;
-    return installedPresenter->present(request);
+    return presenter->present(request);
 }

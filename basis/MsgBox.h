@@ -40,7 +40,8 @@ public:
 };
 
 // The presenter is not owned; nullptr restores the default. Without any presenter
-// installed MsgBox answers with the default button and shows nothing.
+// installed MsgBox answers with the default button and shows nothing. A presenter set
+// on a thread other than the application's serves that thread alone.
 void SetMsgBoxPresenter(MsgBoxPresenter* presenter);
 MsgBoxPresenter* CurrentMsgBoxPresenter();
 

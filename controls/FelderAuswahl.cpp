@@ -6,9 +6,11 @@
 #include "platform/fbclient/Database.h"
 #include "platform/fbclient/SqlText.h"
 #include "platform/fbclient/Statement.h"
-#include "platform/fbclient/Transaction.h"
+#include "platform/fbclient/Worker.h"
 
 #include "basis/Exceptions.h"
+#include "basis/MsgBox.h"
+#include "basis/TextIds.h"
 #include "basis/FlagScope.h"
 #include "basis/TextHelpers.h"
 #include "basis/Names.h"
@@ -102,9 +104,13 @@ TFFelder::TFFelder(QWidget* owner) : TsForm(owner) {}
 
 TFFelder::~TFFelder()
 {
-    // The query's server handles go before the tables and the connection.
-    columnQuery_.reset();
-    columnTransaction_.reset();
+    cancelReads();
+}
+
+void TFFelder::done(int result)
+{
+    cancelReads();
+    TsForm::done(result);
 }
 
 void TFFelder::BuildLayout()
@@ -351,15 +357,35 @@ QString TFFelder::SelectedTable() const
     return item && item->isSelected() ? item->text() : QString();
 }
 
+fb::Worker& TFFelder::worker()
+{
+    if (worker_)
+        return *worker_;
+    qRegisterMetaType<std::vector<fb::ColumnInfo>>();
+    worker_ = &fb::Worker::ForOrOwn(*Database, ownWorker_);
+    lane_ = worker_->NewLane();
+    connect(worker_, &fb::Worker::RowsArrived, this, [this](int run, const fb::WorkerRows& rows) {
+        if (run != tablesRun_)
+            return;
+        for (const fb::WorkerRow& row : rows)
+            tableNames_ << row.front().toString();
+    });
+    connect(worker_, &fb::Worker::Opened, this, &TFFelder::columnsOpened);
+    connect(worker_, &fb::Worker::Finished, this, &TFFelder::readEnded);
+    return *worker_;
+}
+
 void TFFelder::FillTableList()
 {
-    if (LB_Tabellen->count() > 0 || !Database || !Database->Connected())
+    if (LB_Tabellen->count() > 0 || tablesRun_ != 0 || !Database || !Database->Connected())
         return;
-    LB_Tabellen->addItems(Database->GetTableNames());
-    if (LB_Tabellen->count() == 0)
-        return;
-    LB_Tabellen->setCurrentRow(0);
-    LoadColumns();
+    tableNames_.clear();
+    tablesRun_ = worker().Submit(lane_, [](fb::WorkerRun& run) {
+        for (const QString& name : run.Db().GetTableNames())
+            if (!run.Row({name}))
+                return;
+    });
+    showBusy();
 }
 
 void TFFelder::LoadColumns()
@@ -368,28 +394,27 @@ void TFFelder::LoadColumns()
     if (!Database || !Database->Connected() || table.isEmpty())
         return;
     GR_Felder->clearSelection();
-    ds::ControlsDisabler suspended(*TA_Felder);
     TA_Felder->EmptyTable();
-
-    // The field definitions of the prepared statement are all that is read.
-    if (!columnTransaction_) {
-        columnTransaction_ = std::make_unique<fb::Transaction>(
-            Database, fb::TransactionPreset::ReadOnlyCommitted);
-        columnQuery_ = std::make_unique<fb::Statement>(Database, columnTransaction_.get());
-    }
     // A table name that is no plain SQL name is refused, never passed into the statement.
     const QString sql = QStringLiteral("select * from ") + SqlText::FieldReference(table).str();
-    columnQuery_->Unprepare();
-    if (!columnTransaction_->Active())
-        columnTransaction_->StartTransaction();
-    columnQuery_->SetSQL(sql);
-    try {
-        columnQuery_->Prepare();
-    } catch (...) {
-        columnTransaction_->Rollback();
-        throw;
-    }
-    for (const fb::ColumnInfo& column : columnQuery_->Columns()) {
+    // The field definitions of the prepared statement are all that is read.
+    columnsRun_ = worker().Submit(lane_, [sql](fb::WorkerRun& run) {
+        fb::Statement statement(&run.Db(), &run.Read());
+        statement.SetSQL(sql);
+        statement.Prepare();
+        run.Open(statement.Columns());
+    });
+    showBusy();
+}
+
+void TFFelder::columnsOpened(int run, const std::vector<fb::ColumnInfo>& columns)
+{
+    if (run != columnsRun_)
+        return;
+    // The display waits until the list is whole.
+    ds::ControlsDisabler suspended(*TA_Felder);
+    TA_Felder->EmptyTable();
+    for (const fb::ColumnInfo& column : columns) {
         const QString type = TypeWordOf(column);
         if (type.isEmpty())
             continue;
@@ -398,9 +423,51 @@ void TFFelder::LoadColumns()
         TA_Felder->FieldByName(kTyp)->SetAsString(type);
         TA_Felder->Post();
     }
-    columnQuery_->Unprepare();
-    columnTransaction_->Commit();
     TA_Felder->First();
+}
+
+void TFFelder::readEnded(int run, const fb::RunEnd& end)
+{
+    const bool tables = run != 0 && run == tablesRun_;
+    if (!tables && (run == 0 || run != columnsRun_))
+        return;
+    (tables ? tablesRun_ : columnsRun_) = 0;
+    showBusy();
+    if (end.outcome != fb::RunOutcome::Done) {
+        const QString error = fb::RunEndMessage(end);
+        if (!tables)
+            TA_Felder->EmptyTable(); // a table the user may not read lists nothing
+        ShowError(QStringLiteral("XO"), QString(), Exception(error));
+        emit ReadEnded(error);
+        return;
+    }
+    if (tables) {
+        LB_Tabellen->addItems(tableNames_);
+        tableNames_.clear();
+        if (LB_Tabellen->count() > 0) {
+            LB_Tabellen->setCurrentRow(0);
+            RunUserCommand([this] { LoadColumns(); });
+        }
+    }
+    emit ReadEnded(QString());
+}
+
+void TFFelder::cancelReads()
+{
+    if (worker_ && Busy())
+        worker_->Cancel(lane_);
+    tablesRun_ = 0;
+    columnsRun_ = 0;
+}
+
+void TFFelder::showBusy()
+{
+    // The label above the lists tells that they are still being read.
+    const QString caption = QStringLiteral("  Tabellen");
+    LA_Tabellen->setText(Busy() ? caption + QLatin1Char(' ')
+                                      + TextById(QStringLiteral("(werden gelesen …)"), QStringLiteral("FelderAuswahl_300"))
+                                : caption);
+    Panel2->setCursor(Busy() ? Qt::BusyCursor : Qt::ArrowCursor);
 }
 
 void TFFelder::SortColumnsBy(int gridColumn)

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -27,8 +28,9 @@ class MemTable;
 } // namespace ds
 namespace fb {
 class Database;
-class Statement;
-class Transaction;
+class Worker;
+struct ColumnInfo;
+struct RunEnd;
 } // namespace fb
 
 class TFFelder : public TsForm {
@@ -52,9 +54,13 @@ public:
     QString FieldListText() const;
 
     // The database's user tables into LB_Tabellen (once), then the first table's columns.
+    // Both are read on the dialog's worker: the dialog stays usable meanwhile, a newer
+    // table replaces the read of the one before, and closing stops it.
     void FillTableList();
-    // The columns of the selected table into TA_Felder.
+    // The columns of the selected table into TA_Felder (when they have been read).
     void LoadColumns();
+    // True while the table list or a table's columns are being read.
+    bool Busy() const { return tablesRun_ != 0 || columnsRun_ != 0; }
     // Adds the selected (else the current) rows of GR_Felder that are not chosen yet.
     void AddSelectedColumns();
     void MoveCurrentUp();
@@ -87,6 +93,14 @@ public:
     // The mime type of rows dragged out of GR_Felder; GR_Auswahl accepts only it.
     static const QString DragMimeType;
 
+signals:
+    // A read of the table list or of a table's columns has ended (the error text, or
+    // empty when it went through).
+    void ReadEnded(const QString& error);
+
+public:
+    void done(int result) override;
+
 protected:
     void BuildLayout() override;
     void showEvent(QShowEvent* event) override;
@@ -102,10 +116,19 @@ private:
     void startColumnDrag();
     void appendChosen(const QString& alias, const QString& reference, const QString& type);
     bool IsChosen(const QString& reference) const;
+    fb::Worker& worker();
+    void columnsOpened(int run, const std::vector<fb::ColumnInfo>& columns);
+    void readEnded(int run, const fb::RunEnd& end);
+    void cancelReads();
+    void showBusy();
 
     bool loadingList_ = false;
-    std::unique_ptr<fb::Transaction> columnTransaction_;
-    std::unique_ptr<fb::Statement> columnQuery_;
+    std::unique_ptr<fb::Worker> ownWorker_;
+    fb::Worker* worker_ = nullptr;
+    int lane_ = 0;
+    int tablesRun_ = 0;
+    int columnsRun_ = 0;
+    QStringList tableNames_;
     QPoint dragStart_;
     bool dragArmed_ = false;
 };

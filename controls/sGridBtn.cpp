@@ -18,6 +18,7 @@
 #include "platform/fbclient/SqlClauses.h"
 #include "platform/fbclient/SqlText.h"
 #include "platform/fbclient/Transaction.h"
+#include "platform/fbclient/Worker.h"
 #include "platform/stream/ClassRegistry.h"
 
 #include <QApplication>
@@ -256,42 +257,74 @@ QStringList TFGridButton::decodedLines(const QString& encoded) const
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// What the probe of the start steps found, written on the worker thread and read
+// on the dialog's once the probe has ended.
+struct TFGridButton::StartProbe {
+    QStringList keyFields;
+    QStringList keyValues;
+    QString statement;
+    QString baseWhere;
+};
+
 void TFGridButton::startSteps()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const QString sql = TA_1 ? TA_1->SQLText() : QString();
-    try {
-        if (!database_)
-            throw ErrorById(QStringLiteral("Keine Datenbank"), QStringLiteral("sGridBtn_301"));
-        // The field definitions of the statement, read on the dialog's connection.
-        fb::Statement probe(database_, &database_->ReadTransaction());
-        probe.SetSQL(sql);
-        probe.Prepare();
-        keyFields_.clear();
-        keyValues_.clear();
-        for (const QString& line : decodedLines(StartValue)) {
-            const QString name = line.section(QLatin1Char('='), 0, 0).trimmed();
-            if (!name.isEmpty() && probe.ColumnIndex(name) >= 0 && SqlText::IsFieldReference(name)) {
-                keyFields_ << name;
-                keyValues_ << line.section(QLatin1Char('='), 1);
-            }
-        }
-        statement_ = ApplyStartToStatement(sql, keyFields_, decodedLines(FilterValue).join(QLatin1Char(' ')), &BaseWhere);
-        probe.SetSQL(statement_);
-        probe.Prepare(); // a filter the server rejects shows here, with the start message
-        if (!keyFields_.isEmpty())
-            MarkSortedColumn(keyFields_.first());
-        keyPending_ = !keyFields_.isEmpty();
-        runStatement(statement_);
-    } catch (const Exception& e) {
-        startFailed_ = true;
-        QGuiApplication::restoreOverrideCursor();
-        MsgBox(QStringLiteral("!"), QString(),
-               QStringLiteral("SQL: \\n\"%s\"\\n kann nicht geöffnet werden.\\n\\nSystemfehler: \\n%s"),
-               QStringLiteral("sGridBtn_162"), {sql, e.message()}, 1);
+    if (!database_ || !query_) {
+        startFailed(sql, TextById(QStringLiteral("Keine Datenbank"), QStringLiteral("sGridBtn_301")));
         return;
     }
-    QGuiApplication::restoreOverrideCursor();
+    // The field definitions of the statement and the check of the filter are read on
+    // the worker: the dialog stays usable (Esc cancels) while the server is slow.
+    auto probe = std::make_shared<StartProbe>();
+    startProbe_ = probe;
+    const QStringList startLines = decodedLines(StartValue);
+    const QString filter = decodedLines(FilterValue).join(QLatin1Char(' '));
+    probeRun_ = query_->Submit([sql, startLines, filter, probe](fb::WorkerRun& run) {
+        fb::Statement statement(&run.Db(), &run.Read());
+        statement.SetSQL(sql);
+        statement.Prepare();
+        for (const QString& line : startLines) {
+            const QString name = line.section(QLatin1Char('='), 0, 0).trimmed();
+            if (!name.isEmpty() && statement.ColumnIndex(name) >= 0 && SqlText::IsFieldReference(name)) {
+                probe->keyFields << name;
+                probe->keyValues << line.section(QLatin1Char('='), 1);
+            }
+        }
+        probe->statement = ApplyStartToStatement(sql, probe->keyFields, filter, &probe->baseWhere);
+        statement.SetSQL(probe->statement);
+        statement.Prepare(); // a filter the server rejects shows here, with the start message
+    });
+    run_ = probeRun_;
+    atEnd_ = false;
+    showBusy(true);
+}
+
+void TFGridButton::probeFinished(const QString& error)
+{
+    const std::shared_ptr<StartProbe> probe = std::move(startProbe_);
+    probeRun_ = 0;
+    if (!error.isEmpty() || !probe) {
+        showBusy(false);
+        startFailed(TA_1 ? TA_1->SQLText() : QString(), error);
+        return;
+    }
+    keyFields_ = probe->keyFields;
+    keyValues_ = probe->keyValues;
+    statement_ = probe->statement;
+    BaseWhere = probe->baseWhere;
+    if (!keyFields_.isEmpty())
+        MarkSortedColumn(keyFields_.first());
+    keyPending_ = !keyFields_.isEmpty();
+    runStatement(statement_);
+}
+
+void TFGridButton::startFailed(const QString& sql, const QString& error)
+{
+    startFailed_ = true;
+    atEnd_ = true;
+    MsgBox(QStringLiteral("!"), QString(),
+           QStringLiteral("SQL: \\n\"%s\"\\n kann nicht geöffnet werden.\\n\\nSystemfehler: \\n%s"),
+           QStringLiteral("sGridBtn_162"), {sql, error}, 1);
 }
 
 void TFGridButton::runStatement(const QString& sql)
@@ -455,6 +488,13 @@ void TFGridButton::runFinished(int run, const QString& error, bool atEnd)
 {
     if (run != run_)
         return;
+    if (run == probeRun_) {
+        // A probe that went through goes on with the rows run, which ends later.
+        probeFinished(error);
+        if (!error.isEmpty())
+            emit RunFinished(error);
+        return;
+    }
     atEnd_ = atEnd;
     if (replaceRows_) {
         replaceRows_ = false; // a run without rows
@@ -486,6 +526,8 @@ void TFGridButton::cancelRun()
     if (query_ && query_->Busy())
         query_->Cancel();
     ++run_;
+    probeRun_ = 0;
+    startProbe_.reset();
     showBusy(false);
 }
 

@@ -96,7 +96,10 @@ protected:
 private:
     void MarkSortedColumn(const QString& fieldName);
     void arrangeControls();
+    struct StartProbe;
     void startSteps();
+    void probeFinished(const QString& error);
+    void startFailed(const QString& sql, const QString& error);
     void maskLeft();
     QStringList decodedLines(const QString& encoded) const;
     void runStatement(const QString& sql);
@@ -114,6 +117,8 @@ private:
     QString statement_;    // the statement with start steps, without the mask condition
     QString runningSql_;
     int run_ = 0;
+    int probeRun_ = 0;
+    std::shared_ptr<StartProbe> startProbe_;
     int receivedRows_ = 0;
     bool replaceRows_ = false;
     bool firstScreenPending_ = false;

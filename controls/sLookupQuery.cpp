@@ -35,6 +35,15 @@ int TsLookupQuery::Run(const QString& sql, int rows)
     return run_;
 }
 
+int TsLookupQuery::Submit(std::function<void(fb::WorkerRun&)> job)
+{
+    run_ = worker_->Submit(lane_, std::move(job));
+    demand_ = 0;
+    atEnd_ = true; // a job has no rows to read on
+    busy_ = true;
+    return run_;
+}
+
 void TsLookupQuery::FetchUpTo(int rows)
 {
     if (run_ == 0 || atEnd_ || rows <= demand_)
@@ -58,5 +67,8 @@ void TsLookupQuery::runEnded(int run, const fb::RunEnd& end)
         return;
     busy_ = false;
     atEnd_ = end.atEnd;
-    emit Finished(run, end.outcome == fb::RunOutcome::Done ? QString() : end.message, end.atEnd);
+    // A refusal keeps the server's own words (the start message quotes them); a lost
+    // connection says so in German.
+    const QString error = end.outcome == fb::RunOutcome::ConnectionLost ? fb::RunEndMessage(end) : end.message;
+    emit Finished(run, end.outcome == fb::RunOutcome::Done ? QString() : error, end.atEnd);
 }

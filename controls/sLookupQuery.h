@@ -12,12 +12,14 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace fb {
 class Database;
 class Worker;
+class WorkerRun;
 struct RunEnd;
 } // namespace fb
 
@@ -36,6 +38,9 @@ public:
     // Starts sql (a SELECT), cancelling the run before; reads `rows` rows ahead.
     // Returns the run number that the signals carry.
     int Run(const QString& sql, int rows);
+    // Runs job (several statements) on the worker thread in place of a statement;
+    // Finished tells its end. What it finds it leaves where the owner reads it then.
+    int Submit(std::function<void(fb::WorkerRun&)> job);
     // Lets the current run read until it holds `rows` rows.
     void FetchUpTo(int rows);
     // Stops the current run; no more signals come for it.

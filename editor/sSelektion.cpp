@@ -509,12 +509,16 @@ void TForm1::BT_CancelClick()
     done(QDialog::Rejected);
 }
 
-// Escape presses the cancel button, unless the focused control takes the key itself.
+// Escape presses the cancel button, unless the focused control takes the key itself
+// or a check of the stored selections runs.
 void TForm1::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
-        BT_Cancel->click();
+        if (live_ && live_->CheckingSelections())
+            live_->StopSelectionCheck(); // a running check stops first; the dialog stays
+        else
+            BT_Cancel->click();
         return;
     }
     TsForm::keyPressEvent(event);

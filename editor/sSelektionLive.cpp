@@ -89,6 +89,13 @@ void TSelektionLive::Start()
 void TSelektionLive::Stop()
 {
     stopped_ = true;
+    if (checkRun_ != 0) {
+        // The dialog closes: the check ends with it, and nothing is shown any more.
+        checkRun_ = 0;
+        checkReport_.reset();
+        if (checkWorker_)
+            checkWorker_->Cancel(checkLane_);
+    }
     changed_->stop();
     if (noticeId_) {
         form_.Model().Changed.disconnect(noticeId_);
@@ -242,35 +249,81 @@ bool TSelektionLive::ConfirmOk()
 
 void TSelektionLive::CheckStoredSelections()
 {
-    fb::Database& db = form_.Database();
-    if (!db.Connected())
+    if (checkRun_ != 0) {
+        StopSelectionCheck();
         return;
-    const QString previous = note_;
-    HealthReport report;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        report = CheckSelectionHealth(db, form_.SelectionFile(), [this](int done, int total) {
-            note_ = text(u"Prüfe Selektion %1 von %2 …", "selektion_1904", {QString::number(done), QString::number(total)});
-            ShowLabel();
-            // Keeps painting; the commands wait until the check is done.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            return true;
-        });
     }
-    note_ = previous;
+    fb::Database& db = form_.Database();
+    fb::Worker* worker = form_.Worker();
+    if (!db.Connected() || !worker)
+        return;
+    if (checkWorker_ != worker) {
+        checkWorker_ = worker;
+        checkLane_ = worker->NewLane();
+        connect(worker, &fb::Worker::Counted, this, &TSelektionLive::selectionCheckProgress);
+        connect(worker, &fb::Worker::Finished, this, &TSelektionLive::selectionCheckEnded);
+    }
+    // The check reads the file and asks the server on the worker's attachment; its
+    // report is read here once the run has ended.
+    auto report = std::make_shared<HealthReport>();
+    checkReport_ = report;
+    noteBeforeCheck_ = note_;
+    checkRun_ = worker->Submit(checkLane_, [file = form_.SelectionFile(), report](fb::WorkerRun& run) {
+        *report = CheckSelectionHealth(run.Db(), file, [&run](int done, int total) {
+            run.CountValues({done, total});
+            return !run.Stopped();
+        });
+    });
+    note_ = text(u"Prüfe Selektionen …", "selektion_2665") + QLatin1Char(' ') + text(u"(Esc bricht ab)", "selektion_2666");
     ShowLabel();
-    if (report.Healthy()) {
+}
+
+void TSelektionLive::StopSelectionCheck()
+{
+    if (checkRun_ == 0)
+        return;
+    checkRun_ = 0;
+    checkReport_.reset();
+    if (checkWorker_)
+        checkWorker_->Cancel(checkLane_);
+    note_ = noteBeforeCheck_;
+    ShowLabel();
+}
+
+void TSelektionLive::selectionCheckProgress(int run, const fb::Counts& values)
+{
+    if (run == 0 || run != checkRun_ || values.size() < 2)
+        return;
+    note_ = text(u"Prüfe Selektion %1 von %2 …", "selektion_1904", {QString::number(values[0]), QString::number(values[1])})
+        + QLatin1Char(' ') + text(u"(Esc bricht ab)", "selektion_2666");
+    ShowLabel();
+}
+
+void TSelektionLive::selectionCheckEnded(int run, const fb::RunEnd& end)
+{
+    if (run == 0 || run != checkRun_)
+        return;
+    const std::shared_ptr<HealthReport> report = std::move(checkReport_);
+    checkRun_ = 0;
+    note_ = noteBeforeCheck_;
+    ShowLabel();
+    if (end.outcome != fb::RunOutcome::Done) {
+        // The file could not be read, or the server failed or went away.
+        ShowError(QStringLiteral("!O"), QStringLiteral("Selektionen prüfen"),
+                  Exception(fb::RunEndMessage(end)));
+        return;
+    }
+    if (report->Healthy()) {
         ShowError(QStringLiteral("*O"), QStringLiteral("Selektionen prüfen"),
                   Exception(text(u"Alle %1 Selektionen passen zur Datenbank.", "selektion_1905",
-                                 {QString::number(report.selections)}),
+                                 {QString::number(report->selections)}),
                             QStringLiteral("selektion_1905")));
         return;
     }
     QStringList lines;
-    for (const HealthProblem& problem : report.problems)
+    for (const HealthProblem& problem : report->problems)
         lines << problem.Text();
     ShowError(QStringLiteral("!O"), QStringLiteral("Selektionen prüfen"),
-              Exception(HealthReportHeading(report) + QStringLiteral(":\n\n") + lines.join(QLatin1Char('\n')),
+              Exception(HealthReportHeading(*report) + QStringLiteral(":\n\n") + lines.join(QLatin1Char('\n')),
                         QStringLiteral("selektion_1906")));
 }

@@ -14,7 +14,10 @@
 
 #include "platform/dataset/Event.h"
 
+#include "platform/fbclient/Worker.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -23,6 +26,7 @@
 class QLabel;
 class QTimer;
 class TForm1;
+struct HealthReport;
 
 class TSelektionLive : public QObject {
     Q_OBJECT
@@ -38,8 +42,12 @@ public:
     // whole-table read of a large table is said once in the status line, and the
     // dialog stays open for that once.
     bool ConfirmOk();
-    // "Selektionen prüfen": every stored selection of the file against the database.
+    // "Selektionen prüfen": every stored selection of the file against the database,
+    // on the dialog's worker; the dialog stays usable and the report shows when the
+    // check is done. Asked again while it runs, it stops the check, as Esc does.
     void CheckStoredSelections();
+    bool CheckingSelections() const { return checkRun_ != 0; }
+    void StopSelectionCheck();
     // Stops the counts (the dialog closes).
     void Stop();
 
@@ -57,6 +65,8 @@ private:
     void RequestNext();
     void Show(const LiveCountResult& result);
     void ShowLabel();
+    void selectionCheckProgress(int run, const fb::Counts& values);
+    void selectionCheckEnded(int run, const fb::RunEnd& end);
 
     TForm1& form_;
     QLabel* LA_Treffer = nullptr;
@@ -73,6 +83,11 @@ private:
     QString wholeText_, groupText_, note_;
     QString failure_; // why the count is "?": shown beside it, not only in the tooltip
     QString noteShownFor_; // the returned condition whose whole-table note OK showed
+    QPointer<fb::Worker> checkWorker_;
+    int checkLane_ = 0;
+    int checkRun_ = 0;
+    std::shared_ptr<HealthReport> checkReport_;
+    QString noteBeforeCheck_;
     bool stopped_ = false;
     bool counting_ = false;
     qint64 largeTable_ = 0;

@@ -22,17 +22,23 @@
 #include "platform/fbclient/Database.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
+#include "platform/fbclient/Worker.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -73,23 +79,93 @@ public:
     DesignerOff& operator=(const DesignerOff&) = delete;
 };
 
+// How long the lookup dialog waits for its stored size before it opens at the
+// designed one: the size is a convenience, the lookup is what the user asked for.
+constexpr std::chrono::milliseconds kStoredSizeBound{3000};
+
+// While the dialog's thread waits for a read it needs before it goes on, the input
+// meant for its windows is held back, except Esc, which gives up the wait.
+class InputHeldBack : public QObject {
+public:
+    explicit InputHeldBack(QEventLoop& loop) : loop_(loop) { qApp->installEventFilter(this); }
+    ~InputHeldBack() override { qApp->removeEventFilter(this); }
+    bool GaveUp() const { return gaveUp_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                gaveUp_ = true;
+                loop_.quit();
+            }
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QEventLoop& loop_;
+    bool gaveUp_ = false;
+};
+
 // The Bildschirm entry of the user table for this program and user; empty when none.
+// Read on the dialog's worker: the thread keeps painting and serving its timers with
+// the busy cursor; Esc, the bound, a failure or a lost connection leave it empty.
 QString storedScreenEntry(const QString& key, fb::Database& database)
 {
-    try {
-        fb::Statement statement(&database, &database.ReadTransaction());
+    std::unique_ptr<fb::Worker> own;
+    fb::Worker& worker = fb::Worker::ForOrOwn(database, own);
+    const int lane = worker.NewLane();
+    const QString program = setting("Progname");
+    const QString user = setting("Bedname");
+    const int run = worker.Submit(lane, [program, user](fb::WorkerRun& read) {
+        fb::Statement statement(&read.Db(), &read.Read());
         statement.SetSQL(QStringLiteral("Select PROGRAMM,BEDIENERNR,Bildschirm from Usertable "
                                         "where Programm=:Prog and Upper(BEDIENERNR)=:Bedname"));
-        statement.SetParamString(QStringLiteral("Prog"), setting("Progname"));
-        statement.SetParamString(QStringLiteral("Bedname"), setting("Bedname"));
+        statement.SetParamString(QStringLiteral("Prog"), program);
+        statement.SetParamString(QStringLiteral("Bedname"), user);
         statement.ExecQuery();
-        if (!statement.Next())
-            return {};
-        const QStringList lines = definitionLines(statement.AsString(QStringLiteral("Bildschirm")));
-        return definitionValue(lines, key);
-    } catch (const Exception&) {
-        return {}; // no user table, or it cannot be read: the designed size stays
+        if (statement.Next())
+            read.Row({statement.AsString(QStringLiteral("Bildschirm"))});
+    });
+    QString screen;
+    bool ended = false;
+    QEventLoop loop;
+    const QObject scope;
+    QObject::connect(&worker, &fb::Worker::RowsArrived, &scope, [&](int arrived, const fb::WorkerRows& rows) {
+        if (arrived == run && !rows.empty() && !rows.front().empty())
+            screen = rows.front().front().toString();
+    });
+    QObject::connect(&worker, &fb::Worker::Finished, &scope, [&](int finished, const fb::RunEnd& end) {
+        if (finished != run)
+            return;
+        ended = true;
+        if (end.outcome != fb::RunOutcome::Done)
+            screen.clear(); // no user table, or it cannot be read: the designed size stays
+        loop.quit();
+    });
+    QTimer::singleShot(kStoredSizeBound, &loop, &QEventLoop::quit);
+    {
+        const InputHeldBack held(loop);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        loop.exec();
+        QApplication::restoreOverrideCursor();
     }
+    if (!ended) {
+        worker.Cancel(lane);
+        return {};
+    }
+    return definitionValue(definitionLines(screen), key);
 }
 
 void centreInWorkArea(QWidget& dialog)

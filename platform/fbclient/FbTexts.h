@@ -57,6 +57,7 @@ inline constexpr FbText ReadingPlan{u"Der Plan der SQL-Anweisung kann nicht gele
 inline constexpr FbText NotASelect{u"Im Hintergrund laufen nur SELECT-Abfragen", "fbclient_37"};
 inline constexpr FbText DialectThreeName{u"Der Name '%1' ist nur in SQL-Dialekt 3 ansprechbar", "fbclient_38"};
 inline constexpr FbText InvalidIdentifier{u"Kein gültiger Tabellen- oder Feldname: '%1'", "fbclient_39"};
+inline constexpr FbText ConnectionLost{u"Die Verbindung zum Datenbankserver ist unterbrochen", "fbclient_40"};
 } // namespace texts
 
 // The text of the id (translated when the language has it), "%1".. replaced.

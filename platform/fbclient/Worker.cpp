@@ -1,6 +1,7 @@
 #include "platform/fbclient/Worker.h"
 
 #include "platform/fbclient/FbTexts.h"
+#include "platform/fbclient/ServerMessages.h"
 
 #include "basis/ModulePin.h"
 
@@ -224,6 +225,7 @@ public:
     {
         counted({count});
     }
+    void CountValues(Counts values) override { counted(std::move(values)); }
     void counted(Counts values)
     {
         const int run = pending_.run;
@@ -737,6 +739,17 @@ void Worker::runStarted(int run, std::chrono::milliseconds slowAfter)
         return;
     slowRun_ = run;
     slow_->start(slowAfter);
+}
+
+QString RunEndMessage(const RunEnd& end)
+{
+    if (end.outcome == RunOutcome::Done)
+        return {};
+    if (end.outcome == RunOutcome::Failed)
+        return end.serverMessage.isEmpty() ? end.message : GermanServerMessage(end.serverMessage);
+    const QString server = GermanServerMessage(end.serverMessage.isEmpty() ? end.message : end.serverMessage);
+    const QString lost = TextOf(texts::ConnectionLost);
+    return server.isEmpty() || server == lost ? lost : lost + QStringLiteral(": ") + server;
 }
 
 } // namespace fb

@@ -70,6 +70,11 @@ struct RunEnd {
     int sqlCode = 0;
 };
 
+// What a run's end says to the user, in German; empty when it is done. A lost
+// connection says so in our words, with the server's after a colon; a refusal gives the
+// server's words, in German where they are known.
+QString RunEndMessage(const RunEnd& end);
+
 // What a job (a run of several statements, see Job) works with, on the worker thread.
 class WorkerRun {
 public:
@@ -84,6 +89,8 @@ public:
     // more rows and did not ask again).
     virtual bool Row(WorkerRow row) = 0;
     virtual void Count(qint64 count) = 0;
+    // Several numbers in one Counted signal (a job's progress: done, total).
+    virtual void CountValues(Counts values) = 0;
 };
 
 struct RowOptions {

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -93,6 +94,31 @@ TEST(MsgBoxCode, AsksThePresenterAndReturnsItsAnswer)
 
     SetMsgBoxPresenter(nullptr);
     EXPECT_EQ(MsgBox(u8("?J_N"), {}, u8("ohne Anzeige"), {}), mrNo);
+}
+
+// Work on another thread that collects its boxes takes none of the windows' thread,
+// and without a presenter of its own it shows nothing.
+TEST(MsgBoxCode, APresenterSetOnAnotherThreadServesThatThreadAlone)
+{
+    RegistryScope registry;
+    ScriptedMsgBox boxes;
+    boxes.answer(mrNo);
+    int unpresented = 0, collectedAnswer = 0;
+    std::thread other([&] {
+        unpresented = MsgBox(u8("?J_N"), {}, u8("niemand sieht es"), {});
+        ScriptedMsgBox collected;
+        collected.answer(mrCancel);
+        collectedAnswer = MsgBox(u8("?JN"), {}, u8("gesammelt"), {});
+        EXPECT_EQ(collected.count(), 1);
+    });
+    other.join();
+    EXPECT_EQ(unpresented, mrNo) << "the default button, without a window";
+    EXPECT_EQ(collectedAnswer, mrCancel);
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(CurrentMsgBoxPresenter(), &boxes);
+    EXPECT_EQ(MsgBox(u8("?J_N"), {}, u8("hier"), {}), mrNo);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().text, u8("hier"));
 }
 
 TEST(MsgBoxCode, CaptionFallsBackToProgTitle)

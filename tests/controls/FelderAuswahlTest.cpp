@@ -8,16 +8,22 @@
 #include "forms/sGrid.h"
 #include "platform/dataset/MemTable.h"
 #include "platform/fbclient/Database.h"
+#include "db/DbScripts.h"
+#include "platform/fbclient/Worker.h"
 #include "tests/dbsupport/TestDatabase.h"
+#include "tests/support/FirebirdServer.h"
+#include "tests/support/ServerFreeze.h"
 #include "tests/support/ScriptedMsgBox.h"
 #include "tests/support/WhenModalShown.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -45,6 +51,8 @@ std::unique_ptr<TFFelder> OpenDialog(const QString& fieldList, fb::Database* db 
     form->Database = db;
     form->LoadFieldList(fieldList);
     form->show();
+    // The table list and the first table's columns are read in the background.
+    EXPECT_TRUE(WaitUntil([&] { return !form->Busy(); }));
     return form;
 }
 
@@ -62,6 +70,7 @@ void ChooseTable(TFFelder& form, const QString& name)
     ASSERT_EQ(items.size(), 1) << name.toStdString();
     const QRect cell = form.LB_Tabellen->visualItemRect(items.first());
     QTest::mouseClick(form.LB_Tabellen->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    ASSERT_TRUE(WaitUntil([&] { return !form.Busy(); }));
 }
 
 // Selects the column rows of GR_Felder named so, in that order (Ctrl+click each).
@@ -214,6 +223,61 @@ TEST(FieldSelection, AnUnconnectedDatabaseListsNothingButTheEntriesStayEditable)
     EXPECT_EQ(form->LB_Tabellen->count(), 0);
     form->AddSelectedColumns();
     EXPECT_EQ(form->FieldListText(), u("Kunde=KUNDEN.NAME Char\r\n"));
+}
+
+// The lists are read on the dialog's worker. While the server does not answer, the
+// dialog's thread serves its timers, the label says the lists are being read, and
+// Cancel closes at once; a server that has gone is told, and the column list stays empty.
+TEST(FieldSelection, ReadsTheListsOnTheWorkerWhileTheServerIsSilent)
+{
+    FirebirdServer server;
+    const QString name = server.BuildDatabase(u("felder.fdb"), DemoDatabaseScripts(), {}, false);
+    const std::unique_ptr<fb::Database> host = server.Connect(name);
+    fb::Worker worker(*host);
+    QSignalSpy attached(&worker, &fb::Worker::Finished);
+    worker.Rows(worker.NewLane(), u("select 1 from RDB$DATABASE"), {});
+    ASSERT_TRUE(attached.wait(60000));
+    ScriptedMsgBox boxes;
+    {
+        auto form = TsForm::Create<TFFelder>(nullptr);
+        form->Database = host.get();
+        ServerFreeze freeze(server);
+        bool tickedWhileReading = false;
+        QTimer::singleShot(200, form.get(), [&] { tickedWhileReading = form->Busy() && !freeze.ThawedByBound(); });
+        form->show();
+        ASSERT_TRUE(WaitUntil([&] { return tickedWhileReading; }, 10000));
+        EXPECT_TRUE(form->LA_Tabellen->text().contains(u("gelesen")));
+        EXPECT_EQ(form->LB_Tabellen->count(), 0);
+        form->BT_Cancel->click();
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_FALSE(form->Busy());
+        EXPECT_FALSE(freeze.ThawedByBound());
+    }
+    auto form = OpenDialog(QString(), host.get());
+    ASSERT_GT(form->LB_Tabellen->count(), 1);
+    {
+        ServerFreeze freeze(server);
+        bool tickedWhileReading = false;
+        QTimer::singleShot(200, form.get(), [&] { tickedWhileReading = form->Busy() && !freeze.ThawedByBound(); });
+        const QList<QListWidgetItem*> items = form->LB_Tabellen->findItems(u("KUNDEN"), Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        QTest::mouseClick(form->LB_Tabellen->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          form->LB_Tabellen->visualItemRect(items.first()).center());
+        ASSERT_TRUE(WaitUntil([&] { return tickedWhileReading; }, 10000));
+        EXPECT_TRUE(form->TA_Felder->IsEmpty()) << "the columns of the table before are gone";
+        freeze.Thaw();
+        ASSERT_TRUE(WaitUntil([&] { return !form->Busy(); }));
+        EXPECT_TRUE(Column(*form->TA_Felder, u("Feldname")).contains(u("KDNR")));
+        EXPECT_EQ(form->LA_Tabellen->text(), u("  Tabellen"));
+    }
+    EXPECT_EQ(boxes.count(), 0);
+    server.Stop();
+    ChooseTable(*form, u("KONTAKTE"));
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().text.startsWith(u("Die Verbindung zum Datenbankserver ist unterbrochen")))
+        << boxes.last().text.toStdString();
+    EXPECT_TRUE(form->TA_Felder->IsEmpty());
+    EXPECT_EQ(form->LA_Tabellen->text(), u("  Tabellen"));
 }
 
 // An alias that a label would read as a condition word is refused where the user types

@@ -18,9 +18,14 @@
 #include "platform/fbclient/SqlClauses.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
+#include "db/DbScripts.h"
+#include "platform/fbclient/Worker.h"
 #include "tests/dbsupport/TestDatabase.h"
+#include "tests/support/FirebirdServer.h"
 #include "tests/support/ScriptedMsgBox.h"
+#include "tests/support/ServerFreeze.h"
 #include "tests/support/SettingsGuard.h"
+#include "tests/support/WhenModalShown.h"
 #include "tests/support/TestFiles.h"
 
 #include <QApplication>
@@ -28,7 +33,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -315,6 +322,69 @@ TEST_F(GridButtonDialogTest, EscapeAndNewerFiltersCancelTheRunningStatement)
         EXPECT_FALSE(form->RunningSql().contains(QStringLiteral("ZZZZQQQ")));
         EXPECT_FALSE(ShownKdnrs(*form).isEmpty());
     }
+}
+
+// The dialog on the private server, with the dialog's worker attached beforehand as
+// the editor has it. While the server does not answer, the dialog's thread goes on
+// processing events: a timer fires during the probe, the busy mark shows, Esc stops
+// the probe at once; a server that has gone is told in the start message.
+TEST_F(GridButtonDialogTest, ProbeRunsOnTheWorkerWhileTheServerIsSilent)
+{
+    FirebirdServer server;
+    const QString name = server.BuildDatabase(QStringLiteral("lookup.fdb"), DemoDatabaseScripts(), {}, false);
+    const std::unique_ptr<fb::Database> host = server.Connect(name);
+    fb::Worker worker(*host);
+    QSignalSpy attached(&worker, &fb::Worker::Finished);
+    worker.Rows(worker.NewLane(), QStringLiteral("select 1 from RDB$DATABASE"), {});
+    ASSERT_TRUE(attached.wait(60000));
+    const auto openFrozen = [&] {
+        auto form = TsForm::CreateFromMask<TFGridButton>(nullptr, definition_);
+        form->SetDatabase(host.get());
+        form->StartValue = QStringLiteral("KDNR=42");
+        return form;
+    };
+    {
+        auto form = openFrozen();
+        QSignalSpy finished(form.get(), &TFGridButton::RunFinished);
+        ServerFreeze freeze(server);
+        bool tickedWhileProbing = false;
+        QTimer::singleShot(200, form.get(), [&] { tickedWhileProbing = form->Busy() && !freeze.ThawedByBound(); });
+        form->show();
+        ASSERT_TRUE(WaitUntil([&] { return tickedWhileProbing; }, 10000));
+        EXPECT_FALSE(form->LA_Status->text().isEmpty());
+        EXPECT_TRUE(form->RunningSql().isEmpty()) << "the rows wait for the probe";
+        freeze.Thaw();
+        ASSERT_TRUE(finished.wait(60000));
+        EXPECT_TRUE(finished.first().at(0).toString().isEmpty());
+        EXPECT_EQ(form->TA_Rows->FieldByName(QStringLiteral("KDNR"))->AsInteger(), 42);
+        EXPECT_TRUE(form->LA_Status->text().isEmpty());
+        EXPECT_EQ(boxes_.count(), 0);
+    }
+    {
+        auto form = openFrozen();
+        ServerFreeze freeze(server);
+        form->show();
+        ASSERT_TRUE(WaitUntil([&] { return form->Busy(); }, 10000));
+        QTest::keyClick(form->ED_Mask, Qt::Key_Escape);
+        EXPECT_FALSE(form->Busy());
+        EXPECT_TRUE(form->LA_Status->text().isEmpty());
+        form->reject();
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_FALSE(freeze.ThawedByBound());
+        freeze.Thaw();
+        QTest::qWait(200); // the stopped probe says nothing more
+        EXPECT_EQ(boxes_.count(), 0);
+        EXPECT_TRUE(form->RunningSql().isEmpty());
+    }
+    server.Stop();
+    auto form = openFrozen();
+    form->show();
+    ASSERT_TRUE(WaitUntil([&] { return boxes_.count() == 1; }));
+    EXPECT_EQ(boxes_.last().id, QStringLiteral("SGRIDBTN_162"));
+    EXPECT_TRUE(boxes_.last().text.contains(QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen")))
+        << boxes_.last().text.toStdString();
+    EXPECT_FALSE(form->Busy());
+    EXPECT_TRUE(form->LA_Status->text().isEmpty());
 }
 
 TEST(GridDefinitionRegressionTest, FilesThatOnceBrokeTheDialogStillOpenAndClose)

@@ -7,6 +7,9 @@
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 #include "platform/fbclient/Worker.h"
+#include "db/DbScripts.h"
+#include "tests/support/FirebirdServer.h"
+#include "tests/support/ServerFreeze.h"
 #include "tests/support/WhenModalShown.h"
 
 #include "basis/TextHelpers.h"
@@ -197,6 +200,7 @@ TEST_F(EditorLiveTest, TheHealthCheckListsTheFilesProblemsAndWritesNothing)
     Open();
     const QByteArray before = ReadBytes(FilePath());
     form->CheckSelectionsCommand();
+    ASSERT_TRUE(WaitUntil([&] { return boxes.count() > 0; }));
     ASSERT_EQ(boxes.count(), 1);
     // The file's field list names columns the demo table does not have (NR, DATUM ...).
     EXPECT_EQ(boxes.last().code, u("!O"));
@@ -209,6 +213,48 @@ TEST_F(EditorLiveTest, TheHealthCheckListsTheFilesProblemsAndWritesNothing)
     EXPECT_FALSE(boxes.last().text.contains(u("Selektion \"Kunden\""))) << "Ort = Köln is healthy";
     EXPECT_EQ(ReadBytes(FilePath()), before);
     EXPECT_FALSE(Changed());
+}
+
+// The check runs on the dialog's worker: while the server does not answer, the
+// dialog's thread serves its timers and the label tells the progress; Esc stops the
+// check and leaves the dialog open; a server that has gone is told in German.
+TEST_F(EditorLiveTest, TheHealthCheckRunsOnTheWorkerAndEscStopsIt)
+{
+    FirebirdServer server;
+    const QString database = server.BuildDatabase(u("pruefen.fdb"), DemoDatabaseScripts(), {}, false);
+    Open(u("DatabaseName=") + database + u("\r\nDBUserName=") + server.UserName() + u("\r\nDBpassword=")
+         + server.Password() + u("\r\nSelektion=") + FilePath());
+    ASSERT_TRUE(form->Database().Connected());
+    ASSERT_TRUE(WaitUntil([&] { return countLabel(*form).startsWith(u("Treffer: ")) && !countLabel(*form).contains(u("…")); }));
+    {
+        ServerFreeze freeze(server);
+        bool tickedWhileChecking = false;
+        QTimer::singleShot(200, form.get(), [&] {
+            tickedWhileChecking = form->Live()->CheckingSelections() && !freeze.ThawedByBound();
+        });
+        form->CheckSelectionsCommand();
+        ASSERT_TRUE(WaitUntil([&] { return tickedWhileChecking; }, 10000));
+        EXPECT_TRUE(countLabel(*form).contains(u("Esc bricht ab"))) << countLabel(*form).toStdString();
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+        EXPECT_FALSE(form->Live()->CheckingSelections());
+        EXPECT_TRUE(form->isVisible()) << "Esc stopped the check, not the dialog";
+        EXPECT_FALSE(countLabel(*form).contains(u("Esc bricht ab")));
+        EXPECT_FALSE(freeze.ThawedByBound());
+    }
+    QTest::qWait(300); // the stopped check says nothing more
+    EXPECT_EQ(boxes.count(), 0);
+    form->CheckSelectionsCommand();
+    ASSERT_TRUE(WaitUntil([&] { return boxes.count() > 0; }));
+    EXPECT_EQ(boxes.last().id, u("SELEKTION_1906"));
+    EXPECT_TRUE(boxes.last().text.startsWith(u("5 Probleme in 2 Selektionen:"))) << boxes.last().text.toStdString();
+    server.Stop();
+    form->CheckSelectionsCommand();
+    ASSERT_TRUE(WaitUntil([&] { return boxes.count() > 1; }));
+    EXPECT_EQ(boxes.last().code, u("!O"));
+    EXPECT_TRUE(boxes.last().text.startsWith(u("Die Verbindung zum Datenbankserver ist unterbrochen")))
+        << boxes.last().text.toStdString();
+    EXPECT_FALSE(form->Live()->CheckingSelections());
+    form->ReturnValue = u("False");
 }
 
 } // namespace

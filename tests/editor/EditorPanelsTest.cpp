@@ -189,9 +189,13 @@ TEST_F(EditorTest, F4InTheFieldBoxEditsTheFieldListAndTheNextWriteStoresIt)
     WhenModalShown<TFFelder>([](TFFelder& found) {
         TFFelder* dialog = &found;
         EXPECT_EQ(dialog->TA_Auswahl->RecordCount(), 7);
+        // The lists are read in the background.
+        ASSERT_TRUE(WaitUntil([&] { return !dialog->Busy(); }));
         const QList<QListWidgetItem*> kunden = dialog->LB_Tabellen->findItems(u("KUNDEN"), Qt::MatchExactly);
+        ASSERT_EQ(kunden.size(), 1);
         dialog->LB_Tabellen->setCurrentItem(kunden.first());
         dialog->LoadColumns();
+        ASSERT_TRUE(WaitUntil([&] { return !dialog->Busy(); }));
         dialog->TA_Felder->Locate(u("Feldname"), u("VORNAME"));
         dialog->GR_Felder->clearSelection();
         dialog->AddSelectedColumns();

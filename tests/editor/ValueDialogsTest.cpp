@@ -14,10 +14,16 @@
 #include "forms/sGrid.h"
 #include "platform/dataset/MemTable.h"
 #include "selection/NodeTable.h"
+#include "db/DbScripts.h"
+#include "platform/fbclient/Worker.h"
 #include "tests/dbsupport/TestDatabase.h"
+#include "tests/support/FirebirdServer.h"
+#include "tests/support/ServerFreeze.h"
 #include "tests/support/SettingsGuard.h"
 #include "tests/support/WhenModalShown.h"
 
+#include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QApplication>
 #include <QDir>
@@ -115,6 +121,59 @@ TEST(RestoreDialogSizeTest, SizesFromTheUserTableWhenTheUserSavesThem)
             EXPECT_EQ(dialog.size(), c.size) << c.user << " " << c.zoom;
         }
     }
+    BasisDefs->NamedList(QStringLiteral("Bediener")).setValue(QStringLiteral("SaveWindowSize"), QString());
+}
+
+// The stored size is read on the dialog's worker: while the server does not answer,
+// the thread serves its timers, holds the input back and gives up on Esc or after its
+// bound, with the designed size; a server that has gone leaves the designed size too.
+TEST(RestoreDialogSizeTest, TheReadWaitsOnTheWorkerAndCanBeGivenUp)
+{
+    const SettingsGuard settings({QStringLiteral("Progname"), QStringLiteral("Bedname"), QStringLiteral("Zoom")});
+    BasisDefs->SetValue(QStringLiteral("Progname"), QStringLiteral("zaDuruvadev"));
+    BasisDefs->SetValue(QStringLiteral("Bedname"), QStringLiteral("DEMO"));
+    BasisDefs->SetValue(QStringLiteral("Zoom"), QStringLiteral("100"));
+    BasisDefs->NamedList(QStringLiteral("Bediener")).setValue(QStringLiteral("SaveWindowSize"), QStringLiteral("1"));
+    FirebirdServer server;
+    const QString name = server.BuildDatabase(QStringLiteral("size.fdb"), DemoDatabaseScripts(), {}, false);
+    const std::unique_ptr<fb::Database> host = server.Connect(name);
+    fb::Worker worker(*host);
+    const QString file = QStringLiteral("/irgendwo/Grids/Kunden.GBTN");
+    QWidget dialog;
+    QPushButton button; // a click on it while the read waits must wait too
+    button.show();
+    QSignalSpy clicked(&button, &QPushButton::clicked);
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Esc" : "bound");
+        dialog.resize(348, 273);
+        bool returned = false;
+        bool tickedWhileWaiting = false;
+        bool waitingLong = false;
+        ServerFreeze freeze(server);
+        QTimer::singleShot(200, [&] {
+            tickedWhileWaiting = !returned;
+            QTest::mouseClick(&button, Qt::LeftButton);
+            if (escape)
+                QTest::keyClick(&button, Qt::Key_Escape);
+        });
+        // Esc ends the wait well before the bound would.
+        QTimer::singleShot(1500, [&] { waitingLong = !returned; });
+        EXPECT_FALSE(RestoreDialogSize(dialog, file, *host));
+        returned = true;
+        EXPECT_TRUE(tickedWhileWaiting);
+        EXPECT_EQ(clicked.count(), 0);
+        EXPECT_EQ(dialog.size(), QSize(348, 273));
+        EXPECT_FALSE(freeze.ThawedByBound());
+        freeze.Thaw();
+        QTest::qWait(1600);
+        EXPECT_EQ(waitingLong, !escape);
+    }
+    EXPECT_TRUE(RestoreDialogSize(dialog, file, *host));
+    EXPECT_EQ(dialog.size(), QSize(640, 420));
+    server.Stop();
+    dialog.resize(348, 273);
+    EXPECT_FALSE(RestoreDialogSize(dialog, file, *host));
+    EXPECT_EQ(dialog.size(), QSize(348, 273));
     BasisDefs->NamedList(QStringLiteral("Bediener")).setValue(QStringLiteral("SaveWindowSize"), QString());
 }
 
