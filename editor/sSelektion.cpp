@@ -270,6 +270,7 @@ void TForm1::buildTreePanel()
     GR_1->OnsCheckValue = [this](TsDatagrid*, ds::Bookmark node, const QString& text) {
         return TypedValueRefusal(node, text);
     };
+    GR_1->OnsNumberValue = [this](TsDatagrid*, ds::Bookmark node) { return IsNumberCondition(node); };
     GR_1->installEventFilter(this);
     connect(GR_1, &TsDatagrid::currentNodeChanged, this, [this] { UpdateTreeButtons(); });
     connect(GR_1, &TsDatagrid::valueCommitted, this, [this] {

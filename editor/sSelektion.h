@@ -174,6 +174,8 @@ public:
     QString ConditionValueRefusal(const QString& label, const QString& value);
     // The same for a text typed into a node's value cell; empty for other nodes.
     QString TypedValueRefusal(ds::Bookmark node, const QString& text);
+    bool IsConditionNode(ds::Bookmark node) const;
+    bool IsNumberCondition(ds::Bookmark node) const;
 
     // --- components -------------------------------------------------------------------------------
     TsNavBar* sNavBar1 = nullptr;

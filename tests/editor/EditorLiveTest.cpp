@@ -152,6 +152,20 @@ TEST_F(EditorLiveTest, OkOnAConditionTheServerRefusesAsksAndReturnsTheSameTextsW
     EXPECT_TRUE(asked.contains(u("KUNDEN.ORTALT"))) << asked.toStdString();
 }
 
+TEST_F(EditorLiveTest, ANumberTypedWithAPointIsCountedAsTheDecimalItMeans)
+{
+    Open();
+    // The condition's field as a number column of the demo table.
+    form->Model().FieldList.SetLines({u("Ort=KUNDEN.RABATT Float"), u("Name=KUNDEN.NAME Char")});
+    const qint64 halves = rowsOfKunden(u("RABATT = 2.5"));
+    ASSERT_GT(halves, 0);
+    ASSERT_EQ(rowsOfKunden(u("RABATT = 25")), 0);
+    TypeValue(u("Ort ="), u("2.5"));
+    EXPECT_EQ(Value(u("Ort =")), u("2,5"));
+    waitForCount(*form, u("Treffer: %1").arg(halves));
+    EXPECT_EQ(boxes.count(), 0);
+}
+
 TEST_F(EditorLiveTest, AFailedCountSaysWhyBesideTheMark)
 {
     Open();
