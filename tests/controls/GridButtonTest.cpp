@@ -317,7 +317,7 @@ TEST_F(GridButtonDialogTest, UnopenableStatementSaysSoAndLeavesTheGridEmpty)
     auto form = TsForm::CreateFromMask<TFGridButton>(nullptr, definition_);
     form->SetDatabase(&TestDatabase::Shared().Db());
     form->show();
-    QTRY_COMPARE_WITH_TIMEOUT(boxes_.count(), 1, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return boxes_.count() == 1; }, 10000)) << boxes_.count();
     EXPECT_EQ(boxes_.last().id, QStringLiteral("SGRIDBTN_162"));
     EXPECT_TRUE(boxes_.last().text.contains(QStringLiteral("GIBTESNICHT")));
     EXPECT_FALSE(form->TA_Rows->Active() && !form->TA_Rows->IsEmpty());
@@ -339,7 +339,7 @@ TEST_F(GridButtonDialogTest, WithoutADatabaseTheBoxSaysSoInTheUsersLanguage)
                     + QStringLiteral("No database")};
     auto form = TsForm::CreateFromMask<TFGridButton>(nullptr, definition_);
     form->show();
-    QTRY_COMPARE_WITH_TIMEOUT(boxes_.count(), 1, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return boxes_.count() == 1; }, 10000)) << boxes_.count();
     EXPECT_EQ(boxes_.last().id, QStringLiteral("SGRIDBTN_162"));
     EXPECT_TRUE(boxes_.last().text.contains(QStringLiteral("No database"))) << boxes_.last().text.toStdString();
     EXPECT_FALSE(form->TA_Rows->Active() && !form->TA_Rows->IsEmpty());
@@ -449,7 +449,7 @@ TEST(GridDefinitionRegressionTest, FilesThatOnceBrokeTheDialogStillOpenAndClose)
         form->SetDatabase(&TestDatabase::Shared().Db());
         QSignalSpy finished(form.get(), &TFGridButton::RunFinished);
         form->show();
-        QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0 || boxes.count() > 0, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0 || boxes.count() > 0; }, 10000));
         form->ApplyMask();
         form->PickRow();
         form->reject();

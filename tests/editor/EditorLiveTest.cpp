@@ -54,7 +54,8 @@ QString countLabel(TForm1& form)
 // hung test).
 void waitForCount(TForm1& form, const QString& expected)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(countLabel(form).section(u("   "), 0, 0), expected, 60000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return countLabel(form).section(u("   "), 0, 0) == expected; }, 60000))
+        << countLabel(form).toStdString() << " is not " << expected.toStdString();
 }
 
 class EditorLiveTest : public EditorTest {
@@ -171,7 +172,8 @@ TEST_F(EditorLiveTest, AFailedCountSaysWhyBesideTheMark)
     Open();
     form->Model().FieldList.SetLines({u("Ort=KUNDEN.ORTALT Char"), u("Name=KUNDEN.NAME Char")});
     TypeValue(u("Ort ="), u("Bonn"));
-    QTRY_VERIFY_WITH_TIMEOUT(countLabel(*form).startsWith(u("Treffer: ? – ")), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countLabel(*form).startsWith(u("Treffer: ? – ")); }, 60000))
+        << countLabel(*form).toStdString();
     EXPECT_TRUE(countLabel(*form).contains(u("Unbekannte Spalte"))) << countLabel(*form).toStdString();
     EXPECT_FALSE(form->findChild<QLabel*>(u("LA_Treffer"))->toolTip().isEmpty());
 }
@@ -194,7 +196,7 @@ TEST_F(EditorLiveTest, AWholeTableReadOfATableLearntAsLargeIsNotedOnceWithoutAQu
         form.reset();
         Open(Params(u(params)));
         UseDemoColumns(); // Ort = Köln, sorted by Name: the name index walks every row
-        QTRY_VERIFY_WITH_TIMEOUT(form->Live()->TableIsLarge(u("KUNDEN")).has_value(), 60000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Live()->TableIsLarge(u("KUNDEN")).has_value(); }, 60000));
         EXPECT_EQ(form->Live()->TableIsLarge(u("KUNDEN")), std::optional<bool>(true));
         const QString expected = form->Model().ConfirmedResult();
         form->BT_OK->click();
