@@ -208,7 +208,7 @@ void TfrmSelect::LoadList()
                 MsgBox(QStringLiteral("!O"), QStringLiteral("Auswahl"),
                        QStringLiteral("Die Auswahlliste kann nicht geöffnet werden: Die Verbindung zum "
                                       "Datenbankserver ist unterbrochen.\\n%s"),
-                       QStringLiteral("FSelGrid_1"), {why}, 0);
+                       QStringLiteral("FSelGrid_2"), {why}, 0);
             reject();
         });
         loader_->Start();
