@@ -13,6 +13,8 @@
 #include "platform/dataset/Field.h"
 #include "platform/fbclient/SqlText.h"
 
+#include "basis/Exceptions.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -37,7 +39,13 @@ void checkStatementSteps(TFGridButton& form, const QString& firstLine)
             keys << column->FieldName();
     }
     QString base;
-    const QString statement = ApplyStartToStatement(form.TA_1->SQLText(), keys, firstLine, &base);
+    QString statement;
+    try {
+        statement = ApplyStartToStatement(form.TA_1->SQLText(), keys, firstLine, &base);
+    } catch (const Exception&) {
+        // A filter that is not one closed condition is refused: nothing of it reaches SQL.
+        return;
+    }
     const QString condition = BuildMaskCondition(firstLine, columns, base);
     // Every column named in the condition was a checked name.
     for (const TsMaskColumn& column : columns) {
