@@ -26,7 +26,7 @@
 class QLabel;
 class QTimer;
 class TForm1;
-struct HealthReport;
+struct StoredSelectionCheck;
 
 class TSelektionLive : public QObject {
     Q_OBJECT
@@ -86,7 +86,7 @@ private:
     QPointer<fb::Worker> checkWorker_;
     int checkLane_ = 0;
     int checkRun_ = 0;
-    std::shared_ptr<HealthReport> checkReport_;
+    std::shared_ptr<StoredSelectionCheck> storedCheck_;
     QString noteBeforeCheck_;
     bool stopped_ = false;
     bool counting_ = false;
