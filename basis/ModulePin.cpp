@@ -1,5 +1,7 @@
 #include "basis/ModulePin.h"
 
+#include <thread>
+
 #if defined(__unix__) || defined(__APPLE__)
 #include <dlfcn.h>
 #endif
@@ -16,4 +18,15 @@ bool KeepThisModuleLoaded()
 #else
     return false;
 #endif
+}
+
+bool WaitUntilNoneAlive(const std::atomic<int>& alive, std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (alive.load() > 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }

@@ -2,6 +2,7 @@
 #include "basis/widgets/ZoomLook.h"
 
 #include "basis/Exceptions.h"
+#include "basis/MsgBox.h"
 #include "basis/TextIds.h"
 #include "controls/DialogLook.h"
 #include "controls/PickListLoader.h"
@@ -200,7 +201,16 @@ void TfrmSelect::LoadList()
         connect(loader_.get(), &TPickListLoader::Opened, this, &TfrmSelect::ListOpened);
         connect(loader_.get(), &TPickListLoader::RowsFetched, this, &TfrmSelect::RowsArrived);
         connect(loader_.get(), &TPickListLoader::Finished, this, &TfrmSelect::LoadEnded);
-        connect(loader_.get(), &TPickListLoader::Failed, this, [this] { reject(); });
+        connect(loader_.get(), &TPickListLoader::Failed, this, [this](const QString& why, bool connectionLost) {
+            // A statement that cannot be opened closes the list without a word; a
+            // server out of reach is said, or the list would seem to do nothing.
+            if (connectionLost)
+                MsgBox(QStringLiteral("!O"), QStringLiteral("Auswahl"),
+                       QStringLiteral("Die Auswahlliste kann nicht geöffnet werden: Die Verbindung zum "
+                                      "Datenbankserver ist unterbrochen.\\n%s"),
+                       QStringLiteral("FSelGrid_2"), {why}, 0);
+            reject();
+        });
         loader_->Start();
     } catch (const Exception&) {
         reject();

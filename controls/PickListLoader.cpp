@@ -1,6 +1,7 @@
 #include "controls/PickListLoader.h"
 
 #include "platform/fbclient/Database.h"
+#include "platform/fbclient/ServerMessages.h"
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 #include "platform/fbclient/Worker.h"
@@ -190,5 +191,6 @@ void TPickListLoader::runEnded(int run, const fb::RunEnd& end)
     if (end.outcome == fb::RunOutcome::Done)
         emit Finished();
     else
-        emit Failed(end.message);
+        emit Failed(end.serverMessage.isEmpty() ? end.message : GermanServerMessage(end.serverMessage),
+                    end.outcome == fb::RunOutcome::ConnectionLost);
 }

@@ -57,8 +57,9 @@ signals:
     void RowsFetched(const QList<QStringList>& rows);
     // The last row was sent.
     void Finished();
-    // Opening or fetching failed (not after Cancel).
-    void Failed(const QString& message);
+    // Opening or fetching failed (not after Cancel); connectionLost when the server
+    // could not be reached rather than refused the statement.
+    void Failed(const QString& message, bool connectionLost);
 
 private:
     void runEnded(int run, const fb::RunEnd& end);

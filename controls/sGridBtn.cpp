@@ -59,8 +59,10 @@ QString ApplyStartToStatement(const QString& sql, const QStringList& keyFields, 
         text = fb::SetSqlOrderClause(text, keyFields.join(QLatin1Char(',')));
     QString where = fb::SqlWhereClause(text);
     if (!filter.trimmed().isEmpty()) {
-        where = where.isEmpty() ? QStringLiteral("(") + filter + QLatin1Char(')')
-                                : where + QStringLiteral(" and (") + filter + QLatin1Char(')');
+        // The filter only narrows: one closed condition, and the statement's own
+        // condition bracketed, so that neither can widen the other.
+        const QString narrowing = SqlText::HostCondition(filter.trimmed()).str();
+        where = where.trimmed().isEmpty() ? narrowing : QLatin1Char('(') + where.trimmed() + QStringLiteral(") and ") + narrowing;
         text = fb::SetSqlWhereClause(text, where);
     }
     if (baseWhere)

@@ -32,7 +32,9 @@ class Database;
 }
 
 // The statement with the start steps applied: the key fields as ORDER BY (replacing
-// one the statement has) and the filter AND-ed to its WHERE condition.
+// one the statement has) and the filter AND-ed to its WHERE condition, each of the
+// two bracketed. A filter that is not one closed condition (brackets and quotes
+// paired, no ";" or comment outside the literals) throws Exception.
 QString ApplyStartToStatement(const QString& sql, const QStringList& keyFields, const QString& filter,
                               QString* baseWhere = nullptr);
 

@@ -171,6 +171,9 @@ public:
     // cannot take it (empty: it can). A refused text is not stored; the message is
     // shown and the cell editor opens again with the text for correcting.
     std::function<QString(TsDatagrid* sender, ds::Bookmark node, const QString& text)> OnsCheckValue;
+    // Sender, the node: whether its value is a number, so that a typed point is taken as
+    // the decimal separator there, as in every number field (a mask of digits says so too).
+    std::function<bool(TsDatagrid* sender, ds::Bookmark node)> OnsNumberValue;
 
     // --- text image --------------------------------------------------------------------------
     // Reads a text image into the node table (see Numbering); rows of fields the table
@@ -344,6 +347,7 @@ private:
     bool movingTable_ = false;
     TEditMask editorMask_;  // of the editor showing
     int editorStyle_ = 0;   // the same
+    bool editorNumber_ = false; // the same: a number, typed with the decimal separator
 };
 
 // Registers TsDatagrid with the component stream (idempotent).

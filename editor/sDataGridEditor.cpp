@@ -106,6 +106,7 @@ void TsDatagrid::PrepareEditor(TsInplaceEdit& editor, const QModelIndex& index)
     editor.SetDropDownRows(kDropDownRows);
     editorMask_ = ConvertEditMask(NodeText(node, NodeFields::Format));
     ApplyEditMask(editor, editorMask_);
+    editorNumber_ = editorMask_.kind == TEditMask::Kind::Number || (OnsNumberValue && OnsNumberValue(this, node));
     // A text the value field cannot hold is refused while it is typed, so that posting keeps the row.
     if (const ds::Field* wert = nodes_->FindField(NodeFields::Wert); wert && editorMask_.kind != TEditMask::Kind::InputMask
         && wert->DataType() == ds::FieldType::String && wert->Size() > 0)
@@ -277,6 +278,11 @@ bool TsDatagrid::FilterEditorKey(TsInplaceEdit& editor, QKeyEvent* event)
     if (typed.size() != 1 || typed.at(0).unicode() < 32 || event->modifiers().testFlag(Qt::ControlModifier))
         return false;
     const QChar ch = typed.at(0);
+    if (editorNumber_ && ch == QLatin1Char('.') && DecimalSeparator() != ch && !editor.isReadOnly()) {
+        // "1.5" is one and a half, whatever the locale writes.
+        editor.insert(QString(DecimalSeparator()));
+        return true;
+    }
     if (editorStyle_ == bsEllipsis)
         return ch == QLatin1Char('+') || ch == QLatin1Char('-');
     if (editorStyle_ != bsListOnly || editor.PickList().isEmpty() || editor.isReadOnly())

@@ -270,6 +270,7 @@ void TForm1::buildTreePanel()
     GR_1->OnsCheckValue = [this](TsDatagrid*, ds::Bookmark node, const QString& text) {
         return TypedValueRefusal(node, text);
     };
+    GR_1->OnsNumberValue = [this](TsDatagrid*, ds::Bookmark node) { return IsNumberCondition(node); };
     GR_1->installEventFilter(this);
     connect(GR_1, &TsDatagrid::currentNodeChanged, this, [this] { UpdateTreeButtons(); });
     connect(GR_1, &TsDatagrid::valueCommitted, this, [this] {
@@ -372,9 +373,21 @@ void TForm1::showEvent(QShowEvent* event)
     RunUserCommand([this] { ShowDialog(); });
 }
 
+QString TForm1::Setting(const QString& name, const QString& fallback) const
+{
+    QString value = HostParams().Value(name).trimmed();
+    if (value.isEmpty() && BasisDefs)
+        value = BasisDefs->GetValue(name).trimmed();
+    return value.isEmpty() ? fallback : value;
+}
+
 bool TForm1::ConnectDatabase()
 {
     ApplyHostCredentials(*FIB_Main, HostParams());
+    // A server that takes the connection and never answers would hold the host far
+    // longer than the client's own default.
+    const int timeout = TextToInt(Setting(QStringLiteral("VerbindungsZeit"), QStringLiteral("15")));
+    FIB_Main->SetConnectTimeout(timeout > 0 ? timeout : 15);
     // The worker attaches in its thread while this one does: on a far line both
     // handshakes take the time of one.
     worker_ = std::make_unique<fb::Worker>(*FIB_Main);

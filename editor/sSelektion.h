@@ -60,6 +60,9 @@ public:
 
     // The settings of the host's call, as the model holds them.
     const THostParams& HostParams() const { return model_->HostParams(); }
+    // A setting from the host's call, else from the settings registry, else
+    // `fallback`.
+    QString Setting(const QString& name, const QString& fallback) const;
 
     // The selections and the tree the dialog shows.
     TSelectionModel& Model() { return *model_; }
@@ -171,6 +174,8 @@ public:
     QString ConditionValueRefusal(const QString& label, const QString& value);
     // The same for a text typed into a node's value cell; empty for other nodes.
     QString TypedValueRefusal(ds::Bookmark node, const QString& text);
+    bool IsConditionNode(ds::Bookmark node) const;
+    bool IsNumberCondition(ds::Bookmark node) const;
 
     // --- components -------------------------------------------------------------------------------
     TsNavBar* sNavBar1 = nullptr;

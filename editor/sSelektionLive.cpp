@@ -6,6 +6,9 @@
 #include "selection/ServerCheck.h"
 
 #include "platform/fbclient/Database.h"
+#include "platform/fbclient/FbTexts.h"
+#include "platform/fbclient/ServerMessages.h"
+#include "platform/fbclient/Worker.h"
 
 #include "basis/BasisDefs.h"
 #include "basis/Exceptions.h"
@@ -17,6 +20,8 @@
 #include "basis/CallbackGuard.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,6 +36,8 @@ namespace {
 // A count starts when the event loop is next free after the model's first notice of a
 // change: the notices of one edit (several posts, a cursor move) start one count.
 constexpr int kGatherNoticesMilliseconds = 0;
+// How long the counts wait before asking a server again that could not be reached.
+constexpr int kCountAgainAfterLostMilliseconds = 3000;
 
 QString text(const char16_t* defaultText, const char* id, const QStringList& args = {})
 {
@@ -59,10 +66,7 @@ TSelektionLive::~TSelektionLive() { Stop(); }
 
 QString TSelektionLive::Setting(const QString& name, const QString& fallback) const
 {
-    QString value = form_.HostParams().Value(name).trimmed();
-    if (value.isEmpty() && BasisDefs)
-        value = BasisDefs->GetValue(name).trimmed();
-    return value.isEmpty() ? fallback : value;
+    return form_.Setting(name, fallback);
 }
 
 void TSelektionLive::Start()
@@ -176,6 +180,15 @@ void TSelektionLive::Show(const LiveCountResult& result)
         wholeText_ = result.Text();
         failure_ = result.message;
         LA_Treffer->setToolTip(result.message);
+        // A server out of reach is asked again after a while, so that the counts come
+        // back with the server and not only with the next edit.
+        if (result.connectionLost)
+            QTimer::singleShot(kCountAgainAfterLostMilliseconds, this, [this, request = wholeRequest_] {
+                if (counter_ && wholeRequest_ == request) {
+                    wholeRequest_ = 0;
+                    RunUserCommand([this] { CountIfChanged(); });
+                }
+            });
         if (groupPending_) {
             groupPending_ = false;
             groupRequest_ = counter_->Request(table_, pendingGroup_);
@@ -213,24 +226,47 @@ std::optional<bool> TSelektionLive::TableIsLarge(const QString& table) const
 
 bool TSelektionLive::ConfirmOk()
 {
-    fb::Database& db = form_.Database();
-    if (!db.Connected())
-        return true;
-    OkCheck check;
+    if (okChecking_)
+        return false; // the OK that started the running check goes on with its answer
+    OkCheckQuestion question;
     try {
-        // Only the prepare waits for the server; a size not learnt yet gives no note.
-        check = CheckBeforeOk(db, form_.Model(), [this](const QString& table) { return TableIsLarge(table); });
+        question = OkCheckQuestionOf(form_.Model());
     } catch (const Exception& e) {
-        check.refused = true;
-        check.message = e.message();
+        return askRefused(e.message());
     }
-    if (check.refused) {
-        const QString question =
-            text(u"Der Datenbankserver lehnt die Selektion ab:\n%1\n\nSoll sie trotzdem übernommen werden?",
-                 "selektion_1903", {check.message});
-        return ShowError(QStringLiteral("?J_N"), QStringLiteral("Selektion"), Exception(question, QStringLiteral("selektion_1903")))
-            == mrYes;
+    if (question.Empty())
+        return true;
+    const ServerAnswer asked = AskOnWorker(question);
+    switch (asked.kind) {
+    case ServerAnswer::Kind::Closed:
+        return false;
+    case ServerAnswer::Kind::NoAnswer:
+        return askUnchecked(text(u"Der Datenbankserver antwortet nicht, die Selektion kann nicht geprüft werden.\n\n"
+                                 u"Soll sie ungeprüft übernommen werden?",
+                                 "selektion_1920"),
+                            "selektion_1920");
+    case ServerAnswer::Kind::Lost:
+        return askUnchecked(text(u"Die Verbindung zum Datenbankserver ist unterbrochen, die Selektion kann nicht "
+                                 u"geprüft werden:\n%1\n\nSoll sie ungeprüft übernommen werden?",
+                                 "selektion_1918", {asked.message}),
+                            "selektion_1918");
+    case ServerAnswer::Kind::Failed:
+        return askRefused(asked.message);
+    case ServerAnswer::Kind::Answered:
+        break;
     }
+    // An edit made while the server was asked is not what it said yes to: OK again.
+    try {
+        const OkCheckQuestion now = OkCheckQuestionOf(form_.Model());
+        if (now.where.str() != question.where.str() || now.order.str() != question.order.str()
+            || now.from.str() != question.from.str())
+            return false;
+    } catch (const Exception&) {
+        return false;
+    }
+    const OkCheck check = OkCheckOf(asked.answer, [this](const QString& table) { return TableIsLarge(table); });
+    if (check.refused)
+        return askRefused(check.message);
     if (check.fullScanNote.isEmpty())
         return true;
     // Said once for this condition; the next OK returns it.
@@ -245,6 +281,74 @@ bool TSelektionLive::ConfirmOk()
     note_ = check.fullScanNote;
     ShowLabel();
     return false;
+}
+
+bool TSelektionLive::askRefused(const QString& why)
+{
+    return askUnchecked(text(u"Der Datenbankserver lehnt die Selektion ab:\n%1\n\nSoll sie trotzdem übernommen werden?",
+                             "selektion_1903", {why}),
+                        "selektion_1903");
+}
+
+bool TSelektionLive::askUnchecked(const QString& question, const char* id)
+{
+    return ShowError(QStringLiteral("?J_N"), QStringLiteral("Selektion"), Exception(question, QString::fromLatin1(id)))
+        == mrYes;
+}
+
+TSelektionLive::ServerAnswer TSelektionLive::AskOnWorker(const OkCheckQuestion& question)
+{
+    fb::Worker* worker = form_.Worker();
+    if (!worker)
+        return {ServerAnswer::Kind::Lost, {}, TextOf(fb::texts::NotConnected)};
+    if (okLane_ == 0)
+        okLane_ = worker->NewLane();
+    const FlagScope busy(okChecking_);
+    const QString previousNote = note_;
+    note_ = text(u"Die Selektion wird beim Datenbankserver geprüft …", "selektion_1921");
+    ShowLabel();
+    const auto restoreNote = qScopeGuard([this, previousNote] {
+        note_ = previousNote;
+        ShowLabel();
+    });
+    // The dialog stays responsive meanwhile; a server that does not answer within the
+    // bound the host set for its answers is said to be silent.
+    const int seconds = TextToInt(Setting(QStringLiteral("VerbindungsZeit"), QStringLiteral("15")));
+    const QDeadlineTimer bound(std::chrono::seconds(seconds > 0 ? seconds : 15));
+    ServerAnswer lost{ServerAnswer::Kind::Lost, {}, {}};
+    // A lost connection is asked once more: the worker attaches again for it.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto answer = std::make_shared<OkCheckAnswer>();
+        const int run = worker->Submit(okLane_, [question, answer](fb::WorkerRun& on) { *answer = AskServer(on.Db(), question); });
+        std::optional<fb::RunEnd> end;
+        bool closed = false;
+        QEventLoop wait;
+        const QMetaObject::Connection finished =
+            connect(worker, &fb::Worker::Finished, &wait, [&end, &wait, run](int done, const fb::RunEnd& e) {
+                if (done == run) {
+                    end = e;
+                    wait.quit();
+                }
+            });
+        connect(&form_, &QDialog::finished, &wait, [&closed, &wait] {
+            closed = true;
+            wait.quit();
+        });
+        QTimer::singleShot(int(bound.remainingTime()), &wait, &QEventLoop::quit);
+        wait.exec();
+        disconnect(finished);
+        if (closed || !end) {
+            worker->Cancel(okLane_);
+            return {closed ? ServerAnswer::Kind::Closed : ServerAnswer::Kind::NoAnswer, {}, {}};
+        }
+        const QString why = end->serverMessage.isEmpty() ? end->message : GermanServerMessage(end->serverMessage);
+        switch (end->outcome) {
+        case fb::RunOutcome::Done: return {ServerAnswer::Kind::Answered, *answer, {}};
+        case fb::RunOutcome::Failed: return {ServerAnswer::Kind::Failed, {}, why};
+        case fb::RunOutcome::ConnectionLost: lost.message = why; break;
+        }
+    }
+    return lost;
 }
 
 // What the health check asks the server, and its answers once the run has ended.

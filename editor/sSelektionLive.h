@@ -11,6 +11,7 @@
 //                             once per table in the count worker)
 
 #include "selection/LiveCount.h"
+#include "selection/ServerCheck.h"
 
 #include "platform/dataset/Event.h"
 
@@ -37,10 +38,13 @@ public:
     explicit TSelektionLive(TForm1& form);
     ~TSelektionLive() override;
 
-    // The check before OK: true when the dialog may return its texts. A refusal of
-    // the server asks whether to go back (the default) or to return them anyway; a
+    // The check before OK: true when the dialog may return its texts. The server is
+    // asked on the worker while the dialog stays responsive. A refusal of the server,
+    // a lost connection and a server that does not answer within VerbindungsZeit
+    // seconds each ask whether to go back (the default) or to return them anyway; a
     // whole-table read of a large table is said once in the status line, and the
-    // dialog stays open for that once.
+    // dialog stays open for that once. False as well when the dialog was closed
+    // meanwhile or the texts were edited while the server was asked.
     bool ConfirmOk();
     // "Selektionen prüfen": every stored selection of the file against the database,
     // on the dialog's worker; the dialog stays usable and the report shows when the
@@ -59,6 +63,15 @@ public:
 private:
     friend struct TSelektionLivePeer; // the tests' view of the counting state
 
+    struct ServerAnswer {
+        enum class Kind { Answered, Failed, Lost, NoAnswer, Closed } kind;
+        OkCheckAnswer answer;
+        QString message; // Failed, Lost: why, in German words
+    };
+    ServerAnswer AskOnWorker(const OkCheckQuestion& question);
+    bool askRefused(const QString& why);
+    // Asks whether to return the texts all the same (Nein, the default, goes back).
+    bool askUnchecked(const QString& question, const char* id);
     void Start();
     void Noticed();
     void CountIfChanged();
@@ -89,6 +102,8 @@ private:
     std::shared_ptr<StoredSelectionCheck> storedCheck_;
     QString noteBeforeCheck_;
     bool stopped_ = false;
+    bool okChecking_ = false; // OK's check waits for the server
+    int okLane_ = 0;
     bool counting_ = false;
     qint64 largeTable_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "editor/sDataGrid.h"
 #include "editor/sSelektion.h"
 #include "selection/ConditionLabels.h"
+#include "selection/NodeCondition.h"
 #include "selection/NodeTable.h"
 #include "selection/ServerCheck.h"
 
@@ -438,11 +439,24 @@ QString TForm1::ConditionValueRefusal(const QString& label, const QString& value
     return QString();
 }
 
-QString TForm1::TypedValueRefusal(ds::Bookmark node, const QString& text)
+bool TForm1::IsConditionNode(ds::Bookmark node) const
 {
     const TSelectionModel& model = *model_;
     const int row = model.NodeTable().Tree().ShownRowOf(node);
-    if (model.NodeId(node) == model.ConditionGroupId || !model.IsInGroup(row, model.ConditionGroupId, true))
+    return model.NodeId(node) != model.ConditionGroupId && model.IsInGroup(row, model.ConditionGroupId, true);
+}
+
+QString TForm1::TypedValueRefusal(ds::Bookmark node, const QString& text)
+{
+    if (!IsConditionNode(node))
         return QString();
-    return ConditionValueRefusal(model.NodeText(node, NodeFields::Bezeichnung), text);
+    return ConditionValueRefusal(model_->NodeText(node, NodeFields::Bezeichnung), text);
+}
+
+bool TForm1::IsNumberCondition(ds::Bookmark node) const
+{
+    if (!IsConditionNode(node))
+        return false;
+    const QString label = model_->NodeText(node, NodeFields::Bezeichnung);
+    return ReadNodeCondition(label, QString(), model_->FieldList).kind == ValueKind::Number;
 }

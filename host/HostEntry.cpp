@@ -190,6 +190,7 @@ std::uint32_t HostParentWindow() { return parentWindow; }
 void ReleaseHostEntry()
 {
     fb::Worker::WaitForThreadsToEnd(kWorkerEndBound);
+    fb::Database::WaitForDetachesToEnd(kWorkerEndBound);
     FreeResultBuffer();
     ReleaseWidgetSupport();
     delete ownedApplication;
@@ -199,6 +200,7 @@ void ReleaseHostEntry()
 void AbandonHostEntryAtExit()
 {
     fb::Worker::WaitForThreadsToEnd(kWorkerEndBound);
+    fb::Database::WaitForDetachesToEnd(kWorkerEndBound);
     FreeResultBuffer();
     // Qt's own exit handlers have run in part: no Qt object is touched any more. The
     // application and its followers end with the process.

@@ -59,7 +59,7 @@ SqlText TSelectionModel::ReturnedOrderSql()
 
 QString TSelectionModel::ConfirmedResult()
 {
-    CheckNoParentCycles();
+    CheckParentLinks();
     NameValueList result(QStringList{QStringLiteral("ModalResult=True")});
     result.setValue(QStringLiteral("Selektion_Bezeichnung"), OneLine(CurrentSelectionName()));
     for (const ds::Bookmark node : SettingsRange()) {

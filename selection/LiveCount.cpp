@@ -137,6 +137,7 @@ void TLiveCounter::finished(int run, const fb::RunEnd& end)
     result.request = request_;
     result.kind = LiveCountResult::Kind::Failed;
     result.message = end.serverMessage.isEmpty() ? end.message : GermanServerMessage(end.serverMessage);
+    result.connectionLost = end.outcome == fb::RunOutcome::ConnectionLost;
     run_ = 0;
     deliver(result);
 }

@@ -38,6 +38,7 @@ struct LiveCountResult {
     Kind kind = Kind::Exact;
     qint64 count = 0;  // Exact: the rows; AtLeast: the bound that was passed
     QString message;   // Failed: why, in German words
+    bool connectionLost = false; // Failed: the server could not be reached; asking again may work
     // "1234", "> 10000", or "?" for a failure.
     QString Text() const;
 };

@@ -115,9 +115,10 @@ public:
     void SetFielddefs(const QString& image);
 
     // Throws Exception naming the nodes whose parents form a cycle (a node that is its
-    // own parent, nodes that are each other's): the tree cannot show them below any
-    // group, and a condition left out would widen what the selection selects.
-    void CheckNoParentCycles() const;
+    // own parent, nodes that are each other's) or whose parent is no node: the tree
+    // cannot show them below any group, and a condition left out would widen what the
+    // selection selects.
+    void CheckParentLinks() const;
 
     // --- SQL and readable texts ----------------------------------------------------------
     // The condition after WHERE, and its description; empty without conditions. They

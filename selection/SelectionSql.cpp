@@ -136,7 +136,7 @@ SqlText TSelectionModel::BuildWhereSql()
     const Bookmark group = FindNodeById(ConditionGroupId);
     if (group == 0)
         return SqlText();
-    CheckNoParentCycles();
+    CheckParentLinks();
     return walkSql(*this, Tree(), group);
 }
 
@@ -146,7 +146,7 @@ SqlText TSelectionModel::BuildGroupWhereSql(int nodeId)
     const Bookmark group = FindNodeById(ConditionGroupId);
     if (node == 0 || group == 0)
         return SqlText();
-    CheckNoParentCycles();
+    CheckParentLinks();
     // The ancestors between the condition group and the node's parent, top first.
     std::vector<Bookmark> path;
     Bookmark at = Tree().ParentOf(node);

@@ -183,21 +183,34 @@ bool TSelectionModel::IsInGroup(int row, int id, bool deep) const
     return NodeId(parent != 0 ? parent : node) == id;
 }
 
-void TSelectionModel::CheckNoParentCycles() const
+void TSelectionModel::CheckParentLinks() const
 {
-    // The tree shows one node of each cycle at the top, although its parent exists;
-    // the rest of the cycle hangs below it.
+    // The tree shows a node whose parent is no node, and one node of each cycle, at
+    // the top, although it names a parent; the rest of a cycle hangs below it.
     const int parentIndex = nodes_->FieldIndex(NodeFields::Parent);
     if (parentIndex < 0)
         return;
+    // A node is named by its ID; one whose ID the file gave as no number reads as 0,
+    // which no node of a file has, so its label names it too.
+    const auto nameOf = [this](Bookmark node) {
+        const QString id = NodeText(node, NodeFields::ID);
+        return id.isEmpty() || id == QLatin1String("0") ? id + QStringLiteral(" (\"") + NodeText(node, NodeFields::Bezeichnung) + QStringLiteral("\")")
+                                                         : id;
+    };
     QStringList cycles;
     for (const Bookmark top : Tree().ChildrenOf(0)) {
-        Bookmark parent = Tree().FindNode(nodes_->BookmarkValue(top, parentIndex));
-        if (parent == 0)
+        const QVariant parentKey = nodes_->BookmarkValue(top, parentIndex);
+        Bookmark parent = Tree().FindNode(parentKey);
+        if (parent == 0) {
+            if (parentKey.isValid() && parentKey.toLongLong() != 0)
+                throw ErrorById(QStringLiteral("Die Selektion kann nicht verwendet werden: der Knoten mit der ID %1 "
+                                               "nennt als Parent %2, einen Knoten, den es nicht gibt."),
+                                QStringLiteral("selektion_1919"), {nameOf(top), NodeText(top, NodeFields::Parent)});
             continue;
-        QStringList members{NodeText(top, NodeFields::ID)};
+        }
+        QStringList members{nameOf(top)};
         for (int steps = 0; parent != 0 && parent != top && steps < nodes_->StoredRowCount(); ++steps) {
-            members << NodeText(parent, NodeFields::ID);
+            members << nameOf(parent);
             parent = Tree().FindNode(nodes_->BookmarkValue(parent, parentIndex));
         }
         cycles << members.join(QLatin1String(", "));

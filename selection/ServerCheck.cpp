@@ -68,7 +68,7 @@ ServerVerdict PrepareSelect(fb::Database& db, const SqlText& from, const SqlText
         verdict.plan = statement.Plan();
         verdict.scannedTables = wholeTableReads(verdict.plan);
     } catch (const EDatabaseError& e) {
-        if (e.sqlCode() == 0 && !db.Connected())
+        if ((e.sqlCode() == 0 && !db.Connected()) || fb::IsConnectionLost(e))
             throw;
         verdict.accepted = false;
         verdict.message = refusal(e);
@@ -89,7 +89,9 @@ bool ServerConverts(fb::Database& db, const QString& value, const QString& typeL
             sent[comma] = QLatin1Char('.');
         if (!SqlText::IsNumber(sent)) {
             if (message)
-                *message = GermanServerMessage(QStringLiteral("conversion error from string \"%1\"").arg(value));
+                *message = GermanServerMessage(SqlText::LooksLikeNumber(sent)
+                                                   ? QStringLiteral("numeric value is out of range")
+                                                   : QStringLiteral("conversion error from string \"%1\"").arg(value));
             return false;
         }
         return true;
@@ -173,26 +175,56 @@ bool ValuesConvert(fb::Database& db, TSelectionModel& model, QString* message)
 
 OkCheck CheckBeforeOk(fb::Database& db, TSelectionModel& model, const LargeTableLookup& isLarge)
 {
-    OkCheck check;
-    const SqlText from = FromList(model.FieldList);
-    if (from.isEmpty())
-        return check;
-    const SqlText where = model.ReturnedWhereSql();
-    const SqlText order = model.ReturnedOrderSql();
-    if (where.isEmpty() && order.isEmpty())
-        return check;
-    const ServerVerdict verdict = PrepareSelect(db, from, where, order);
+    const OkCheckQuestion question = OkCheckQuestionOf(model);
+    if (question.Empty())
+        return OkCheck{};
+    return OkCheckOf(AskServer(db, question), isLarge);
+}
+
+OkCheckQuestion OkCheckQuestionOf(TSelectionModel& model)
+{
+    OkCheckQuestion question;
+    question.from = FromList(model.FieldList);
+    if (question.from.isEmpty())
+        return question;
+    question.where = model.ReturnedWhereSql();
+    question.order = model.ReturnedOrderSql();
+    if (question.Empty() || model.UsesHostFilter())
+        return question;
+    for (const ds::Bookmark node : ConditionNodes(model))
+        question.conditions.push_back(model.ReadCondition(node));
+    return question;
+}
+
+OkCheckAnswer AskServer(fb::Database& db, const OkCheckQuestion& question)
+{
+    OkCheckAnswer answer;
+    if (question.Empty())
+        return answer;
+    const ServerVerdict verdict = PrepareSelect(db, question.from, question.where, question.order);
     if (!verdict.accepted) {
-        check.refused = true;
-        check.message = verdict.message;
-        return check;
+        answer.refused = true;
+        answer.message = verdict.message;
+        return answer;
     }
-    // The server converts literals only when it runs the statement.
-    if (!model.UsesHostFilter() && !ValuesConvert(db, model, &check.message)) {
-        check.refused = true;
-        return check;
+    for (const NodeCondition& condition : question.conditions) {
+        if (!ValueConverts(db, condition, &answer.message)) {
+            answer.refused = true;
+            return answer;
+        }
     }
-    for (const QString& table : verdict.scannedTables) {
+    answer.scannedTables = verdict.scannedTables;
+    return answer;
+}
+
+OkCheck OkCheckOf(const OkCheckAnswer& answer, const LargeTableLookup& isLarge)
+{
+    OkCheck check;
+    check.refused = answer.refused;
+    check.message = answer.message;
+    if (check.refused)
+        return check;
+    for (const QString& table : answer.scannedTables) {
         if (isLarge && isLarge(table).value_or(false)) {
             check.fullScanNote = TextByIdArgs(QStringLiteral("Hinweis: Die Selektion liest die ganze Tabelle %1 "
                                                              "(kein passender Index)"),

@@ -4,6 +4,7 @@
 // transaction: nothing is ever written.
 
 #include "selection/FieldList.h"
+#include "selection/NodeCondition.h"
 
 #include "platform/fbclient/Database.h"
 #include "platform/fbclient/SqlText.h"
@@ -17,7 +18,6 @@
 #include <optional>
 #include <vector>
 
-struct NodeCondition;
 
 class TSelectionModel;
 
@@ -66,3 +66,25 @@ using LargeTableLookup = std::function<std::optional<bool>(const QString& table)
 // Nothing to check (no table in the field list, no condition and no sort): nothing
 // refused. A whole-table read is noted only for a table `isLarge` knows as large.
 OkCheck CheckBeforeOk(fb::Database& db, TSelectionModel& model, const LargeTableLookup& isLarge);
+
+// The same check in its two halves, so that the server's half can run on another
+// thread while the dialog stays responsive: the question holds copies only.
+struct OkCheckQuestion {
+    SqlText from, where, order;
+    // The server converts literals only when it runs the statement: the conditions
+    // whose values it is asked to convert, read from the tree.
+    std::vector<NodeCondition> conditions;
+    bool Empty() const { return from.isEmpty() || (where.isEmpty() && order.isEmpty()); }
+};
+struct OkCheckAnswer {
+    bool refused = false;
+    QString message;           // the server's refusal, in German words
+    QStringList scannedTables; // tables the plan reads whole
+};
+// On the model's thread; throws Exception when the texts cannot be built.
+OkCheckQuestion OkCheckQuestionOf(TSelectionModel& model);
+// On any thread, with the connection of that thread; a lost connection throws
+// EDatabaseError.
+OkCheckAnswer AskServer(fb::Database& db, const OkCheckQuestion& question);
+// The answer as the dialog shows it, with the note for a large table read whole.
+OkCheck OkCheckOf(const OkCheckAnswer& answer, const LargeTableLookup& isLarge);

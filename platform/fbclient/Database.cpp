@@ -4,13 +4,74 @@
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 
+#include "basis/ModulePin.h"
+
 #include <QFile>
+
+#include <atomic>
+#include <condition_variable>
+#include <optional>
+#include <thread>
 
 #include <ibase.h>
 
 namespace fb {
 
 using namespace detail;
+
+namespace {
+
+// Ends every handle on the server, cursors first and the attachment last; a handle
+// whose closing call fails is released. The detach's failure is the one kept.
+std::optional<Firebird::FbException> endOnServer(ServerHandles& handles)
+{
+    const auto quietly = [](auto*& handle, auto closing) {
+        try {
+            StatusScope status;
+            closing(handle, &status);
+            handle = nullptr;
+        } catch (const Firebird::FbException&) {
+            ReleaseHandle(handle);
+        }
+    };
+    for (Firebird::IResultSet*& cursor : handles.cursors)
+        quietly(cursor, [](Firebird::IResultSet* c, Firebird::ThrowStatusWrapper* st) { c->close(st); });
+    for (Firebird::IStatement*& statement : handles.statements)
+        quietly(statement, [](Firebird::IStatement* c, Firebird::ThrowStatusWrapper* st) { c->free(st); });
+    for (Firebird::ITransaction*& transaction : handles.transactions)
+        quietly(transaction, [](Firebird::ITransaction* c, Firebird::ThrowStatusWrapper* st) { c->rollback(st); });
+    try {
+        StatusScope status;
+        handles.attachment->detach(&status);
+        handles.attachment = nullptr;
+    } catch (const Firebird::FbException& e) {
+        ReleaseHandle(handles.attachment);
+        return e;
+    }
+    return std::nullopt;
+}
+
+// The end of one attachment, shared by the caller that waits for it and the thread
+// that does it, so that either may go first.
+struct Ending {
+    std::mutex mutex;
+    std::condition_variable doneWake;
+    bool done = false;
+    std::optional<Firebird::FbException> failure;
+    // A reference of the waiting side, so that it may still abort the connection;
+    // given back by whichever side is last.
+    Firebird::IAttachment* held = nullptr;
+    bool waiterGone = false;
+};
+
+// Threads that end an attachment, alive in the process. Trivially destroyed, so that
+// one left behind may still count itself out while the process's statics go.
+std::atomic<int> endingThreads{0};
+
+// How long a detach that was aborted on this side may still take.
+constexpr std::chrono::milliseconds kAfterAbort{1000};
+
+} // namespace
 
 Database::Database() : d(std::make_unique<DatabaseData>()) {}
 
@@ -57,6 +118,9 @@ void Database::Connect()
             dpb->insertString(&status, isc_dpb_password, d->codec.Encode(d->password.Text()).constData());
         dpb->insertString(&status, isc_dpb_lc_ctype, d->characterSet.toLatin1().constData());
         dpb->insertInt(&status, isc_dpb_sql_dialect, d->sqlDialect);
+        // Also bounds a listener that takes the connection and never answers.
+        if (d->connectTimeoutSeconds > 0)
+            dpb->insertInt(&status, isc_dpb_connect_timeout, d->connectTimeoutSeconds);
         const HostSignalsKept signalsKept;
         HandleGuard<Firebird::IProvider> provider(Master()->getDispatcher());
         Firebird::IAttachment* attachment = provider->attachDatabase(
@@ -73,19 +137,85 @@ void Database::Disconnect()
 {
     if (!d->attachment)
         return;
-    for (Statement* statement : std::vector<Statement*>(d->statements))
-        ReleasePreparedQuietly(*statement);
-    for (Transaction* transaction : std::vector<Transaction*>(d->transactions))
-        RollbackQuietly(*transaction);
+    auto handles = std::make_shared<ServerHandles>();
+    for (Statement* statement : d->statements)
+        HandOver(*statement, *handles);
+    for (Transaction* transaction : d->transactions)
+        HandOver(*transaction, *handles);
+    {
+        const std::lock_guard<std::mutex> lock(d->attachmentMutex);
+        handles->attachment = std::exchange(d->attachment, nullptr);
+    }
+    // A server that stopped answering holds a detach (and each rollback before it)
+    // without limit: after the bound the connection is closed on this side, which
+    // ends the waiting call, and a thread that still does not end is left to itself.
+    auto ending = std::make_shared<Ending>();
+    ending->held = handles->attachment;
+    ending->held->addRef();
+    ++endingThreads;
+    std::thread worker([handles, ending] {
+        std::optional<Firebird::FbException> failure = endOnServer(*handles);
+        {
+            const std::lock_guard<std::mutex> lock(ending->mutex);
+            ending->failure = std::move(failure);
+            ending->done = true;
+            if (ending->waiterGone)
+                ReleaseHandle(ending->held);
+            ending->doneWake.notify_all();
+        }
+        --endingThreads;
+    });
+    std::unique_lock<std::mutex> lock(ending->mutex);
+    const auto isDone = [&ending] { return ending->done; };
+    if (!ending->doneWake.wait_for(lock, d->detachBound, isDone)) {
+        try {
+            StatusScope status;
+            ending->held->cancelOperation(&status, fb_cancel_abort);
+        } catch (const Firebird::FbException&) {
+            // Ended meanwhile: nothing to abort.
+        }
+        if (!ending->doneWake.wait_for(lock, kAfterAbort, isDone)) {
+            ending->waiterGone = true;
+            lock.unlock();
+            KeepThisModuleLoaded(); // its code must still be there when it ends
+            worker.detach();
+            return;
+        }
+    }
+    ReleaseHandle(ending->held);
+    const bool failed = ending->failure.has_value();
+    lock.unlock();
+    worker.join();
+    if (failed)
+        throw ToDatabaseError(*ending->failure, texts::Disconnecting);
+}
+
+bool Database::WaitForDetachesToEnd(std::chrono::milliseconds bound)
+{
+    return WaitUntilNoneAlive(endingThreads, bound);
+}
+
+void Database::AbortConnection()
+{
     const std::lock_guard<std::mutex> lock(d->attachmentMutex);
+    if (!d->attachment)
+        return;
     try {
         StatusScope status;
-        d->attachment->detach(&status);
-        d->attachment = nullptr;
-    } catch (const Firebird::FbException& e) {
-        ReleaseHandle(d->attachment);
-        throw ToDatabaseError(e, texts::Disconnecting);
+        d->attachment->cancelOperation(&status, fb_cancel_abort);
+    } catch (const Firebird::FbException&) {
+        // Nothing to close.
     }
+}
+
+void Database::Reconnect()
+{
+    try {
+        Disconnect();
+    } catch (const Exception&) {
+        // A lost attachment cannot be detached; its handles are released all the same.
+    }
+    Connect();
 }
 
 void Database::CopyConnectionValues(const Database& other)
@@ -95,7 +225,13 @@ void Database::CopyConnectionValues(const Database& other)
     d->password = other.d->password;
     d->characterSet = other.d->characterSet;
     d->sqlDialect = other.d->sqlDialect;
+    d->connectTimeoutSeconds = other.d->connectTimeoutSeconds;
+    d->detachBound = other.d->detachBound;
 }
+
+void Database::SetConnectTimeout(int seconds) { d->connectTimeoutSeconds = std::max(0, seconds); }
+int Database::ConnectTimeout() const { return d->connectTimeoutSeconds; }
+void Database::SetDetachBound(std::chrono::milliseconds bound) { d->detachBound = std::max(bound, std::chrono::milliseconds(0)); }
 
 void Database::CancelOperation()
 {
@@ -123,6 +259,11 @@ void Database::DiscardPendingCancel()
     } catch (const Firebird::FbException&) {
         // A broken attachment fails the next statement with its own message.
     }
+}
+
+bool IsConnectionLost(const Exception& error)
+{
+    return error.id() == QLatin1String(texts::ConnectionLost.id);
 }
 
 Transaction& Database::ReadTransaction()

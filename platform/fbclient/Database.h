@@ -9,11 +9,13 @@
 // closes their cursors and releases their prepared statements, so no object keeps a
 // dangling server handle.
 
+#include "basis/Exceptions.h"
 #include "basis/SecretText.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 
 namespace fb {
@@ -48,16 +50,39 @@ public:
     void SetSqlDialect(int dialect);
     int SqlDialect() const;
 
+    // Seconds an attach waits for a server's answer, also from a listener that takes
+    // the connection and never answers (15 unless set; 0 leaves the client's default).
+    void SetConnectTimeout(int seconds);
+    int ConnectTimeout() const;
+    // How long Disconnect waits for the server (3 s unless set).
+    void SetDetachBound(std::chrono::milliseconds bound);
+
     // Attaches; nothing happens when already connected. A database file that does not
-    // exist, wrong credentials or an unreachable server raise EDatabaseError.
+    // exist, wrong credentials, an unreachable server or one that does not answer
+    // within the connect timeout raise EDatabaseError.
     void Connect();
     // Rolls back every active transaction of this connection (work that was not
     // committed is not silently kept), closes every cursor, releases every prepared
-    // statement and detaches. Nothing happens when not connected.
+    // statement and detaches. Nothing happens when not connected. The server's part
+    // is done in a thread of its own: when the server has not answered within the
+    // detach bound, the connection is closed on this side (the server ends the
+    // attachment on its own), and a thread that still does not end is left to end
+    // when the client gives up (the library stays loaded until the process ends).
+    // The objects are free at once either way.
     void Disconnect();
+    // Closes the connection on this side, from any thread: a call that another thread
+    // waits in on a server that does not answer fails at once. Nothing happens when
+    // not connected.
+    void AbortConnection();
+    // Waits up to `bound` for every detach left to a thread of its own to end; true
+    // when none runs any more (the unload).
+    static bool WaitForDetachesToEnd(std::chrono::milliseconds bound);
     bool Connected() const;
+    // Ends the attachment as Disconnect does, without an error, and attaches again:
+    // after a lost connection, when the server is back.
+    void Reconnect();
 
-    // Takes name, user, password, character set and dialect of another connection, so
+    // Takes name, user, password, character set, dialect and bounds of another connection, so
     // that a second attachment (a worker's) logs in as the first one did.
     void CopyConnectionValues(const Database& other);
     // Stops the statement that another thread runs on this attachment: that thread's
@@ -86,5 +111,10 @@ private:
     friend struct detail::Access;
     std::unique_ptr<detail::DatabaseData> d;
 };
+
+// Whether the error says that a connection which was there is gone (the server ended,
+// restarted or dropped it), not that the server refused what was asked: the
+// attachment is of no more use, and Reconnect may work once the server is back.
+bool IsConnectionLost(const Exception& error);
 
 } // namespace fb

@@ -4,6 +4,8 @@
 
 #include <ibase.h>
 
+#include <cstring>
+
 namespace fb::detail {
 
 Firebird::IMaster* Master()
@@ -23,6 +25,26 @@ Firebird::IUtil* Util()
     return Master()->getUtilInterface();
 }
 
+namespace {
+
+// Codes by which the client says that the attachment it had is gone (the server
+// ended, restarted or dropped the connection), as opposed to the server refusing
+// one request.
+bool saysConnectionLost(const ISC_STATUS* errors)
+{
+    static constexpr ISC_STATUS lost[] = {isc_network_error, isc_net_read_err, isc_net_write_err,
+                                          isc_lost_db_connection, isc_att_shutdown, isc_shutdown};
+    for (const ISC_STATUS* p = errors; *p != isc_arg_end;) {
+        const ISC_STATUS kind = *p++;
+        if (kind == isc_arg_gds && std::find(std::begin(lost), std::end(lost), *p) != std::end(lost))
+            return true;
+        p += kind == isc_arg_cstring ? 2 : 1; // a counted string is its length and its text
+    }
+    return false;
+}
+
+} // namespace
+
 EDatabaseError ToDatabaseError(const Firebird::FbException& e, FbText doing, const QString& arg)
 {
     Firebird::IStatus* status = e.getStatus();
@@ -33,6 +55,11 @@ EDatabaseError ToDatabaseError(const Firebird::FbException& e, FbText doing, con
     const ISC_STATUS* errors = status->getErrors();
     const int sqlCode = static_cast<int>(isc_sqlcode(errors));
     const long serverCode = errors[0] == isc_arg_gds ? static_cast<long>(errors[1]) : 0;
+    // A connection that cannot be made is a failure to connect; one that was there and
+    // is gone says so, whatever was being done on it.
+    if (std::strcmp(doing.id, texts::Connecting.id) != 0 && saysConnectionLost(errors))
+        return EDatabaseError(TextOf(texts::ConnectionLost), QString::fromLatin1(texts::ConnectionLost.id),
+                              serverMessage, sqlCode, serverCode);
     return EDatabaseError(TextOf(doing, {arg}), QString::fromLatin1(doing.id), serverMessage, sqlCode, serverCode);
 }
 

@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -166,6 +167,8 @@ struct DatabaseData {
     std::mutex attachmentMutex;
     std::vector<Transaction*> transactions; // every transaction naming this database
     std::vector<Statement*> statements;     // every statement naming this database
+    int connectTimeoutSeconds = 15;
+    std::chrono::milliseconds detachBound{3000};
     std::unique_ptr<Transaction> readTransaction; // see Database::ReadTransaction
 };
 
@@ -236,6 +239,16 @@ struct Access {
     static StatementData& Of(Statement& st) { return *st.d; }
 };
 
+// The server handles of one attachment that a disconnect takes from the objects that
+// held them, so that ending them on the server may wait in another thread while
+// those objects are free at once.
+struct ServerHandles {
+    std::vector<Firebird::IResultSet*> cursors;
+    std::vector<Firebird::IStatement*> statements;
+    std::vector<Firebird::ITransaction*> transactions;
+    Firebird::IAttachment* attachment = nullptr;
+};
+
 // Lifecycle links between the objects (Database.cpp, Transaction.cpp, Statement.cpp).
 void CloseCursorQuietly(Statement& statement);     // cursor gone, no exception
 void ReleasePreparedQuietly(Statement& statement); // cursor and prepared statement gone
@@ -243,6 +256,8 @@ void DetachFromDatabase(Statement& statement);     // the database is going away
 void DetachFromTransaction(Statement& statement);  // the transaction is going away
 void DetachFromDatabase(Transaction& transaction);
 void RollbackQuietly(Transaction& transaction);    // ends the transaction, no exception
+void HandOver(Statement& statement, ServerHandles& handles);     // cursor and statement, no server call
+void HandOver(Transaction& transaction, ServerHandles& handles); // its statements' cursors and itself
 
 template <typename T>
 void Unregister(std::vector<T*>& list, T* item)

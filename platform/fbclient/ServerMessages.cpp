@@ -33,7 +33,13 @@ const Phrase phrases[] = {
     {R"(Invalid command)", u"Ungültige Anweisung"},
     {R"(feature is not supported)", u"Diese Funktion wird nicht unterstützt"},
     {R"(I/O error .*)", u"Die Datenbankdatei kann nicht gelesen werden"},
-    {R"(Unable to complete network request to host (.*))", u"Der Server %1 ist nicht erreichbar"},
+    {R"(Unable to complete network request to host (.*?)\.?)", u"Der Server %1 ist nicht erreichbar"},
+    {R"(Error reading data from the connection\.?)", u"Die Verbindung kann nicht gelesen werden"},
+    {R"(Error writing data to the connection\.?)", u"In die Verbindung kann nicht geschrieben werden"},
+    {R"(connection lost to database)", u"Die Verbindung zur Datenbank ist verloren"},
+    {R"(Failed to establish a connection\.?)", u"Die Verbindung kann nicht aufgebaut werden"},
+    {R"(connection shutdown)", u"Die Verbindung wurde vom Server beendet"},
+    {R"(connection rejected by remote interface)", u"Der Server lehnt die Verbindung ab oder antwortet nicht"},
 };
 
 // Frame lines that say nothing to a user; a position counts in the statement the

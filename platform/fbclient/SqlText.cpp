@@ -164,7 +164,37 @@ bool SqlText::IsNumber(QStringView value)
             ++digits;
         }
     }
-    return digits > 0 && i == value.size();
+    if (digits == 0 || i != value.size())
+        return false;
+    // The server reads a bare number as a 64-bit integer, or a scaled one with at most
+    // 18 digits; one beyond that is no number to it but a broken statement.
+    const QStringView magnitude = value.front().isDigit() || value.front() == QLatin1Char('.') ? value : value.mid(1);
+    const qsizetype point = magnitude.indexOf(QLatin1Char('.'));
+    if (point < 0) {
+        bool fits = false;
+        static_cast<void>(value.toLongLong(&fits));
+        return fits;
+    }
+    qsizetype significant = 0;
+    bool leading = true;
+    for (const QChar c : magnitude) {
+        if (c == QLatin1Char('.'))
+            continue;
+        leading = leading && c == QLatin1Char('0');
+        significant += leading ? 0 : 1;
+    }
+    return significant <= 18;
+}
+
+bool SqlText::LooksLikeNumber(QStringView value)
+{
+    qsizetype i = 0;
+    if (i < value.size() && (value[i] == QLatin1Char('+') || value[i] == QLatin1Char('-')))
+        ++i;
+    qsizetype digits = 0;
+    for (; i < value.size() && (isAsciiDigit(value[i]) || value[i] == QLatin1Char('.')); ++i)
+        digits += isAsciiDigit(value[i]) ? 1 : 0;
+    return digits > 0 && i == value.size() && value.count(QLatin1Char('.')) <= 1;
 }
 
 SqlText SqlText::NumberOrLiteral(QStringView value)

@@ -31,8 +31,7 @@ public:
     // characters (below 32, NUL included) becomes ("a" || ASCII_CHAR(13) || "b"), the
     // same value, so the SQL text never holds a line break or a NUL of its own.
     static SqlText Literal(QStringView value);
-    // The value bare when it reads as a number (optionally signed, digits with an
-    // optional point as decimal mark), else as Literal.
+    // The value bare when it is a number (IsNumber), else as Literal.
     static SqlText NumberOrLiteral(QStringView value);
     // A column name or TABLE.COLUMN whose parts are plain SQL names (a letter, then
     // letters, digits, "_" or "$"); a bare name must not be a word Firebird reserves
@@ -65,7 +64,11 @@ public:
     // The host's sort list for its own query, with the same checks, without brackets.
     static SqlText HostOrderList(QStringView orderList);
 
+    // Optionally signed digits with an optional point as decimal mark, within what the
+    // server reads as a number: a 64-bit integer, or at most 18 digits with a point.
     static bool IsNumber(QStringView value);
+    // The same shape, whatever its size.
+    static bool LooksLikeNumber(QStringView value);
     static bool IsFieldReference(QStringView reference);
     static bool IsComparisonOperator(QStringView word);
 

@@ -51,6 +51,19 @@ void resetCursorState(StatementData& s)
     s.hasRow = false;
 }
 
+// What the prepare left on this side: nothing of it is asked of the server.
+void forgetPrepared(StatementData& s)
+{
+    ReleaseHandle(s.inputMeta);
+    ReleaseHandle(s.outputMeta);
+    s.columns.clear();
+    s.layout.clear();
+    s.rowFormat.reset();
+    s.row.clear();
+    s.flags = 0;
+    s.kind = StatementKind::Unknown;
+}
+
 } // namespace
 
 namespace detail {
@@ -74,8 +87,6 @@ void ReleasePreparedQuietly(Statement& statement)
 {
     CloseCursorQuietly(statement);
     StatementData& s = Access::Of(statement);
-    ReleaseHandle(s.inputMeta);
-    ReleaseHandle(s.outputMeta);
     if (s.statement) {
         try {
             StatusScope status;
@@ -85,12 +96,18 @@ void ReleasePreparedQuietly(Statement& statement)
             ReleaseHandle(s.statement);
         }
     }
-    s.columns.clear();
-    s.layout.clear();
-    s.rowFormat.reset();
-    s.row.clear();
-    s.flags = 0;
-    s.kind = StatementKind::Unknown;
+    forgetPrepared(s);
+}
+
+void HandOver(Statement& statement, ServerHandles& handles)
+{
+    StatementData& s = Access::Of(statement);
+    if (s.cursor)
+        handles.cursors.push_back(std::exchange(s.cursor, nullptr));
+    resetCursorState(s);
+    if (s.statement)
+        handles.statements.push_back(std::exchange(s.statement, nullptr));
+    forgetPrepared(s);
 }
 
 void DetachFromDatabase(Statement& statement)

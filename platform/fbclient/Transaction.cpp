@@ -86,6 +86,15 @@ void RollbackQuietly(Transaction& transaction)
     }
 }
 
+void HandOver(Transaction& transaction, ServerHandles& handles)
+{
+    TransactionData& t = Access::Of(transaction);
+    for (Statement* statement : t.statements)
+        HandOver(*statement, handles);
+    if (t.transaction)
+        handles.transactions.push_back(std::exchange(t.transaction, nullptr));
+}
+
 void DetachFromDatabase(Transaction& transaction)
 {
     RollbackQuietly(transaction);

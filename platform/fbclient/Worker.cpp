@@ -30,6 +30,8 @@ constexpr int kCancelAgainMilliseconds = 50;
 // How long a closing worker waits for its thread before leaving it behind: long
 // enough for a stopped statement and a detach, short enough not to feel like a hang.
 constexpr std::chrono::milliseconds kEndWait{300};
+// How long a worker whose connection was closed on this side may still take to end.
+constexpr std::chrono::milliseconds kAfterAbortWait{1000};
 
 // Worker threads alive in the process. Trivially destroyed, so that a thread left
 // behind may still count itself out while the process's statics go.
@@ -52,20 +54,6 @@ std::vector<Registered>& registry()
     return workers;
 }
 
-bool isConnectionLoss(long serverCode)
-{
-    switch (serverCode) {
-    case isc_network_error:
-    case isc_net_read_err:
-    case isc_net_write_err:
-    case isc_lost_db_connection:
-    case isc_shutdown:
-    case isc_att_shutdown:
-        return true;
-    default:
-        return false;
-    }
-}
 
 enum class RunKind { Rows, Count, Check, Job };
 
@@ -101,6 +89,7 @@ struct Worker::Core {
     Database db;
 
     mutable std::mutex mutex;
+    int posts = 0; // signals queued to the owner so far
     std::condition_variable wake; // a run, more demand, a stop, the end
     std::deque<Pending> queue;
     struct Lane {
@@ -150,6 +139,7 @@ struct Worker::Core {
     void post(int run, int lane, F f)
     {
         const std::lock_guard<std::mutex> lock(mutex);
+        ++posts;
         if (!owner)
             return;
         Worker* worker = owner;
@@ -182,6 +172,7 @@ struct Worker::Core {
     void loop();
     bool nextWork(Pending& next, int& resumed);
     void execute(Pending& run);
+    void runOnce(Pending& run);
     void resume(int run);
     bool attached(int run, int lane);
     void failed(int run, int lane, const Exception& e);
@@ -396,7 +387,7 @@ void Worker::Core::failed(int run, int lane, const Exception& e)
     if (const auto* database = dynamic_cast<const EDatabaseError*>(&e)) {
         end.serverMessage = database->serverMessage();
         end.sqlCode = database->sqlCode();
-        if (isConnectionLoss(database->serverCode())) {
+        if (IsConnectionLost(*database)) {
             end.outcome = RunOutcome::ConnectionLost;
             // The next run attaches again; the parked cursors went with the attachment.
             parked.clear();
@@ -416,53 +407,81 @@ void Worker::Core::execute(Pending& pending)
     if (!attached(run, lane))
         return;
     post(run, lane, [run, slowAfter = pending.options.slowAfter](Worker& w) { w.runStarted(run, slowAfter); });
-    try {
-        if (pending.kind == RunKind::Rows) {
-            Cursor cursor;
-            cursor.run = run;
-            cursor.lane = lane;
-            cursor.asText = pending.asText;
-            if (pending.options.preset == TransactionPreset::ReadOnlyCommitted) {
-                cursor.transaction = &db.ReadTransaction();
-            } else {
-                cursor.ownTransaction = std::make_unique<Transaction>(&db, pending.options.preset);
-                cursor.ownTransaction->StartTransaction();
-                cursor.transaction = cursor.ownTransaction.get();
-            }
-            cursor.statement = std::make_unique<Statement>(&db, cursor.transaction);
-            Statement& statement = *cursor.statement;
-            statement.SetSQL(pending.sql);
-            statement.Prepare();
-            if (statement.Kind() != StatementKind::Select || statement.ColumnCount() == 0)
-                throw OwnError(texts::NotASelect);
-            post(run, lane, [run, columns = statement.Columns()](Worker& w) { emit w.Opened(run, columns); });
-            statement.ExecQuery();
-            cursor.sinceSent.start();
-            fetchRows(std::move(cursor));
+    const auto postsSoFar = [this] {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return posts;
+    };
+    // A connection found lost before the run has said anything (the server restarted
+    // while the worker waited) is attached again once, and the run starts afresh:
+    // every run only reads.
+    for (int attempt = 0;; ++attempt) {
+        const int before = postsSoFar();
+        try {
+            runOnce(pending);
             return;
+        } catch (const Exception& e) {
+            if (attempt > 0 || !IsConnectionLost(e) || postsSoFar() != before || stopped(run, lane)) {
+                failed(run, lane, e);
+                return;
+            }
         }
-        RunContext context(*this, pending);
-        if (pending.kind == RunKind::Job) {
-            pending.job(context);
-        } else if (pending.kind == RunKind::Count) {
-            // One request: no prepare of its own, so the text is checked for a SELECT.
-            if (SqlStatementKind(pending.sql) != StatementKind::Select)
-                throw OwnError(texts::NotASelect);
-            context.counted(ExecuteCounts(db, context.Read(), pending.sql, pending.columns));
-        } else {
-            Statement statement(&db, &context.Read());
-            statement.SetSQL(pending.sql);
-            statement.Prepare();
-            if (statement.Kind() != StatementKind::Select || statement.ColumnCount() == 0)
-                throw OwnError(texts::NotASelect);
-            post(run, lane, [run, plan = statement.Plan()](Worker& w) { emit w.Prepared(run, plan); });
+        parked.clear(); // their cursors went with the attachment
+        try {
+            db.Disconnect();
+        } catch (const Exception&) {
         }
-        context.end();
-        if (!context.Stopped())
-            postEnd(run, lane, RunEnd{});
-    } catch (const Exception& e) {
-        failed(run, lane, e);
+        if (!attached(run, lane))
+            return;
     }
+}
+
+void Worker::Core::runOnce(Pending& pending)
+{
+    const int run = pending.run;
+    const int lane = pending.lane;
+    if (pending.kind == RunKind::Rows) {
+        Cursor cursor;
+        cursor.run = run;
+        cursor.lane = lane;
+        cursor.asText = pending.asText;
+        if (pending.options.preset == TransactionPreset::ReadOnlyCommitted) {
+            cursor.transaction = &db.ReadTransaction();
+        } else {
+            cursor.ownTransaction = std::make_unique<Transaction>(&db, pending.options.preset);
+            cursor.ownTransaction->StartTransaction();
+            cursor.transaction = cursor.ownTransaction.get();
+        }
+        cursor.statement = std::make_unique<Statement>(&db, cursor.transaction);
+        Statement& statement = *cursor.statement;
+        statement.SetSQL(pending.sql);
+        statement.Prepare();
+        if (statement.Kind() != StatementKind::Select || statement.ColumnCount() == 0)
+            throw OwnError(texts::NotASelect);
+        post(run, lane, [run, columns = statement.Columns()](Worker& w) { emit w.Opened(run, columns); });
+        statement.ExecQuery();
+        cursor.sinceSent.start();
+        fetchRows(std::move(cursor));
+        return;
+    }
+    RunContext context(*this, pending);
+    if (pending.kind == RunKind::Job) {
+        pending.job(context);
+    } else if (pending.kind == RunKind::Count) {
+        // One request: no prepare of its own, so the text is checked for a SELECT.
+        if (SqlStatementKind(pending.sql) != StatementKind::Select)
+            throw OwnError(texts::NotASelect);
+        context.counted(ExecuteCounts(db, context.Read(), pending.sql, pending.columns));
+    } else {
+        Statement statement(&db, &context.Read());
+        statement.SetSQL(pending.sql);
+        statement.Prepare();
+        if (statement.Kind() != StatementKind::Select || statement.ColumnCount() == 0)
+            throw OwnError(texts::NotASelect);
+        post(run, lane, [run, plan = statement.Plan()](Worker& w) { emit w.Prepared(run, plan); });
+    }
+    context.end();
+    if (!context.Stopped())
+        postEnd(run, lane, RunEnd{});
 }
 
 void Worker::Core::resume(int run)
@@ -591,6 +610,12 @@ Worker::~Worker()
         core_->cancelRunningLocked();
         core_->endedWake.wait_for(lock, std::chrono::milliseconds(kCancelAgainMilliseconds));
     }
+    if (!core_->ended) {
+        // A server that does not answer takes no cancel: the connection is closed on
+        // this side, which ends the statement that waits for it.
+        core_->db.AbortConnection();
+        core_->endedWake.wait_for(lock, kAfterAbortWait, [this] { return core_->ended; });
+    }
     if (!core_->ended)
         KeepThisModuleLoaded(); // an attach cannot be stopped: its code must stay
 }
@@ -614,13 +639,7 @@ Worker& Worker::ForOrOwn(const Database& connection, std::unique_ptr<Worker>& ow
 
 bool Worker::WaitForThreadsToEnd(std::chrono::milliseconds bound)
 {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (aliveThreads.load() > 0) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return WaitUntilNoneAlive(aliveThreads, bound);
 }
 
 int Worker::NewLane(bool newestWins)

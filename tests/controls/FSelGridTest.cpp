@@ -346,8 +346,9 @@ TEST(PickList, FailingOrWritingStatementsGiveFalseWithoutAMessage)
     read.Commit();
 }
 
-TEST(PickList, ADatabaseThatCannotBeReachedGivesFalse)
+TEST(PickList, ADatabaseThatCannotBeReachedSaysSoAndGivesFalse)
 {
+    ScriptedMsgBox boxes;
     TestDatabase own;
     fb::Database source;
     source.CopyConnectionValues(own.Db());
@@ -355,6 +356,10 @@ TEST(PickList, ADatabaseThatCannotBeReachedGivesFalse)
     QString value = u("vorher");
     EXPECT_FALSE(SelectValue(u("Auswahl"), u("SELECT ORT FROM KUNDEN GROUP BY ORT"), value, &source));
     EXPECT_EQ(value, u("vorher"));
+    ASSERT_EQ(boxes.count(), 1) << "a list that cannot reach its server does not just do nothing";
+    EXPECT_EQ(boxes.last().id, u("FSELGRID_2"));
+    EXPECT_TRUE(boxes.last().text.contains(u("Die Verbindung zum Datenbankserver ist unterbrochen")))
+        << boxes.last().text.toStdString();
 }
 
 } // namespace

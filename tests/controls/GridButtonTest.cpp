@@ -104,10 +104,37 @@ TEST(StartStatementTest, KeysOrderAndFilterJoinsTheCondition)
     EXPECT_TRUE(base.isEmpty());
     EXPECT_EQ(ApplyStartToStatement(QStringLiteral("select KDNR from KUNDEN where KDNR > 5 order by NAME"),
                                     {QStringLiteral("KDNR")}, QStringLiteral("ORT = \"Berlin\""), &base),
-              QStringLiteral("select KDNR from KUNDEN where KDNR > 5 and (ORT = \"Berlin\") order by KDNR"));
-    EXPECT_EQ(base, QStringLiteral("KDNR > 5 and (ORT = \"Berlin\")"));
+              QStringLiteral("select KDNR from KUNDEN where (KDNR > 5) and (ORT = \"Berlin\") order by KDNR"));
+    EXPECT_EQ(base, QStringLiteral("(KDNR > 5) and (ORT = \"Berlin\")"));
     EXPECT_EQ(ApplyStartToStatement(QStringLiteral("select KDNR from KUNDEN"), {}, QStringLiteral("A or B"), &base),
               QStringLiteral("select KDNR from KUNDEN where (A or B)"));
+    // Both sides bracketed: an "or" on either side stays inside it.
+    EXPECT_EQ(ApplyStartToStatement(QStringLiteral("select KDNR from KUNDEN where KDNR < 10 or KDNR > 2990"), {},
+                                    QStringLiteral("ORT = 'Köln' or ORT = 'Bonn'"), &base),
+              QStringLiteral("select KDNR from KUNDEN where (KDNR < 10 or KDNR > 2990) and (ORT = 'Köln' or ORT = 'Bonn')"));
+}
+
+TEST(StartStatementTest, AFilterThatIsNoClosedConditionIsRefused)
+{
+    const char* const refused[] = {
+        "1=1) or (1=1", "KDNR > 0) or (1=1", "ORT = 'Köln", "(KDNR > 0", "KDNR > 0; delete from KUNDEN",
+        "KDNR > 0 -- rest", "KDNR > 0 /* rest */", "NAME = \"O\"Neil\"",
+    };
+    for (const char* filter : refused) {
+        SCOPED_TRACE(filter);
+        try {
+            ApplyStartToStatement(QStringLiteral("select KDNR from KUNDEN where KDNR < 10"), {}, QString::fromUtf8(filter));
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.id(), QStringLiteral("fbclient_35"));
+        }
+    }
+    // Inside literals the same characters are data.
+    const char* const accepted[] = {"NAME = 'a) or (1=1'", "NAME = 'x;y -- z /* w'", "NAME = 'O''Neil'", "(A) and (B)"};
+    for (const char* filter : accepted)
+        EXPECT_NO_THROW(ApplyStartToStatement(QStringLiteral("select KDNR from KUNDEN where KDNR < 10"), {},
+                                              QString::fromUtf8(filter)))
+            << filter;
 }
 
 TEST(PlaceBelowTest, KeepsTheFormInsideTheWorkArea)
@@ -200,6 +227,29 @@ protected:
     ScriptedMsgBox boxes_;
 };
 
+TEST_F(GridButtonDialogTest, AFilterNarrowsTheDefinitionsRowsAndOneThatWouldWidenThemIsRefused)
+{
+    WriteDefinition(QStringLiteral("select KDNR, NAME, ORT, UMSATZ from KUNDEN where KDNR < 10 or KDNR > 2995"));
+    auto narrowed = Open(QString(), QString(), QStringLiteral("KDNR > 5 or KDNR > 2998"));
+    EXPECT_EQ(ShownKdnrs(*narrowed), DirectKdnrs(QStringLiteral("select KDNR from KUNDEN where (KDNR < 10 or KDNR > 2995) "
+                                                                "and (KDNR > 5 or KDNR > 2998)")));
+    EXPECT_NE(ShownKdnrs(*narrowed), DirectKdnrs(QStringLiteral("select KDNR from KUNDEN where KDNR < 10 or KDNR > 2995 "
+                                                                "and (KDNR > 5 or KDNR > 2998)")))
+        << "the definition's own condition is bracketed";
+    EXPECT_EQ(boxes_.count(), 0);
+    narrowed.reset();
+
+    auto form = TsForm::CreateFromMask<TFGridButton>(nullptr, definition_);
+    form->SetDatabase(&TestDatabase::Shared().Db());
+    form->FilterValue = QStringLiteral("1=1) or (1=1");
+    form->show();
+    ASSERT_TRUE(WaitUntil([this] { return boxes_.count() > 0; })) << "the refused filter is said";
+    ASSERT_EQ(boxes_.count(), 1);
+    EXPECT_EQ(boxes_.last().id, QStringLiteral("SGRIDBTN_162"));
+    EXPECT_TRUE(boxes_.last().text.contains(QStringLiteral("keine geschlossene Bedingung"))) << boxes_.last().text.toStdString();
+    EXPECT_TRUE(ShownKdnrs(*form).isEmpty()) << "not one row beyond the definition's";
+}
+
 TEST_F(GridButtonDialogTest, StartValuePositionsAndOrdersByTheKey)
 {
     auto form = Open(QStringLiteral("KDNR=42\r\nNICHTDA=7"), QString());
@@ -220,14 +270,14 @@ TEST_F(GridButtonDialogTest, StartValuePositionsAndOrdersByTheKey)
 TEST_F(GridButtonDialogTest, MaskWordsNarrowTheRowsAsTheStatementDoes)
 {
     auto form = Open(QString(), QString(), QStringLiteral("KDNR > 10"));
-    EXPECT_EQ(form->BaseWhere, QStringLiteral("KDNR <= 500 and (KDNR > 10)"));
+    EXPECT_EQ(form->BaseWhere, QStringLiteral("(KDNR <= 500) and (KDNR > 10)"));
     const QString firstName = form->TA_Rows->FieldByName(QStringLiteral("NAME"))->AsString();
     const QString prefix = QStringLiteral("+") + firstName.left(3).toLower();
     for (const QString& mask : {prefix, QStringLiteral("er 1"), QStringLiteral("\"x\" 50%")}) {
         form->ED_Mask->setText(mask);
         form->ApplyMask();
         WaitFor(*form);
-        EXPECT_TRUE(form->RunningSql().contains(QStringLiteral("and (KDNR <= 500 and (KDNR > 10))")));
+        EXPECT_TRUE(form->RunningSql().contains(QStringLiteral("and ((KDNR <= 500) and (KDNR > 10))")));
         const QList<int> shown = ShownKdnrs(*form);
         EXPECT_EQ(shown, DirectKdnrs(form->RunningSql()).mid(0, shown.size())) << mask.toStdString();
     }
@@ -267,7 +317,7 @@ TEST_F(GridButtonDialogTest, UnopenableStatementSaysSoAndLeavesTheGridEmpty)
     auto form = TsForm::CreateFromMask<TFGridButton>(nullptr, definition_);
     form->SetDatabase(&TestDatabase::Shared().Db());
     form->show();
-    QTRY_COMPARE_WITH_TIMEOUT(boxes_.count(), 1, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return boxes_.count() == 1; }, 10000)) << boxes_.count();
     EXPECT_EQ(boxes_.last().id, QStringLiteral("SGRIDBTN_162"));
     EXPECT_TRUE(boxes_.last().text.contains(QStringLiteral("GIBTESNICHT")));
     EXPECT_FALSE(form->TA_Rows->Active() && !form->TA_Rows->IsEmpty());
@@ -289,7 +339,7 @@ TEST_F(GridButtonDialogTest, WithoutADatabaseTheBoxSaysSoInTheUsersLanguage)
                     + QStringLiteral("No database")};
     auto form = TsForm::CreateFromMask<TFGridButton>(nullptr, definition_);
     form->show();
-    QTRY_COMPARE_WITH_TIMEOUT(boxes_.count(), 1, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return boxes_.count() == 1; }, 10000)) << boxes_.count();
     EXPECT_EQ(boxes_.last().id, QStringLiteral("SGRIDBTN_162"));
     EXPECT_TRUE(boxes_.last().text.contains(QStringLiteral("No database"))) << boxes_.last().text.toStdString();
     EXPECT_FALSE(form->TA_Rows->Active() && !form->TA_Rows->IsEmpty());
@@ -399,7 +449,7 @@ TEST(GridDefinitionRegressionTest, FilesThatOnceBrokeTheDialogStillOpenAndClose)
         form->SetDatabase(&TestDatabase::Shared().Db());
         QSignalSpy finished(form.get(), &TFGridButton::RunFinished);
         form->show();
-        QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0 || boxes.count() > 0, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0 || boxes.count() > 0; }, 10000));
         form->ApplyMask();
         form->PickRow();
         form->reject();

@@ -374,6 +374,32 @@ TEST_F(DataGridTest, AFormatGivesTheEditorItsMask)
     EXPECT_EQ(Wert(25), QStringLiteral("01.01.2024"));
 }
 
+TEST_F(DataGridTest, APointTypedUnderANumberPictureIsTheDecimalSeparator)
+{
+    struct Case {
+        const char* picture;
+        const char* typed;
+        const char* stored;
+    } const cases[] = {
+        {"0.00", "1.5", "1,5"},
+        {"#,##0.00", "1.5", "1,5"},
+        {"#,##0.00", "12,25", "12,25"},
+        {"0.00", "2.125", "2,12"}, // the picture's decimals hold
+        {"#,##0", "1.5", "15"},    // no decimals: the point is refused
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(grid->GotoNode(Node(11)));
+        grid->NodeTable().Edit();
+        grid->NodeTable().FieldByName(NodeFields::Format)->SetAsString(QString::fromUtf8(c.picture));
+        grid->NodeTable().Post();
+        TsInplaceEdit* editor = OpenEditor(11);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString::fromUtf8(c.typed));
+        Confirm(editor);
+        EXPECT_EQ(Wert(11), QString::fromUtf8(c.stored)) << c.picture << " " << c.typed;
+    }
+}
+
 TEST_F(DataGridTest, AltDownAndF4OpenTheListOfTheValue)
 {
     for (const auto& [key, modifier] : {std::pair{Qt::Key_Down, Qt::AltModifier}, std::pair{Qt::Key_F4, Qt::NoModifier}}) {

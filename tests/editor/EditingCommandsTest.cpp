@@ -289,6 +289,44 @@ TEST_F(EditingCommandsTest, AValueTheFieldCannotCompareWithIsRefusedWhereItIsTyp
     }
 }
 
+TEST_F(EditingCommandsTest, APointTypedInANumberConditionIsTheDecimalSeparator)
+{
+    Add(u("Selektion"), u("Betrag"), 0, u("2"));
+    Add(u("Selektion"), u("Nr"), 0, u("5"));
+    struct Case {
+        const char* label;
+        const char* typed;
+        const char* stored;
+    } const cases[] = {
+        {"ODER Betrag =", "1.5", "1,5"},
+        {"ODER Betrag =", "0.25", "0,25"},
+        {"ODER Betrag =", "3,5", "3,5"},
+        {"ODER Nr =", "1.5", "1,5"},
+        {"Ort =", "1.5", "1.5"}, // a text keeps its point
+    };
+    for (const Case& c : cases) {
+        TypeValue(u(c.label), u(c.typed));
+        EXPECT_EQ(Value(u(c.label)), u(c.stored)) << c.label << " " << c.typed;
+    }
+    EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+
+    // Ctrl+A selects the whole number, and what is typed then replaces it.
+    QLineEdit* editor = OpenCellEditor(u("ODER Betrag ="));
+    ASSERT_NE(editor, nullptr);
+    editor->setCursorPosition(1);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(editor->selectedText(), u("3,5"));
+    QTest::keyClicks(editor, u("1.5"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Value(u("ODER Betrag =")), u("1,5"));
+
+    const QString where = form->Model().BuildWhere();
+    EXPECT_TRUE(where.contains(u("KUNDEN.BETRAG = 1.5"))) << where.toStdString();
+    EXPECT_TRUE(where.contains(u("KUNDEN.NR = 1.5"))) << where.toStdString();
+    EXPECT_TRUE(where.contains(u("KUNDEN.ORT = \"1.5\""))) << where.toStdString();
+}
+
 TEST_F(EditingCommandsTest, TheOperatorDialogKeepsAValueTheFieldCannotCompareWith)
 {
     GoTo(u("Selektion"));
@@ -311,8 +349,9 @@ TEST_F(EditingCommandsTest, TheOperatorDialogKeepsAValueTheFieldCannotCompareWit
     ASSERT_EQ(boxes.count(), 1) << boxes.last().text.toStdString();
     EXPECT_TRUE(boxes.last().text.contains(u("Nr"))) << boxes.last().text.toStdString();
     EXPECT_EQ(boxes.last().id, u("SELOPERATOR_2"));
-    const QString value = Value(u("ODER Nr ="));
-    EXPECT_TRUE(value == u("1.5") || value == u("1,5")) << value.toStdString();
+    EXPECT_EQ(Value(u("ODER Nr =")), u("1,5"));
+    const QString where = form->Model().BuildWhere();
+    EXPECT_TRUE(where.contains(u("KUNDEN.NR = 1.5"))) << where.toStdString();
 }
 
 TEST_F(EditingCommandsTest, ADateConditionPicksItsValueInTheCalendar)

@@ -3,6 +3,8 @@
 #include "editor/sSelektionLive.h"
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/support/FirebirdServer.h"
+#include "db/DbScripts.h"
 
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
@@ -52,7 +54,8 @@ QString countLabel(TForm1& form)
 // hung test).
 void waitForCount(TForm1& form, const QString& expected)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(countLabel(form).section(u("   "), 0, 0), expected, 60000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return countLabel(form).section(u("   "), 0, 0) == expected; }, 60000))
+        << countLabel(form).toStdString() << " is not " << expected.toStdString();
 }
 
 class EditorLiveTest : public EditorTest {
@@ -63,6 +66,28 @@ protected:
     {
         form->Model().FieldList.SetLines({u("Ort=KUNDEN.ORT Char"), u("Name=KUNDEN.NAME Char"),
                                           u("Nr=KUNDEN.KDNR Integer")});
+    }
+    // OK asks, going back by default, with `asked` in its text (returned for more
+    // checks); Nein goes back to the dialog, Ja returns `expected`.
+    QString OkAsksThenNeinGoesBackAndJaReturns(const QString& asked, const QString& expected)
+    {
+        boxes.answer(mrNo);
+        form->BT_OK->click();
+        EXPECT_EQ(boxes.count(), 1);
+        if (boxes.count() != 1)
+            return {};
+        const QString text = boxes.last().text;
+        EXPECT_EQ(boxes.last().code, u("?J_N"));
+        EXPECT_EQ(boxes.last().defaultButton, int(mrNo)) << "going back is the default";
+        EXPECT_TRUE(text.contains(asked)) << text.toStdString();
+        EXPECT_TRUE(form->isVisible()) << "Nein goes back to the dialog";
+        EXPECT_EQ(form->ReturnValue, u("False"));
+
+        boxes.answer(mrYes);
+        form->BT_OK->click();
+        EXPECT_EQ(boxes.count(), 2);
+        EXPECT_EQ(form->ReturnValue, expected);
+        return text;
     }
 };
 
@@ -124,20 +149,22 @@ TEST_F(EditorLiveTest, OkOnAConditionTheServerRefusesAsksAndReturnsTheSameTextsW
     const QString expected = form->Model().ConfirmedResult();
     ASSERT_TRUE(expected.contains(u("SQLWhere=KUNDEN.ORTALT = \"Köln\"")));
 
-    boxes.answer(mrNo);
-    form->BT_OK->click();
-    ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.last().code, u("?J_N"));
-    EXPECT_EQ(boxes.last().defaultButton, int(mrNo)) << "going back is the default";
-    EXPECT_TRUE(boxes.last().text.contains(u("Unbekannte Spalte"))) << boxes.last().text.toStdString();
-    EXPECT_TRUE(boxes.last().text.contains(u("KUNDEN.ORTALT")));
-    EXPECT_TRUE(form->isVisible()) << "Nein goes back to the dialog";
-    EXPECT_EQ(form->ReturnValue, u("False"));
+    const QString asked = OkAsksThenNeinGoesBackAndJaReturns(u("Unbekannte Spalte"), expected);
+    EXPECT_TRUE(asked.contains(u("KUNDEN.ORTALT"))) << asked.toStdString();
+}
 
-    boxes.answer(mrYes);
-    form->BT_OK->click();
-    EXPECT_EQ(boxes.count(), 2);
-    EXPECT_EQ(form->ReturnValue, expected);
+TEST_F(EditorLiveTest, ANumberTypedWithAPointIsCountedAsTheDecimalItMeans)
+{
+    Open();
+    // The condition's field as a number column of the demo table.
+    form->Model().FieldList.SetLines({u("Ort=KUNDEN.RABATT Float"), u("Name=KUNDEN.NAME Char")});
+    const qint64 halves = rowsOfKunden(u("RABATT = 2.5"));
+    ASSERT_GT(halves, 0);
+    ASSERT_EQ(rowsOfKunden(u("RABATT = 25")), 0);
+    TypeValue(u("Ort ="), u("2.5"));
+    EXPECT_EQ(Value(u("Ort =")), u("2,5"));
+    waitForCount(*form, u("Treffer: %1").arg(halves));
+    EXPECT_EQ(boxes.count(), 0);
 }
 
 TEST_F(EditorLiveTest, AFailedCountSaysWhyBesideTheMark)
@@ -145,7 +172,8 @@ TEST_F(EditorLiveTest, AFailedCountSaysWhyBesideTheMark)
     Open();
     form->Model().FieldList.SetLines({u("Ort=KUNDEN.ORTALT Char"), u("Name=KUNDEN.NAME Char")});
     TypeValue(u("Ort ="), u("Bonn"));
-    QTRY_VERIFY_WITH_TIMEOUT(countLabel(*form).startsWith(u("Treffer: ? – ")), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countLabel(*form).startsWith(u("Treffer: ? – ")); }, 60000))
+        << countLabel(*form).toStdString();
     EXPECT_TRUE(countLabel(*form).contains(u("Unbekannte Spalte"))) << countLabel(*form).toStdString();
     EXPECT_FALSE(form->findChild<QLabel*>(u("LA_Treffer"))->toolTip().isEmpty());
 }
@@ -168,7 +196,7 @@ TEST_F(EditorLiveTest, AWholeTableReadOfATableLearntAsLargeIsNotedOnceWithoutAQu
         form.reset();
         Open(Params(u(params)));
         UseDemoColumns(); // Ort = Köln, sorted by Name: the name index walks every row
-        QTRY_VERIFY_WITH_TIMEOUT(form->Live()->TableIsLarge(u("KUNDEN")).has_value(), 60000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Live()->TableIsLarge(u("KUNDEN")).has_value(); }, 60000));
         EXPECT_EQ(form->Live()->TableIsLarge(u("KUNDEN")), std::optional<bool>(true));
         const QString expected = form->Model().ConfirmedResult();
         form->BT_OK->click();
@@ -241,6 +269,101 @@ TEST_F(EditorLiveTest, TheHealthCheckRunsOnTheWorkerAndEscStopsIt)
         << boxes.last().text.toStdString();
     EXPECT_FALSE(form->Live()->CheckingSelections());
     form->ReturnValue = u("False");
+}
+
+} // namespace
+
+namespace {
+
+// The check before OK against a server that restarted or ended meanwhile.
+class EditorServerGoneTest : public EditorLiveTest {
+protected:
+    void OpenOnServer(const QString& extra = {})
+    {
+        Open(u("DatabaseName=") + database_ + u("\r\nDBUserName=") + server_.UserName() + u("\r\nDBpassword=")
+             + server_.Password() + u("\r\nSelektion=") + FilePath() + u("\r\nBedName=Tester\r\n") + extra);
+        ASSERT_TRUE(form->Database().Connected());
+        UseDemoColumns();
+    }
+
+    FirebirdServer server_;
+    QString database_ = server_.BuildDatabase(u("kunden.fdb"), DemoDatabaseScripts(), {}, false);
+};
+
+TEST_F(EditorServerGoneTest, OkAfterARestartAttachesAgainAndAsksNothing)
+{
+    OpenOnServer();
+    const QString expected = form->Model().ConfirmedResult();
+    server_.Restart();
+    form->BT_OK->click();
+    EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().text.toStdString() : std::string());
+    EXPECT_EQ(form->ReturnValue, expected);
+}
+
+TEST_F(EditorServerGoneTest, CountsComeBackWithTheServerWithoutAnEdit)
+{
+    OpenOnServer();
+    const QString counted = u("Treffer: %1").arg(rowsOfKunden(u("ORT = 'Köln'")));
+    const auto shows = [this](const QString& start) {
+        return WaitUntil([&] { return countLabel(*form).startsWith(start); }, 60000);
+    };
+    ASSERT_TRUE(shows(counted)) << countLabel(*form).toStdString();
+    server_.Stop();
+    TypeValue(u("Ort ="), u("Berlin"));
+    ASSERT_TRUE(shows(u("Treffer: ? – "))) << countLabel(*form).toStdString();
+    server_.Restart();
+    EXPECT_TRUE(shows(u("Treffer: %1").arg(rowsOfKunden(u("ORT = 'Berlin'"))))) << countLabel(*form).toStdString();
+    EXPECT_EQ(boxes.count(), 0);
+}
+
+TEST_F(EditorServerGoneTest, OkAfterTheServerEndedSaysTheConnectionIsGoneAndReturnsUncheckedWhenTold)
+{
+    OpenOnServer();
+    const QString expected = form->Model().ConfirmedResult();
+    server_.Stop();
+
+    const QString asked = OkAsksThenNeinGoesBackAndJaReturns(u("Die Verbindung zum Datenbankserver ist unterbrochen"), expected);
+    EXPECT_FALSE(asked.contains(u("lehnt"))) << "nothing was refused";
+}
+
+} // namespace
+
+namespace {
+
+// OK against a server that stopped answering: the dialog stays responsive, says so
+// after VerbindungsZeit seconds, and goes back or returns the texts unchecked.
+class EditorServerSilentTest : public EditorServerGoneTest {
+protected:
+    void OpenSilentlyBounded() { OpenOnServer(u("VerbindungsZeit=1\r\n")); }
+    void TearDown() override
+    {
+        form.reset();
+        server_.Resume();
+    }
+};
+
+TEST_F(EditorServerSilentTest, OkSaysTheServerDoesNotAnswerAndNeinGoesBackJaReturnsUnchecked)
+{
+    OpenSilentlyBounded();
+    const QString expected = form->Model().ConfirmedResult();
+    server_.Pause();
+
+    bool eventsRan = false;
+    QTimer::singleShot(50, form.get(), [&eventsRan] { eventsRan = true; });
+    OkAsksThenNeinGoesBackAndJaReturns(u("Der Datenbankserver antwortet nicht"), expected);
+    EXPECT_TRUE(eventsRan) << "the dialog's events ran while the server was asked";
+}
+
+TEST_F(EditorServerSilentTest, AbbruchWhileOkWaitsForTheServerEndsTheDialogAtOnce)
+{
+    OpenSilentlyBounded();
+    server_.Pause();
+    QTimer::singleShot(100, form.get(), [this] { form->BT_Cancel->click(); });
+    form->BT_OK->click();
+    EXPECT_EQ(boxes.count(), 0) << "nothing is asked of a dialog that was closed";
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->ReturnValue, u("ModalResult=False"));
+    EXPECT_EQ(form->result(), int(QDialog::Rejected));
 }
 
 } // namespace

@@ -72,14 +72,19 @@ protected:
     // Waits until the preview shows what the dialog would return now and its read ended.
     void WaitForRows()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(Preview().Rows() && !Preview().Busy() && Preview().NoteText().isEmpty()
-                                     && firstColumn(Grid()) == hostFirstColumn(form->Model().ConfirmedResult(), Grid().model()->rowCount())
-                                     && Grid().model()->rowCount() > 0,
-                                 60000);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return Preview().Rows() && !Preview().Busy() && Preview().NoteText().isEmpty()
+                    && firstColumn(Grid()) == hostFirstColumn(form->Model().ConfirmedResult(), Grid().model()->rowCount())
+                    && Grid().model()->rowCount() > 0;
+            },
+            60000))
+            << "the preview does not show the rows the host would get";
     }
     void WaitForNote(const QString& part)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(Preview().NoteText().contains(part), 60000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Preview().NoteText().contains(part); }, 60000))
+            << Preview().NoteText().toStdString();
     }
 };
 
@@ -196,7 +201,7 @@ TEST_F(EditorPreviewTest, TabReachesTheGridEnterChangesNothingEscapeCancels)
     Preview().Toggle();
     WaitForRows();
     form->GR_1->setFocus();
-    QTRY_VERIFY(form->GR_1->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->GR_1->hasFocus(); }, 5000));
     for (int i = 0; i < 10 && !Grid().hasFocus(); ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(Grid().hasFocus()) << "Tab reaches GR_Vorschau";

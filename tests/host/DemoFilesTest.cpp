@@ -185,12 +185,12 @@ TEST_F(DemoFilesTest, TheSettingsDialogFindsTheCustomerByAMaskWord)
     QStringList names;
     QString startKdnr;
     WhenModalShown<TFGridButton>([&](TFGridButton& lookup) {
-        QTRY_VERIFY_WITH_TIMEOUT(!lookup.Busy() && lookup.TA_Rows->Active(), 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !lookup.Busy() && lookup.TA_Rows->Active(); }, 20000));
         startKdnr = lookup.TA_Rows->FieldByName(u("KDNR"))->AsString();
         lookup.ED_Mask->setFocus();
         QTest::keyClicks(lookup.ED_Mask, u("+Mei"));
         lookup.ApplyMask();
-        QTRY_VERIFY_WITH_TIMEOUT(!lookup.Busy() && lookup.ReceivedRows() > 0, 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !lookup.Busy() && lookup.ReceivedRows() > 0; }, 20000));
         ds::MemTable& rows = *lookup.TA_Rows;
         for (rows.First(); !rows.Eof(); rows.Next())
             names << rows.FieldByName(u("NAME"))->AsString();

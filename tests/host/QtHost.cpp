@@ -9,6 +9,11 @@
 //                     end; the host then calls again and confirms
 //             refuse-exec  the same, with the call made from the host's own event
 //                     loop, which the request ends
+//             cancel-on-cue  the dialog is shown, "shown" goes to standard error, and
+//                     on a line from standard input Abbruch is pressed; once the
+//                     result is out, the host waits for another line and goes on
+//             ok-cancel-on-cue  the same, with OK pressed first and Abbruch while
+//                     OK's check waits
 //     UNLOAD  before  dlclose while the application lives
 //             after   the application is destroyed, then dlclose
 //             never   main returns without dlclose
@@ -35,6 +40,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -87,6 +93,15 @@ void refuseAnEdit()
     }
 }
 
+// Says where the host is and waits for the test's line.
+void waitForCue(const char* where)
+{
+    std::fprintf(stderr, "%s\n", where);
+    std::fflush(stderr);
+    std::string line;
+    std::getline(std::cin, line);
+}
+
 void actWhenShown(const std::string& show)
 {
     QWidget* dialog = QApplication::activeModalWidget();
@@ -96,6 +111,18 @@ void actWhenShown(const std::string& show)
     }
     if (show == "term")
         std::raise(SIGTERM);
+    if (show == "cancel-on-cue" || show == "ok-cancel-on-cue") {
+        waitForCue("shown");
+        auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("BT_Cancel"));
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("BT_OK"));
+        if (show == "ok-cancel-on-cue" && ok && cancel) {
+            QTimer::singleShot(500, cancel, &QPushButton::click);
+            ok->click();
+        } else if (cancel) {
+            cancel->click();
+        }
+        return;
+    }
     if (show == "refuse") {
         refuseAnEdit();
         return;
@@ -144,6 +171,10 @@ int main(int argc, char** argv)
         QTimer::singleShot(0, [entry, &params] { showOnce(entry, params, "refuse"); });
         std::printf("exec %d\n", QApplication::exec());
         showOnce(entry, params, "ok");
+    } else if (show == "cancel-on-cue" || show == "ok-cancel-on-cue") {
+        showOnce(entry, params, show);
+        std::fflush(stdout);
+        waitForCue("returned");
     } else if (show != "none") {
         showOnce(entry, params, show);
     }

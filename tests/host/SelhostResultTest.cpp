@@ -236,6 +236,14 @@ TEST(SelhostResult, ParentCyclesAndNonComparisonsAreRefusedWithOneLine)
         {"an operator that is no comparison", {{u("\"Wert =\""), u("\"Wert or\"")}}, "Vergleichsoperator"},
         {"between", {{u("\"Wert =\""), u("\"Wert between\"")}}, "Vergleichsoperator"},
         {"a reserved word as field", {{u("\"Wert =\""), u("\"CURRENT_USER =\"")}}, "Feldname"},
+        {"a cycle with a node hanging from it", {{u("ID=\"4\" Parent=\"2\""), u("ID=\"4\" Parent=\"6\"")},
+                                                  {u("ID=\"5\" Parent=\"2\""), u("ID=\"5\" Parent=\"4\"")}},
+         "ID 4, 6, 5 sind"},
+        {"an ID that is no number in a cycle",
+         {{u("ID=\"5\" Parent=\"2\""), u("ID=\"4294967301\" Parent=\"6\"")}, {u("ID=\"6\" Parent=\"5\""), u("ID=\"6\" Parent=\"x\"")}},
+         "ID 0 (\"Wert =\"), 6 sind"},
+        {"a parent that is no node", {{u("ID=\"5\" Parent=\"2\""), u("ID=\"5\" Parent=\"77\"")}},
+         "der Knoten mit der ID 5 nennt als Parent 77, einen Knoten, den es nicht gibt"},
     };
     for (const Case& c : cases) {
         const QString file = WriteSelection(dir, u("Kaputt"), threeConditions, c.crafted);

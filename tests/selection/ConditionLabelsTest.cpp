@@ -115,9 +115,16 @@ TEST(ConditionTranslation, LiteralsNeverEndEarly)
     };
     const NumberCase numbers[] = {{"12", true},   {"-1.5", true}, {"+.5", true}, {"3.", true},  {"", false},
                                   {".", false},   {"1e5", false}, {" 1", false}, {"1,5", false}, {"--1", false},
-                                  {"0x10", false}};
+                                  {"0x10", false},
+                                  // What the server reads as a number: 64 bits, or 18 digits with a point.
+                                  {"9223372036854775807", true}, {"-9223372036854775808", true},
+                                  {"9223372036854775808", false}, {"99999999999999999999", false},
+                                  {"123456789012345678.", true}, {"0000.123456789012345678", true},
+                                  {"1234567890.123456789", false}};
     for (const NumberCase& c : numbers)
         EXPECT_EQ(SqlText::IsNumber(u(c.value)), c.number) << c.value;
+    // A number beyond what the server reads goes in as a literal, which it converts or refuses.
+    EXPECT_EQ(SqlText::NumberOrLiteral(u("99999999999999999999")).str(), u("\"99999999999999999999\""));
 }
 
 TEST(ConditionTranslation, ControlCharactersAreWrittenAsAsciiChar)

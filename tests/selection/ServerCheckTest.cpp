@@ -54,7 +54,10 @@ INSTANTIATE_TEST_SUITE_P(Refusals, ServerCheckTest,
                                            RefusedCase{"Tag zwischen", "heute-3;kein Datum", "Tag=KUNDEN.GEBURTSTAG Date",
                                                        "lässt sich nicht"},
                                            RefusedCase{"NICHT Zahl eine_von", "1;x", "Zahl=KUNDEN.KDNR Integer",
-                                                       "passt nicht zum Feld Zahl"}));
+                                                       "passt nicht zum Feld Zahl"},
+                                           RefusedCase{"Gross =", "99999999999999999999", "Gross=KUNDEN.KDNR Integer",
+                                                       "Der Wert \"99999999999999999999\" passt nicht zum Feld Gross: "
+                                                       "Der Zahlenwert liegt außerhalb des Bereichs"}));
 
 TEST(ServerCheck, GoodConditionAndSortAreAcceptedAndPlanIsRead)
 {
@@ -146,7 +149,8 @@ TEST(ServerCheck, ValuesConvertAsTheServerReadsThem)
     };
     const Case cases[] = {{"1.2.2004", "D", true}, {"31.02.2004", "D", false}, {"gestern", "D", false},
                           {"12,5", "F", true},     {"12,5,7", "I", false},     {"abc", "C", true},
-                          {"abc", "", true}};
+                          {"abc", "", true},       {"99999999999999999999", "I", false},
+                          {"-9223372036854775808", "I", true}};
     for (const Case& c : cases) {
         QString message;
         EXPECT_EQ(ServerConverts(db, u(c.value), u(c.letter), &message), c.converts) << c.value << " " << c.letter;
@@ -162,6 +166,12 @@ TEST(ServerMessages, KnownLinesInGermanNamesKept)
     EXPECT_EQ(GermanServerMessage(u("conversion error from string \"abc\"")),
               u("Der Wert \"abc\" lässt sich nicht in den Typ des Feldes umwandeln"));
     EXPECT_EQ(GermanServerMessage(u("something new")), u("something new"));
+    // What a server out of reach or gone makes the client say.
+    EXPECT_EQ(GermanServerMessage(u("Unable to complete network request to host \"127.0.0.1\".\n"
+                                     "-Failed to establish a connection.")),
+              u("Der Server \"127.0.0.1\" ist nicht erreichbar: Die Verbindung kann nicht aufgebaut werden"));
+    EXPECT_EQ(GermanServerMessage(u("Error writing data to the connection.")),
+              u("In die Verbindung kann nicht geschrieben werden"));
 }
 
 } // namespace

@@ -177,11 +177,41 @@ void FirebirdServer::Stop()
 {
     if (process_.state() == QProcess::NotRunning)
         return;
+    Resume();
     process_.terminate();
     if (!process_.waitForFinished(10000)) {
         process_.kill();
         process_.waitForFinished(5000);
     }
+}
+
+void FirebirdServer::Pause()
+{
+    if (process_.state() == QProcess::NotRunning || paused_)
+        return;
+    ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP);
+    paused_ = true;
+}
+
+void FirebirdServer::Resume()
+{
+    if (!paused_)
+        return;
+    ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
+    paused_ = false;
+}
+
+void FirebirdServer::Restart()
+{
+    paused_ = false;
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    startProcess();
+    if (!waitUntilListening())
+        throw Exception(QStringLiteral("The Firebird server did not start again: %1")
+                            .arg(QString::fromLocal8Bit(process_.readAll())));
 }
 
 QString FirebirdServer::IsqlProgram()

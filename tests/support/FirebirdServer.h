@@ -55,6 +55,14 @@ public:
     // Ends the server: SIGTERM, then SIGKILL when it has not ended within a few
     // seconds. Nothing happens when it is not running.
     void Stop();
+    // Holds the server process (SIGSTOP), as a server that stops answering: its port
+    // still takes connections and nothing answers. Resume (SIGCONT) lets it go on;
+    // Stop and the destructor resume it first.
+    void Pause();
+    void Resume();
+    // Kills the server (SIGKILL), as a crash does, and starts it again on the same
+    // port: attachments made before are gone, new ones work.
+    void Restart();
 
     // Where the isql tool lives (for tests that need a client of their own process).
     static QString IsqlProgram();
@@ -71,5 +79,6 @@ private:
     QString user_ = QStringLiteral("SYSDBA");
     QString password_;
     int port_ = 0;
+    bool paused_ = false;
     QProcess process_;
 };

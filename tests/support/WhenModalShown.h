@@ -6,7 +6,7 @@
 // counts finished tests) it stops, so its captures never outlive the test. A dialog
 // the action leaves open after a failed check is rejected, so the test fails
 // instead of waiting in the dialog's loop for ever; so is one the action leaves open
-// at all (a QTRY_ check that fails outside QtTest only returns). WaitUntil turns the
+// at all (a QtTest check that fails outside QtTest only returns). WaitUntil turns the
 // event loop until a condition holds or a generous limit passes.
 
 #include "forms/sForm.h"

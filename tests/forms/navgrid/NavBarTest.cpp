@@ -527,7 +527,7 @@ TEST(NavBarOpening, TheFirstPaintOpensTheDataSetUnlessAMasterIsSet)
         };
         EXPECT_TRUE(f.bar->FirstPaintPending());
         f.show();
-        QTRY_VERIFY(!f.bar->FirstPaintPending());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.bar->FirstPaintPending(); }, 5000));
         QCoreApplication::processEvents();
         EXPECT_EQ(f.table->Active(), !withMaster);
         EXPECT_EQ(calls, withMaster ? QStringList({"before"}) : QStringList({"before", "after open"}));

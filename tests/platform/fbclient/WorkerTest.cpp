@@ -6,6 +6,7 @@
 #include "platform/fbclient/Worker.h"
 
 #include "tests/dbsupport/TestDatabase.h"
+#include "tests/support/FirebirdServer.h"
 #include "tests/support/SilentServer.h"
 #include "tests/support/WhenModalShown.h"
 
@@ -297,6 +298,53 @@ TEST(Worker, ClosingWhileItAttachesToAServerThatDoesNotAnswerDoesNotWait)
     EXPECT_TRUE(fb::Worker::WaitForThreadsToEnd(120s)) << "the thread left behind ends once the attach fails";
     QCoreApplication::processEvents();
     EXPECT_TRUE(recorder.Of(run).events.empty()) << "a closed worker says nothing";
+}
+
+// A server that restarted while the worker waited: the worker's attachment is gone,
+// and the next run attaches again by itself instead of failing.
+TEST(WorkerServer, AfterARestartTheNextRunAttachesAgainAndSucceeds)
+{
+    FirebirdServer server;
+    const QString name = server.BuildDatabase(u("t.fdb"), {}, u("create table T (X integer);\n"), false);
+    const auto main = server.Connect(name);
+    fb::Worker worker(*main);
+    Recorder recorder(worker);
+    const int lane = worker.NewLane();
+    const SqlText count = SqlText::Keyword("select count(*) from T");
+    EXPECT_EQ(recorder.WaitFor(worker.Count(lane, count, {}), "finished").count, 0);
+
+    server.Restart();
+    const auto& after = recorder.WaitFor(worker.Count(lane, count, {}), "finished");
+    ASSERT_EQ(after.ends.size(), 1u);
+    EXPECT_EQ(after.ends[0].outcome, fb::RunOutcome::Done) << after.ends[0].message.toStdString();
+    EXPECT_EQ(after.count, 0);
+
+    // With the server gone for good, the run says the connection is lost.
+    server.Stop();
+    const auto& gone = recorder.WaitFor(worker.Count(lane, count, {}), "finished");
+    ASSERT_EQ(gone.ends.size(), 1u);
+    EXPECT_EQ(gone.ends[0].outcome, fb::RunOutcome::ConnectionLost);
+}
+
+// A worker closed while its statement waits for a stopped server: the connection is
+// closed on this side and its thread ends, the server still stopped.
+TEST(WorkerServer, ClosingWhileAStatementWaitsForAStoppedServerLeavesNoThread)
+{
+    FirebirdServer server;
+    const QString name = server.BuildDatabase(u("t.fdb"), {}, u("create table T (X integer);\n"), false);
+    const auto main = server.Connect(name);
+    auto worker = std::make_unique<fb::Worker>(*main);
+    Recorder recorder(*worker);
+    const int lane = worker->NewLane();
+    const SqlText count = SqlText::Keyword("select count(*) from T");
+    recorder.WaitFor(worker->Count(lane, count, {}), "finished");
+
+    server.Pause();
+    recorder.WaitFor(worker->Count(lane, count, {}), "started");
+    worker.reset();
+    const bool ended = fb::Worker::WaitForThreadsToEnd(30s) && fb::Database::WaitForDetachesToEnd(30s);
+    server.Resume();
+    EXPECT_TRUE(ended) << "a thread still waits for the stopped server";
 }
 
 } // namespace
