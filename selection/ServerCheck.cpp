@@ -11,9 +11,12 @@
 
 #include "basis/TextIds.h"
 
+#include <QDate>
 #include <QRegularExpression>
+#include <QTime>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -38,6 +41,26 @@ QStringList wholeTableReads(const QString& plan)
 QString refusal(const EDatabaseError& e)
 {
     return e.serverMessage().isEmpty() ? e.message() : GermanServerMessage(e.serverMessage());
+}
+
+// A date in the form the editor and its mask write (dd.mm.yyyy, optionally with
+// hh:nn or hh:nn:ss) is judged here: a check while the user types must not wait on a
+// server that may be far away or not answering. Other forms are left to the server,
+// which reads more of them. Empty when the form is not that one; else whether it is a
+// real day and time.
+std::optional<bool> localDateVerdict(const QString& value)
+{
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\s*(\d{1,2})\.(\d{1,2})\.(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
+    const QRegularExpressionMatch match = form.match(value);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDate day(match.captured(3).toInt(), match.captured(2).toInt(), match.captured(1).toInt());
+    if (!day.isValid())
+        return false;
+    if (match.captured(4).isEmpty())
+        return true;
+    return QTime(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt()).isValid();
 }
 
 } // namespace
@@ -81,6 +104,11 @@ bool ServerConverts(fb::Database& db, const QString& value, const QString& typeL
     SqlText cast;
     QString sent = value;
     if (typeLetter == QLatin1String("D")) {
+        if (const std::optional<bool> verdict = localDateVerdict(value)) {
+            if (!*verdict && message)
+                *message = GermanServerMessage(QStringLiteral("conversion error from string \"%1\"").arg(value));
+            return *verdict;
+        }
         cast = SqlText::Keyword("SELECT CAST(CAST(:V AS VARCHAR(100)) AS TIMESTAMP) FROM RDB$DATABASE");
     } else if (typeLetter == QLatin1String("F") || typeLetter == QLatin1String("I")) {
         // The condition is written with the first comma as decimal point.

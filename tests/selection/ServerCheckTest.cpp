@@ -4,13 +4,18 @@
 #include "selection/ServerCheck.h"
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/selection/SelectionDbTestUtil.h"
+#include "tests/support/FirebirdServer.h"
 #include "tests/support/ScriptedMsgBox.h"
+#include "tests/support/ServerFreeze.h"
+
+#include "db/DbScripts.h"
 
 #include "platform/fbclient/ServerMessages.h"
 
 #include <gtest/gtest.h>
 
 using namespace seltest;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -175,3 +180,50 @@ TEST(ServerMessages, KnownLinesInGermanNamesKept)
 }
 
 } // namespace
+
+// A date in the form the editor writes is judged without the server, so that a check
+// while the user types never waits on a server that does not answer; other forms are
+// still the server's to read.
+TEST(ServerCheck, ADateInTheEditorsFormIsJudgedWithoutTheServer)
+{
+    FirebirdServer server;
+    const QString name = server.BuildDatabase(QStringLiteral("dates.fdb"), DemoDatabaseScripts(), {}, false);
+    const std::unique_ptr<fb::Database> db = server.Connect(name);
+    const QString date = QStringLiteral("D");
+    struct Case {
+        const char* value;
+        bool converts;
+    };
+    const Case cases[] = {
+        {"29.02.2024", true},        {"29.02.2023", false},          {"31.02.2020", false},
+        {"1.2.2025", true},          {"01.13.2025", false},          {"01.02.2025 10:30", true},
+        {"01.02.2025 10:30:59", true}, {"01.02.2025 24:00", false}, {"01.02.2025 10:61", false},
+    };
+    {
+        ServerFreeze freeze(server, 10s);
+        for (const Case& c : cases) {
+            QString why;
+            EXPECT_EQ(ServerConverts(*db, u(c.value), date, &why), c.converts) << c.value;
+            if (!c.converts) {
+                EXPECT_TRUE(why.contains(u(c.value))) << why.toStdString();
+            }
+        }
+        EXPECT_FALSE(freeze.ThawedByBound()) << "a date of the editor's form waited for the server";
+    }
+    // The server agrees on each of them, and reads the forms left to it.
+    for (const Case& c : cases) {
+        fb::Statement cast(db.get(), &db->ReadTransaction());
+        cast.SetSQL(QStringLiteral("SELECT CAST(CAST(:V AS VARCHAR(100)) AS TIMESTAMP) FROM RDB$DATABASE"));
+        cast.SetParamString(QStringLiteral("V"), u(c.value));
+        bool read = true;
+        try {
+            cast.ExecQuery();
+            cast.Next();
+        } catch (const EDatabaseError&) {
+            read = false;
+        }
+        EXPECT_EQ(read, c.converts) << c.value;
+    }
+    EXPECT_TRUE(ServerConverts(*db, QStringLiteral("2025-02-01"), date));
+    EXPECT_FALSE(ServerConverts(*db, QStringLiteral("kein Datum"), date));
+}
