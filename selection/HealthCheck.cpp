@@ -178,8 +178,8 @@ private:
         QString problem = fieldProblems_.value(node.alias.toCaseFolded());
         if (problem.isEmpty())
             problem = node.localProblem;
-        if (problem.isEmpty() && answer.dateRefusal.refused)
-            problem = ValueDoesNotFit(answer.refusedDate, node.alias, refusalText(answer.dateRefusal));
+        if (problem.isEmpty() && answer.dateRefused)
+            problem = ValueDoesNotFit(answer.refusedDate, node.alias, answer.whyNoDate);
         if (problem.isEmpty())
             return true;
         report_.problems.push_back({selection.name, node.nodeId, node.label, problem});

@@ -1,5 +1,7 @@
 #include "selection/HealthServer.h"
 
+#include "selection/ServerCheck.h"
+
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
 
@@ -114,30 +116,16 @@ SqlText selectFrom(const SqlText& from, const SqlText& where, const SqlText& ord
     return sql;
 }
 
-// The server converts literals only when it runs the statement, so each date is cast
-// on its own.
-HealthRefusal castToDate(fb::Database& db, const QString& value)
-{
-    fb::Statement statement(&db, &db.ReadTransaction());
-    statement.SetSQL(SqlText::Keyword("SELECT CAST(CAST(:V AS VARCHAR(100)) AS TIMESTAMP) FROM RDB$DATABASE").str());
-    statement.SetParamString(QStringLiteral("V"), value);
-    try {
-        statement.ExecQuery();
-        statement.Next();
-    } catch (const EDatabaseError& e) {
-        return refusalOf(e);
-    }
-    return {};
-}
-
 // The dates of one node; whether all of them convert.
 bool askNode(fb::Database& db, const HealthAnswers& answers, const HealthNodeQuestion& node, HealthNodeAnswer& answer)
 {
     if (HealthFieldBroken(answers, node.alias) || !node.localProblem.isEmpty())
         return false;
+    // The server converts literals only when it runs the statement, so each date is
+    // asked about on its own.
     for (const QString& date : node.dates) {
-        answer.dateRefusal = castToDate(db, date);
-        if (answer.dateRefusal.refused) {
+        if (!ServerConverts(db, date, QStringLiteral("D"), &answer.whyNoDate)) {
+            answer.dateRefused = true;
             answer.refusedDate = date;
             return false;
         }

@@ -79,8 +79,9 @@ struct HealthFieldAnswer {
 };
 
 struct HealthNodeAnswer {
-    QString refusedDate; // the first value the server would not read as a date
-    HealthRefusal dateRefusal;
+    bool dateRefused = false;
+    QString refusedDate; // the first value that is no date
+    QString whyNoDate;   // in the server's words, put into German
     HealthRefusal alone; // the node's condition alone, asked when the whole was refused
 };
 

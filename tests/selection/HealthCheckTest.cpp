@@ -196,7 +196,8 @@ QString countingLookup(const QString& id)
 
 // The server's part gets the questions and an attachment only: run on a thread of
 // its own while this thread writes the registry, it reads no setting and no
-// translation, even where the server refuses a value; the texts are composed here
+// translation, even where the server refuses a value (a date in a form only the
+// server reads); the texts are composed here
 // afterwards, translated, and are otherwise those of the check in one call.
 TEST(HealthCheck, TheServerPartRunsOnAnotherThreadWithoutTheRegistry)
 {
@@ -206,7 +207,7 @@ TEST(HealthCheck, TheServerPartRunsOnAnotherThreadWithoutTheRegistry)
         dir.filePath(u("kunden.sel")),
         {{u("Nach Ort"), [](TSelectionModel& m) { addCondition(m, m.ConditionGroupId, u("Ort ="), u("Berlin")); }},
          {u("Geburtstag"), [](TSelectionModel& m) {
-              addCondition(m, m.ConditionGroupId, u("Geburtstag ="), u("31.02.1970"));
+              addCondition(m, m.ConditionGroupId, u("Geburtstag ="), u("1970-02-31"));
           }},
          {u("Gesund"), [](TSelectionModel& m) {
               addCondition(m, m.ConditionGroupId, u("Name BEGINNT"), u("m"));
@@ -246,7 +247,7 @@ TEST(HealthCheck, TheServerPartRunsOnAnotherThreadWithoutTheRegistry)
         << split.problems[0].Line().toStdString();
     for (std::size_t i = 1; i < split.problems.size(); ++i)
         EXPECT_EQ(split.problems[i].Line(), together.problems[i].Line());
-    EXPECT_TRUE(split.problems[1].message.contains(u("31.02.1970"))) << split.problems[1].Line().toStdString();
+    EXPECT_TRUE(split.problems[1].message.contains(u("1970-02-31"))) << split.problems[1].Line().toStdString();
 }
 
 TEST(HealthCheck, AMissingOrForeignFileIsAnErrorWithItsTextId)
