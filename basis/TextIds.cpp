@@ -2,9 +2,26 @@
 
 #include "basis/Codec.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
+
 namespace {
 
-TranslationLookup installedLookup = nullptr;
+// The lookup reads the registry, which belongs to the windows' thread and has no
+// lock: work on another thread (a worker's database error, say) gets the default
+// text instead of reading the registry while the windows' thread may write it. The
+// same rule as for message boxes.
+std::atomic<TranslationLookup> installedLookup = nullptr;
+
+TranslationLookup lookupOfThisThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        return nullptr;
+    return installedLookup.load();
+}
 
 QString replaceEscapes(QString text)
 {
@@ -20,7 +37,8 @@ void SetTranslationLookup(TranslationLookup lookup) { installedLookup = lookup; 
 
 QString TextById(const QString& defaultText, const QString& id)
 {
-    const QString translated = (installedLookup && !id.isEmpty()) ? installedLookup(id) : QString();
+    const TranslationLookup lookup = lookupOfThisThread();
+    const QString translated = (lookup && !id.isEmpty()) ? lookup(id) : QString();
     return replaceEscapes(translated.isEmpty() ? defaultText : translated);
 }
 

@@ -23,5 +23,6 @@ Exception ErrorById(const QString& defaultText, const QString& id, const QString
 
 // The translation of an id in the current language; empty when there is none.
 using TranslationLookup = QString (*)(const QString& id);
-// nullptr: no translations, every text is its default.
+// nullptr: no translations, every text is its default. The lookup serves the
+// application's thread only; texts made on any other thread are their defaults.
 void SetTranslationLookup(TranslationLookup lookup);

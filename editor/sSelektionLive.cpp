@@ -96,7 +96,7 @@ void TSelektionLive::Stop()
     if (checkRun_ != 0) {
         // The dialog closes: the check ends with it, and nothing is shown any more.
         checkRun_ = 0;
-        checkReport_.reset();
+        storedCheck_.reset();
         if (checkWorker_)
             checkWorker_->Cancel(checkLane_);
     }
@@ -351,6 +351,12 @@ TSelektionLive::ServerAnswer TSelektionLive::AskOnWorker(const OkCheckQuestion& 
     return lost;
 }
 
+// What the health check asks the server, and its answers once the run has ended.
+struct StoredSelectionCheck {
+    HealthQuestions questions;
+    HealthAnswers answers;
+};
+
 void TSelektionLive::CheckStoredSelections()
 {
     if (checkRun_ != 0) {
@@ -367,13 +373,19 @@ void TSelektionLive::CheckStoredSelections()
         connect(worker, &fb::Worker::Counted, this, &TSelektionLive::selectionCheckProgress);
         connect(worker, &fb::Worker::Finished, this, &TSelektionLive::selectionCheckEnded);
     }
-    // The check reads the file and asks the server on the worker's attachment; its
-    // report is read here once the run has ended.
-    auto report = std::make_shared<HealthReport>();
-    checkReport_ = report;
+    // The file is read and the texts are composed here; only the questions to the
+    // server go to the worker, which touches no settings and no texts.
+    auto check = std::make_shared<StoredSelectionCheck>();
+    try {
+        check->questions = ReadHealthQuestions(form_.SelectionFile());
+    } catch (const Exception& e) {
+        ShowError(QStringLiteral("!O"), QStringLiteral("Selektionen prüfen"), e);
+        return;
+    }
+    storedCheck_ = check;
     noteBeforeCheck_ = note_;
-    checkRun_ = worker->Submit(checkLane_, [file = form_.SelectionFile(), report](fb::WorkerRun& run) {
-        *report = CheckSelectionHealth(run.Db(), file, [&run](int done, int total) {
+    checkRun_ = worker->Submit(checkLane_, [check](fb::WorkerRun& run) {
+        check->answers = AskServerAboutSelections(run.Db(), check->questions, [&run](int done, int total) {
             run.CountValues({done, total});
             return !run.Stopped();
         });
@@ -387,7 +399,7 @@ void TSelektionLive::StopSelectionCheck()
     if (checkRun_ == 0)
         return;
     checkRun_ = 0;
-    checkReport_.reset();
+    storedCheck_.reset();
     if (checkWorker_)
         checkWorker_->Cancel(checkLane_);
     note_ = noteBeforeCheck_;
@@ -407,27 +419,28 @@ void TSelektionLive::selectionCheckEnded(int run, const fb::RunEnd& end)
 {
     if (run == 0 || run != checkRun_)
         return;
-    const std::shared_ptr<HealthReport> report = std::move(checkReport_);
+    const std::shared_ptr<StoredSelectionCheck> check = std::move(storedCheck_);
     checkRun_ = 0;
     note_ = noteBeforeCheck_;
     ShowLabel();
     if (end.outcome != fb::RunOutcome::Done) {
-        // The file could not be read, or the server failed or went away.
+        // The server failed or went away.
         ShowError(QStringLiteral("!O"), QStringLiteral("Selektionen prüfen"),
                   Exception(fb::RunEndMessage(end)));
         return;
     }
-    if (report->Healthy()) {
+    const HealthReport report = ComposeHealthReport(check->questions, check->answers);
+    if (report.Healthy()) {
         ShowError(QStringLiteral("*O"), QStringLiteral("Selektionen prüfen"),
                   Exception(text(u"Alle %1 Selektionen passen zur Datenbank.", "selektion_1905",
-                                 {QString::number(report->selections)}),
+                                 {QString::number(report.selections)}),
                             QStringLiteral("selektion_1905")));
         return;
     }
     QStringList lines;
-    for (const HealthProblem& problem : report->problems)
+    for (const HealthProblem& problem : report.problems)
         lines << problem.Text();
     ShowError(QStringLiteral("!O"), QStringLiteral("Selektionen prüfen"),
-              Exception(HealthReportHeading(*report) + QStringLiteral(":\n\n") + lines.join(QLatin1Char('\n')),
+              Exception(HealthReportHeading(report) + QStringLiteral(":\n\n") + lines.join(QLatin1Char('\n')),
                         QStringLiteral("selektion_1906")));
 }

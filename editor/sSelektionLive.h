@@ -27,7 +27,7 @@
 class QLabel;
 class QTimer;
 class TForm1;
-struct HealthReport;
+struct StoredSelectionCheck;
 
 class TSelektionLive : public QObject {
     Q_OBJECT
@@ -99,7 +99,7 @@ private:
     QPointer<fb::Worker> checkWorker_;
     int checkLane_ = 0;
     int checkRun_ = 0;
-    std::shared_ptr<HealthReport> checkReport_;
+    std::shared_ptr<StoredSelectionCheck> storedCheck_;
     QString noteBeforeCheck_;
     bool stopped_ = false;
     bool okChecking_ = false; // OK's check waits for the server

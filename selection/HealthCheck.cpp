@@ -8,8 +8,7 @@
 #include "selection/SelectionModel.h"
 #include "selection/ServerCheck.h"
 
-#include "platform/fbclient/Statement.h"
-#include "platform/fbclient/Transaction.h"
+#include "platform/fbclient/ServerMessages.h"
 
 #include "basis/Exceptions.h"
 #include "basis/TextIds.h"
@@ -18,244 +17,204 @@
 #include <QHash>
 #include <QSet>
 
-#include <optional>
 
 namespace {
 
-// What a column holds, as far as a condition's template cares.
-enum class ColumnKind { Text, Number, Date, Time, Other };
-
-ColumnKind kindOfColumn(const fb::ColumnInfo& column)
-{
-    switch (column.type) {
-    case fb::ColumnType::Char:
-    case fb::ColumnType::VarChar: return ColumnKind::Text;
-    case fb::ColumnType::Blob: return column.subType == 1 ? ColumnKind::Text : ColumnKind::Other;
-    case fb::ColumnType::SmallInt:
-    case fb::ColumnType::Integer:
-    case fb::ColumnType::BigInt:
-    case fb::ColumnType::Float:
-    case fb::ColumnType::Double: return ColumnKind::Number;
-    case fb::ColumnType::Date:
-    case fb::ColumnType::Timestamp: return ColumnKind::Date;
-    case fb::ColumnType::Time: return ColumnKind::Time;
-    default: return ColumnKind::Other;
-    }
-}
-
-// Whether a column of that kind can stand where the type letter puts it.
-bool compatible(const QString& letter, ColumnKind kind)
-{
-    if (letter == QLatin1String("C"))
-        return kind == ColumnKind::Text;
-    if (letter == QLatin1String("D"))
-        return kind == ColumnKind::Date;
-    if (letter == QLatin1String("F") || letter == QLatin1String("I") || letter == QLatin1String("S"))
-        return kind == ColumnKind::Number;
-    return true;
-}
-
-QString kindWord(ColumnKind kind)
+QString kindWord(HealthColumnKind kind)
 {
     switch (kind) {
-    case ColumnKind::Text: return QStringLiteral("Text");
-    case ColumnKind::Number: return QStringLiteral("Zahl");
-    case ColumnKind::Date: return QStringLiteral("Datum");
-    case ColumnKind::Time: return QStringLiteral("Uhrzeit");
-    case ColumnKind::Other: break;
+    case HealthColumnKind::Text: return QStringLiteral("Text");
+    case HealthColumnKind::Number: return QStringLiteral("Zahl");
+    case HealthColumnKind::Date: return QStringLiteral("Datum");
+    case HealthColumnKind::Time: return QStringLiteral("Uhrzeit");
+    case HealthColumnKind::Other: break;
     }
     return QStringLiteral("anderer Typ");
 }
-
-// The columns of each table the field list names, read once.
-class Schema {
-public:
-    explicit Schema(fb::Database& db) : db_(db) {}
-
-    bool HasTable(const QString& table) { return !Columns(table).isEmpty(); }
-    // Upper-case column name to its kind; empty for an unknown table.
-    const QHash<QString, ColumnKind>& Columns(const QString& table)
-    {
-        const QString key = table.toUpper();
-        auto it = tables_.find(key);
-        if (it == tables_.end())
-            it = tables_.insert(key, Read(key));
-        return *it;
-    }
-
-private:
-    QHash<QString, ColumnKind> Read(const QString& table)
-    {
-        // The columns of a prepared SELECT * are the table's, and a prepare costs one
-        // round trip where reading the system tables costs three.
-        QHash<QString, ColumnKind> columns;
-        SqlText sql;
-        try {
-            sql = SqlText::Keyword("SELECT * FROM ") + SqlText::TableName(table);
-        } catch (const Exception&) {
-            return columns; // no table can have that name
-        }
-        fb::Statement statement(&db_, &db_.ReadTransaction());
-        statement.SetSQL(sql.str());
-        try {
-            statement.Prepare();
-        } catch (const EDatabaseError& e) {
-            if (e.sqlCode() == -204)
-                return columns; // no such table
-            throw;
-        }
-        for (const fb::ColumnInfo& column : statement.Columns())
-            columns.insert(column.name.trimmed().toUpper(), kindOfColumn(column));
-        return columns;
-    }
-
-    fb::Database& db_;
-    QHash<QString, QHash<QString, ColumnKind>> tables_;
-};
 
 QString text(const char16_t* defaultText, const char* id, const QStringList& args)
 {
     return TextByIdArgs(QString::fromUtf16(defaultText), QString::fromLatin1(id), args);
 }
 
-// The problem of one field of the field list; empty when it is fine.
-QString fieldProblem(Schema& schema, const TFieldList& fields, const QString& alias)
+// ---- What to ask, read from the file on the caller's thread ----
+
+std::vector<HealthFieldQuestion> fieldQuestions(const TFieldList& fields, std::vector<HealthTableQuestion>& tables)
 {
-    const QString reference = fields.FieldReference(alias);
-    const qsizetype dot = reference.indexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return QString(); // no table named: the server decides when the condition prepares
-    const QString table = reference.left(dot);
-    const QString column = reference.mid(dot + 1).toUpper();
-    if (!schema.HasTable(table))
-        return text(u"Die Tabelle %1 gibt es nicht", "selektion_1910", {table});
-    const auto& columns = schema.Columns(table);
-    const auto it = columns.find(column);
-    if (it == columns.end())
-        return text(u"Die Spalte %1 gibt es in der Tabelle %2 nicht", "selektion_1911", {column, table});
-    const QString letter = fields.TypeLetter(alias);
-    if (!compatible(letter, *it))
-        return text(u"Die Spalte %1 ist vom Typ %2, die Feldliste nennt %3", "selektion_1912",
-                    {reference, kindWord(*it), fields.TypeWord(alias)});
+    std::vector<HealthFieldQuestion> questions;
+    QSet<QString> known;
+    for (const QString& alias : fields.Aliases()) {
+        const QString reference = fields.FieldReference(alias);
+        const qsizetype dot = reference.indexOf(QLatin1Char('.'));
+        if (dot <= 0)
+            continue; // no table named: the server decides when the condition prepares
+        const QString table = reference.left(dot);
+        questions.push_back({alias, reference, table, reference.mid(dot + 1).toUpper(), fields.TypeLetter(alias),
+                             fields.TypeWord(alias)});
+        if (known.contains(table.toUpper()))
+            continue;
+        known.insert(table.toUpper());
+        SqlText selectAll;
+        try {
+            selectAll = SqlText::Keyword("SELECT * FROM ") + SqlText::TableName(table.toUpper());
+        } catch (const Exception&) {
+            // no table can have that name
+        }
+        tables.push_back({table.toUpper(), selectAll});
+    }
+    return questions;
+}
+
+// Numbers are read here: the condition is written with the first comma as decimal
+// point, and a value that is no number would not convert on the server either.
+QString numberProblem(const NodeCondition& condition)
+{
+    for (const QString& value : ValuesToConvert(condition)) {
+        QString sent = value;
+        const qsizetype comma = sent.indexOf(QLatin1Char(','));
+        if (comma >= 0)
+            sent[comma] = QLatin1Char('.');
+        if (!SqlText::IsNumber(sent))
+            return ValueDoesNotFit(value, condition.alias,
+                                   GermanServerMessage(QStringLiteral("conversion error from string \"%1\"").arg(value)));
+    }
     return QString();
 }
 
-class SelectionChecker {
+HealthNodeQuestion nodeQuestion(TSelectionModel& model, ds::Bookmark node)
+{
+    const NodeCondition condition = model.ReadCondition(node);
+    HealthNodeQuestion question;
+    question.nodeId = model.NodeId(node);
+    question.label = model.NodeText(node, NodeFields::Bezeichnung);
+    question.alias = condition.alias;
+    try {
+        question.sql = ConditionToSqlText(condition);
+    } catch (const Exception& e) {
+        question.localProblem = e.message();
+        return question;
+    }
+    if (!condition.problem.isEmpty())
+        question.localProblem = condition.problem;
+    else if (condition.typeLetter == QLatin1String("D"))
+        question.dates = ValuesToConvert(condition);
+    else if (condition.typeLetter == QLatin1String("F") || condition.typeLetter == QLatin1String("I"))
+        question.localProblem = numberProblem(condition);
+    return question;
+}
+
+// The selection shown in the model, as questions.
+void addSelectionQuestions(TSelectionModel& model, HealthSelectionQuestion& selection)
+{
+    for (const ds::Bookmark node : ConditionNodes(model))
+        selection.nodes.push_back(nodeQuestion(model, node));
+    try {
+        selection.where = model.BuildWhereSql();
+        selection.order = model.BuildOrderSql();
+    } catch (const Exception& e) {
+        selection.statementProblem = e.message();
+    }
+    const ds::Bookmark sortNode = model.FindNodeById(model.SortGroupId);
+    if (sortNode) {
+        selection.sortNodeId = model.NodeId(sortNode);
+        selection.sortLabel = model.NodeText(sortNode, NodeFields::Bezeichnung);
+    }
+}
+
+// ---- The report, composed from the answers on the caller's thread ----
+
+QString fieldProblem(const HealthFieldQuestion& field, const HealthFieldAnswer& answer)
+{
+    switch (answer.state) {
+    case HealthFieldAnswer::State::Fine: break;
+    case HealthFieldAnswer::State::NoTable: return text(u"Die Tabelle %1 gibt es nicht", "selektion_1910", {field.table});
+    case HealthFieldAnswer::State::NoColumn:
+        return text(u"Die Spalte %1 gibt es in der Tabelle %2 nicht", "selektion_1911", {field.column, field.table});
+    case HealthFieldAnswer::State::WrongType:
+        return text(u"Die Spalte %1 ist vom Typ %2, die Feldliste nennt %3", "selektion_1912",
+                    {field.reference, kindWord(answer.kind), field.typeWord});
+    }
+    return QString();
+}
+
+QString refusalText(const HealthRefusal& refusal)
+{
+    return refusal.serverMessage.isEmpty() ? refusal.message : GermanServerMessage(refusal.serverMessage);
+}
+
+class ReportComposer {
 public:
-    SelectionChecker(fb::Database& db, TSelectionModel& model, Schema& schema, HealthReport& report)
-        : db_(db), model_(model), report_(report), from_(FromList(model.FieldList))
+    ReportComposer(const HealthQuestions& questions, const HealthAnswers& answers, HealthReport& report)
+        : questions_(questions), report_(report)
     {
-        for (const QString& alias : model.FieldList.Aliases())
-            fieldProblems_.insert(alias.toCaseFolded(), fieldProblem(schema, model.FieldList, alias));
+        for (const HealthFieldQuestion& field : questions.fields)
+            fieldProblems_.insert(field.alias.toCaseFolded(),
+                                  fieldProblem(field, answers.fields.value(field.alias.toCaseFolded())));
     }
 
-    void Check(const QString& name)
+    void Add(const HealthSelectionQuestion& selection, const HealthSelectionAnswer& answer)
     {
-        name_ = name;
         bool nodesFine = true;
-        std::vector<CheckedNode> checked;
-        for (const ds::Bookmark node : ConditionNodes(model_)) {
-            if (std::optional<SqlText> sql = CheckNode(node))
-                checked.push_back({node, std::move(*sql)});
-            else
-                nodesFine = false;
-        }
+        for (std::size_t i = 0; i < selection.nodes.size(); ++i)
+            nodesFine = AddNode(selection, selection.nodes[i], answer.nodes[i]) && nodesFine;
         if (nodesFine)
-            CheckStatement(checked);
+            AddStatement(selection, answer);
     }
 
     // Fields of the list that are broken and that no selection used.
-    void ReportUnusedFields()
+    void AddUnusedFields()
     {
-        for (const QString& alias : model_.FieldList.Aliases()) {
-            const QString problem = fieldProblems_.value(alias.toCaseFolded());
-            if (!problem.isEmpty() && !usedAliases_.contains(alias.toCaseFolded()))
-                report_.problems.push_back({QString(), 0, alias, problem});
+        for (const HealthFieldQuestion& field : questions_.fields) {
+            const QString problem = fieldProblems_.value(field.alias.toCaseFolded());
+            if (!problem.isEmpty() && !usedAliases_.contains(field.alias.toCaseFolded()))
+                report_.problems.push_back({QString(), 0, field.alias, problem});
         }
     }
 
 private:
-    // A condition node that passed its own checks, with its SQL fragment.
-    struct CheckedNode {
-        ds::Bookmark node;
-        SqlText sql;
-    };
-
-    void Add(ds::Bookmark node, const QString& message)
+    bool AddNode(const HealthSelectionQuestion& selection, const HealthNodeQuestion& node, const HealthNodeAnswer& answer)
     {
-        report_.problems.push_back({name_, node ? model_.NodeId(node) : 0,
-                                    node ? model_.NodeText(node, NodeFields::Bezeichnung) : QString(), message});
+        usedAliases_.insert(node.alias.toCaseFolded());
+        QString problem = fieldProblems_.value(node.alias.toCaseFolded());
+        if (problem.isEmpty())
+            problem = node.localProblem;
+        if (problem.isEmpty() && answer.dateRefused)
+            problem = ValueDoesNotFit(answer.refusedDate, node.alias, answer.whyNoDate);
+        if (problem.isEmpty())
+            return true;
+        report_.problems.push_back({selection.name, node.nodeId, node.label, problem});
+        return false;
     }
 
-    // The field and the value of one condition; its SQL fragment, or none when it has
-    // a problem.
-    std::optional<SqlText> CheckNode(ds::Bookmark node)
+    // A refusal is put on the nodes that are refused alone, or on the sort list, or on
+    // the selection when neither is.
+    void AddStatement(const HealthSelectionQuestion& selection, const HealthSelectionAnswer& answer)
     {
-        const NodeCondition condition = model_.ReadCondition(node);
-        usedAliases_.insert(condition.alias.toCaseFolded());
-        const QString fieldProblem = fieldProblems_.value(condition.alias.toCaseFolded());
-        if (!fieldProblem.isEmpty()) {
-            Add(node, fieldProblem);
-            return std::nullopt;
-        }
-        SqlText sql;
-        try {
-            sql = ConditionToSqlText(condition);
-        } catch (const Exception& e) {
-            Add(node, e.message());
-            return std::nullopt;
-        }
-        QString message;
-        if (!ValueConverts(db_, condition, &message)) {
-            Add(node, message);
-            return std::nullopt;
-        }
-        return sql;
-    }
-
-    // The whole condition and sort list on the server; a refusal is put on the nodes
-    // that are refused alone, or on the selection when none is.
-    void CheckStatement(const std::vector<CheckedNode>& nodes)
-    {
-        if (from_.isEmpty())
-            return;
-        SqlText where, order;
-        try {
-            where = model_.BuildWhereSql();
-            order = model_.BuildOrderSql();
-        } catch (const Exception& e) {
-            Add(0, e.message());
+        if (!selection.statementProblem.isEmpty() && !questions_.from.isEmpty()) {
+            report_.problems.push_back({selection.name, 0, QString(), selection.statementProblem});
             return;
         }
-        if (where.isEmpty() && order.isEmpty())
-            return;
-        const ServerVerdict verdict = PrepareSelect(db_, from_, where, order);
-        if (verdict.accepted)
+        if (!answer.statementAsked || !answer.whole.refused)
             return;
         bool placed = false;
-        for (const CheckedNode& checked : nodes) {
-            const ServerVerdict alone = PrepareSelect(db_, from_, checked.sql, SqlText());
-            if (!alone.accepted) {
-                Add(checked.node, alone.message);
+        for (std::size_t i = 0; i < selection.nodes.size(); ++i) {
+            if (answer.nodes[i].alone.refused) {
+                report_.problems.push_back({selection.name, selection.nodes[i].nodeId, selection.nodes[i].label,
+                                            refusalText(answer.nodes[i].alone)});
                 placed = true;
             }
         }
-        if (!placed && !order.isEmpty()) {
-            const ServerVerdict sortAlone = PrepareSelect(db_, from_, SqlText(), order);
-            if (!sortAlone.accepted) {
-                Add(model_.FindNodeById(model_.SortGroupId), sortAlone.message);
-                placed = true;
-            }
+        if (!placed && answer.sortAlone.refused) {
+            report_.problems.push_back({selection.name, selection.sortNodeId, selection.sortLabel,
+                                        refusalText(answer.sortAlone)});
+            placed = true;
         }
         if (!placed)
-            Add(0, verdict.message);
+            report_.problems.push_back({selection.name, 0, QString(), refusalText(answer.whole)});
     }
 
-    fb::Database& db_;
-    TSelectionModel& model_;
+    const HealthQuestions& questions_;
     HealthReport& report_;
-    SqlText from_;
-    QString name_;
     QHash<QString, QString> fieldProblems_; // case-folded alias to its problem
     QSet<QString> usedAliases_;
 };
@@ -295,8 +254,7 @@ QString HealthProblem::Text() const
                         {selection, node, message});
 }
 
-HealthReport CheckSelectionHealth(fb::Database& db, const QString& selectionFile,
-                                  const std::function<bool(int done, int total)>& progress)
+HealthQuestions ReadHealthQuestions(const QString& selectionFile)
 {
     if (!QFileInfo(selectionFile).isFile())
         throw ErrorById(QStringLiteral("Selektionsdatei '%1' nicht gefunden"), QStringLiteral("selektion_2660"), {selectionFile});
@@ -312,28 +270,55 @@ HealthReport CheckSelectionHealth(fb::Database& db, const QString& selectionFile
                         QStringLiteral("selektion_236"));
     model.UseStoredTreeNumbers();
 
-    HealthReport report;
-    Schema schema(db);
-    SelectionChecker checker(db, model, schema, report);
+    HealthQuestions questions;
+    questions.from = FromList(model.FieldList);
+    questions.fields = fieldQuestions(model.FieldList, questions.tables);
     ds::MemTable& list = model.SelectionList();
     const int nameColumn = list.FieldIndex(SelectionFields::Bezeichnung);
+    questions.rows = list.RecordCount();
     for (int row = 0; row < list.RecordCount(); ++row) {
         list.SetRecNo(row + 1);
-        const QString name = list.RowValue(row, nameColumn).toString();
+        HealthSelectionQuestion& selection = questions.selections.emplace_back();
+        selection.name = list.RowValue(row, nameColumn).toString();
+        selection.row = row;
         try {
             model.DisplayCurrentSelection();
         } catch (const EAbort&) {
-            report.problems.push_back({name, 0, QString(), text(u"Die Selektion kann nicht gelesen werden", "selektion_1917", {})});
+            selection.unreadable = text(u"Die Selektion kann nicht gelesen werden", "selektion_1917", {});
             continue;
         } catch (const Exception& e) {
-            report.problems.push_back({name, 0, QString(), e.message()});
+            selection.unreadable = e.message();
             continue;
         }
-        ++report.selections;
-        checker.Check(name);
-        if (progress && !progress(row + 1, list.RecordCount()))
-            break;
+        addSelectionQuestions(model, selection);
     }
-    checker.ReportUnusedFields();
+    return questions;
+}
+
+HealthReport ComposeHealthReport(const HealthQuestions& questions, const HealthAnswers& answers)
+{
+    HealthReport report;
+    ReportComposer composer(questions, answers, report);
+    std::size_t answered = 0;
+    for (const HealthSelectionQuestion& selection : questions.selections) {
+        if (selection.row >= answers.rowsDone)
+            break;
+        if (!selection.unreadable.isEmpty()) {
+            report.problems.push_back({selection.name, 0, QString(), selection.unreadable});
+            continue;
+        }
+        if (answered >= answers.selections.size())
+            break;
+        ++report.selections;
+        composer.Add(selection, answers.selections[answered++]);
+    }
+    composer.AddUnusedFields();
     return report;
+}
+
+HealthReport CheckSelectionHealth(fb::Database& db, const QString& selectionFile,
+                                  const std::function<bool(int done, int total)>& progress)
+{
+    const HealthQuestions questions = ReadHealthQuestions(selectionFile);
+    return ComposeHealthReport(questions, AskServerAboutSelections(db, questions, progress));
 }

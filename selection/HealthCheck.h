@@ -6,6 +6,8 @@
 // prepare on the server. Nothing is changed or written, neither in the database nor
 // in the file.
 
+#include "selection/HealthServer.h"
+
 #include "platform/fbclient/Database.h"
 
 #include <QString>
@@ -32,6 +34,13 @@ struct HealthReport {
 
 // "1 Problem in 1 Selektion", "2 Probleme in 3 Selektionen": the heading of a report.
 QString HealthReportHeading(const HealthReport& report);
+
+// The check in three steps, so that only the middle one needs another thread:
+// reads the selection file into what to ask the server. Throws Exception when the
+// file cannot be read or holds no selections.
+HealthQuestions ReadHealthQuestions(const QString& selectionFile);
+// Turns the server's answers into the report, with its texts.
+HealthReport ComposeHealthReport(const HealthQuestions& questions, const HealthAnswers& answers);
 
 // Reads the selection file and checks every stored selection. Throws Exception when
 // the file cannot be read or holds no selections, EDatabaseError when the database

@@ -6,14 +6,21 @@
 #include "basis/Exceptions.h"
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/selection/SelectionDbTestUtil.h"
+#include "tests/support/SettingsGuard.h"
+#include "basis/TextIds.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <exception>
 #include <functional>
+#include <thread>
 
 using namespace seltest;
 
@@ -175,6 +182,72 @@ TEST(HealthCheck, RangesListsAndRelativeDatesConvertPartByPart)
         EXPECT_TRUE(report.problems[0].message.contains(u(c.problemPart)))
             << c.label << " " << c.value << ": " << report.problems[0].Line().toStdString();
     }
+}
+
+std::atomic<int> lookupsOffTheWindowsThread{0};
+
+// One translated text, and a count of every lookup made on another thread.
+QString countingLookup(const QString& id)
+{
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        ++lookupsOffTheWindowsThread;
+    return id == u("selektion_1911") ? u("Column %1 missing in %2") : QString();
+}
+
+// The server's part gets the questions and an attachment only: run on a thread of
+// its own while this thread writes the registry, it reads no setting and no
+// translation, even where the server refuses a value (a date in a form only the
+// server reads); the texts are composed here
+// afterwards, translated, and are otherwise those of the check in one call.
+TEST(HealthCheck, TheServerPartRunsOnAnotherThreadWithoutTheRegistry)
+{
+    TestDatabase movedOn(QString::fromLatin1(kMovedOn));
+    QTemporaryDir dir;
+    const QString file = writeFile(
+        dir.filePath(u("kunden.sel")),
+        {{u("Nach Ort"), [](TSelectionModel& m) { addCondition(m, m.ConditionGroupId, u("Ort ="), u("Berlin")); }},
+         {u("Geburtstag"), [](TSelectionModel& m) {
+              addCondition(m, m.ConditionGroupId, u("Geburtstag ="), u("1970-02-31"));
+          }},
+         {u("Gesund"), [](TSelectionModel& m) {
+              addCondition(m, m.ConditionGroupId, u("Name BEGINNT"), u("m"));
+              addSort(m, u("Nr"), u("fallend"));
+          }}});
+    const HealthReport together = CheckSelectionHealth(movedOn.Db(), file);
+    ASSERT_EQ(together.problems.size(), 3u); // Ort, the date, and the unused telephone field
+
+    struct RegistryLookupBack {
+        ~RegistryLookupBack() { BasisInitialize(); }
+    } lookupBack;
+    SetTranslationLookup(&countingLookup);
+    lookupsOffTheWindowsThread = 0;
+    const HealthQuestions questions = ReadHealthQuestions(file);
+    HealthAnswers answers;
+    std::exception_ptr failure;
+    std::atomic<bool> asked{false};
+    std::thread server([&] {
+        try {
+            answers = AskServerAboutSelections(movedOn.Db(), questions);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        asked = true;
+    });
+    SettingsGuard written{{u("HealthCheckTestSetting")}};
+    for (int i = 0; !asked; ++i)
+        BasisDefs->SetValue(u("HealthCheckTestSetting"), QString::number(i));
+    server.join();
+    ASSERT_FALSE(failure);
+    EXPECT_EQ(lookupsOffTheWindowsThread.load(), 0);
+
+    const HealthReport split = ComposeHealthReport(questions, answers);
+    EXPECT_EQ(split.selections, together.selections);
+    ASSERT_EQ(split.problems.size(), together.problems.size());
+    EXPECT_TRUE(split.problems[0].message.startsWith(u("Column ORT missing in KUNDEN")))
+        << split.problems[0].Line().toStdString();
+    for (std::size_t i = 1; i < split.problems.size(); ++i)
+        EXPECT_EQ(split.problems[i].Line(), together.problems[i].Line());
+    EXPECT_TRUE(split.problems[1].message.contains(u("1970-02-31"))) << split.problems[1].Line().toStdString();
 }
 
 TEST(HealthCheck, AMissingOrForeignFileIsAnErrorWithItsTextId)
