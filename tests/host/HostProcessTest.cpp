@@ -2,6 +2,7 @@
 // with or without a Qt application or a window system, through selhost.
 
 #include "host/WindowSystem.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,21 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct ProcessRun {
-    int exitCode = -1;
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    QByteArray out, err;
-};
-
-ProcessRun Execute(const QString& program, const QStringList& args, const QProcessEnvironment& env)
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), p.exitStatus(), p.readAllStandardOutput(), p.readAllStandardError()};
-}
 
 QProcessEnvironment Offscreen()
 {
@@ -65,7 +51,7 @@ QString WriteFile(QTemporaryDir& dir, const QString& name, const QByteArray& byt
 
 TEST(Library, ExportsShowformAndNothingElse)
 {
-    const ProcessRun nm = Execute("nm", {"-D", "--defined-only", ZADU_LIBRARY_FILE}, Offscreen());
+    const ProcessRun nm = RunProcess("nm", {"-D", "--defined-only", ZADU_LIBRARY_FILE}, Offscreen());
     ASSERT_EQ(nm.exitCode, 0) << nm.err.constData();
     QStringList symbols;
     for (const QByteArray& line : nm.out.split('\n')) {
@@ -81,12 +67,12 @@ TEST(Library, CreatesItsOwnApplicationForAHostWithoutOne)
     QTemporaryDir dir;
     // Without parameters the dialog shows without connecting to a database.
     const QString params = WriteFile(dir, "params.txt", "");
-    const ProcessRun ok = Execute(ZADU_QTLESS_HOST_FILE, {ZADU_LIBRARY_FILE, "BT_OK", params}, Offscreen());
+    const ProcessRun ok = RunProcess(ZADU_QTLESS_HOST_FILE, {ZADU_LIBRARY_FILE, "BT_OK", params}, Offscreen());
     EXPECT_EQ(ok.status, QProcess::NormalExit);
     EXPECT_EQ(ok.exitCode, 0) << ok.err.constData();
     EXPECT_EQ(ok.out, "ModalResult=True\r\n");
 
-    const ProcessRun cancel = Execute(ZADU_QTLESS_HOST_FILE, {ZADU_LIBRARY_FILE, "BT_Cancel", params}, Offscreen());
+    const ProcessRun cancel = RunProcess(ZADU_QTLESS_HOST_FILE, {ZADU_LIBRARY_FILE, "BT_Cancel", params}, Offscreen());
     EXPECT_EQ(cancel.out, "ModalResult=False");
 }
 
@@ -94,7 +80,7 @@ TEST(Selhost, WithoutAWindowSystemTheHostKeepsRunning)
 {
     QTemporaryDir dir;
     const QString params = WriteFile(dir, "params.txt", "Sprache=DEU\r\nDBpassword=geheim\r\n");
-    const ProcessRun run = Execute(ZADU_SELHOST_FILE, {"--lib", ZADU_LIBRARY_FILE, "--params", params}, NoWindowSystem());
+    const ProcessRun run = RunProcess(ZADU_SELHOST_FILE, {"--lib", ZADU_LIBRARY_FILE, "--params", params}, NoWindowSystem());
     EXPECT_EQ(run.status, QProcess::NormalExit);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "False");
@@ -116,7 +102,7 @@ TEST(Selhost, ClearMessagesForWhatItCannotRead)
         {{"result"}, "usage:"},
     };
     for (const Case& c : cases) {
-        const ProcessRun run = Execute(ZADU_SELHOST_FILE, c.args, NoWindowSystem());
+        const ProcessRun run = RunProcess(ZADU_SELHOST_FILE, c.args, NoWindowSystem());
         EXPECT_EQ(run.exitCode, 2) << c.args.join(' ').toStdString();
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.constData();
     }
@@ -166,7 +152,7 @@ TEST(Selhost, ResultWritesWhatOkWouldReturn)
          "ModalResult=True\r\nSelektion_Bezeichnung=Gro\xDF" "e Nummern\r\nSQLWhere=KUNDEN.NR > 10\r\nTextWhere=Nr > 10\r\n"},
     };
     for (const Case& c : cases) {
-        const ProcessRun run = Execute(ZADU_SELHOST_FILE, c.args, NoWindowSystem());
+        const ProcessRun run = RunProcess(ZADU_SELHOST_FILE, c.args, NoWindowSystem());
         EXPECT_EQ(run.exitCode, 0) << run.err.constData();
         EXPECT_EQ(run.out, c.expected) << c.args.join(' ').toStdString();
     }
@@ -180,7 +166,7 @@ TEST(Selhost, ResultNeverNamesTheCredentials)
     const QString params = WriteFile(dir, "params.txt",
                                      "DatabaseName=/daten/kunden.fdb\r\nDBUserName=anna\r\nDBpassword=Geheim-4711\r\n");
 
-    const ProcessRun run = Execute(ZADU_SELHOST_FILE, {"result", "--selection", file, "--params", params}, NoWindowSystem());
+    const ProcessRun run = RunProcess(ZADU_SELHOST_FILE, {"result", "--selection", file, "--params", params}, NoWindowSystem());
     EXPECT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_EQ(run.out, "ModalResult=True\r\nSelektion_Bezeichnung=Kunden\r\nModus=1\r\n");
     for (const char* secret : {"Geheim-4711", "aus-der-Datei", "anna"})
@@ -197,7 +183,7 @@ TEST(Selhost, ResultFailsWithOneLineAndExitTwo)
         {"result", "--selection", file, "--params", dir.filePath("fehlt.txt")},
     };
     for (const QStringList& args : cases) {
-        const ProcessRun run = Execute(ZADU_SELHOST_FILE, args, NoWindowSystem());
+        const ProcessRun run = RunProcess(ZADU_SELHOST_FILE, args, NoWindowSystem());
         EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_EQ(run.err.count('\n'), 1) << run.err.constData();
@@ -215,7 +201,7 @@ TEST(Selhost, AnUnreachableRemoteDisplayIsNoWindowSystemEither)
     const QString params = WriteFile(dir, "params.txt", "Sprache=DEU\r\n");
     QProcessEnvironment env = NoWindowSystem();
     env.insert("DISPLAY", "127.0.0.1:59"); // port 6059: nothing listens there
-    const ProcessRun run = Execute(ZADU_SELHOST_FILE, {"--lib", ZADU_LIBRARY_FILE, "--params", params}, env);
+    const ProcessRun run = RunProcess(ZADU_SELHOST_FILE, {"--lib", ZADU_LIBRARY_FILE, "--params", params}, env);
     EXPECT_EQ(run.status, QProcess::NormalExit);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "False");
@@ -244,7 +230,7 @@ TEST(Selhost, OkInTheDialogReturnsExactlyWhatTheBatchGivesForTheSameFile)
     };
     for (const QByteArray& lines : hostLines) {
         const QString params = WriteFile(dir, "params.txt", lines);
-        const ProcessRun batch = Execute(ZADU_SELHOST_FILE, {"result", "--selection", file, "--params", params}, NoWindowSystem());
+        const ProcessRun batch = RunProcess(ZADU_SELHOST_FILE, {"result", "--selection", file, "--params", params}, NoWindowSystem());
         ASSERT_EQ(batch.exitCode, 0) << batch.err.constData();
         EXPECT_EQ(batch.out.contains("\r\nvorgabe=JA\r\n"), lines.contains("FilterSQL")) << batch.out.constData();
 
@@ -265,14 +251,14 @@ namespace {
 // Runs a program through the shell, so that an end by a signal shows as its number.
 QString ShellExitOf(const QString& program, const QStringList& args, const QProcessEnvironment& env)
 {
-    const ProcessRun run = Execute("sh", QStringList{"-c", "\"$0\" \"$@\" >/dev/null 2>&1; echo $?", program} + args, env);
+    const ProcessRun run = RunProcess("sh", QStringList{"-c", "\"$0\" \"$@\" >/dev/null 2>&1; echo $?", program} + args, env);
     return QString::fromLatin1(run.out).trimmed();
 }
 
 QString DemoDatabase(QTemporaryDir& dir)
 {
     const QString path = dir.filePath("host.fdb");
-    const ProcessRun built = Execute(ZADU_DEMODB_FILE, {path}, Offscreen());
+    const ProcessRun built = RunProcess(ZADU_DEMODB_FILE, {path}, Offscreen());
     EXPECT_EQ(built.exitCode, 0) << built.err.constData();
     return path;
 }
@@ -290,7 +276,7 @@ TEST(HostEnds, EveryOrderOfUnloadAndExitEndsCleanly)
                 QStringList args{ZADU_LIBRARY_FILE, connected ? withDb : plain, show, unload};
                 if (connected)
                     args << database;
-                const ProcessRun run = Execute(ZADU_QT_HOST_FILE, args, Offscreen());
+                const ProcessRun run = RunProcess(ZADU_QT_HOST_FILE, args, Offscreen());
                 const QString what = QStringList{show, unload, connected ? "database" : "no database"}.join(' ');
                 EXPECT_EQ(run.status, QProcess::NormalExit) << what.toStdString();
                 EXPECT_EQ(run.exitCode, 0) << what.toStdString() << run.err.constData();
@@ -309,7 +295,7 @@ TEST(HostEnds, HostsWithoutAnApplicationEndCleanlyWithAndWithoutDlclose)
     const QString params = WriteFile(dir, "params.txt", "Sprache=DEU\r\n");
     for (const char* unload : {"dlclose", "never"}) {
         // A C host without Qt and without a window system: no dialog, no application.
-        const ProcessRun c = Execute(ZADU_C_HOST_FILE, {ZADU_LIBRARY_FILE, params, unload}, NoWindowSystem());
+        const ProcessRun c = RunProcess(ZADU_C_HOST_FILE, {ZADU_LIBRARY_FILE, params, unload}, NoWindowSystem());
         EXPECT_EQ(c.status, QProcess::NormalExit) << unload;
         EXPECT_EQ(c.exitCode, 0) << unload << c.err.constData();
         EXPECT_EQ(c.out, "False\nFalse\nend\n") << unload;
@@ -317,7 +303,7 @@ TEST(HostEnds, HostsWithoutAnApplicationEndCleanlyWithAndWithoutDlclose)
     // The library's own application, with a dialog shown, left alive at exit (no
     // parameters: the dialog shows without a database).
     const QString empty = WriteFile(dir, "empty.txt", "");
-    const ProcessRun owned = Execute(ZADU_QTLESS_HOST_FILE, {ZADU_LIBRARY_FILE, "BT_OK", empty, "never"}, Offscreen());
+    const ProcessRun owned = RunProcess(ZADU_QTLESS_HOST_FILE, {ZADU_LIBRARY_FILE, "BT_OK", empty, "never"}, Offscreen());
     EXPECT_EQ(owned.status, QProcess::NormalExit);
     EXPECT_EQ(owned.exitCode, 0) << owned.err.constData();
     EXPECT_EQ(owned.out, "ModalResult=True\r\n");
@@ -341,7 +327,7 @@ TEST(HostEnds, ARequestToEndClosesTheDialogAndTheHostGoesOn)
         {"refuse-exec", "edit refused\nFalse\nexec 0\n" + confirmed + "signals kept\nend\n"},
     };
     for (const auto& c : cases) {
-        const ProcessRun run = Execute(ZADU_QT_HOST_FILE, {ZADU_LIBRARY_FILE, params, c.show, "after", database}, Offscreen());
+        const ProcessRun run = RunProcess(ZADU_QT_HOST_FILE, {ZADU_LIBRARY_FILE, params, c.show, "after", database}, Offscreen());
         EXPECT_EQ(run.status, QProcess::NormalExit) << c.show;
         EXPECT_EQ(run.exitCode, 0) << c.show << run.err.constData();
         EXPECT_EQ(run.out, c.out) << c.show;
@@ -349,7 +335,7 @@ TEST(HostEnds, ARequestToEndClosesTheDialogAndTheHostGoesOn)
     // A host without an application of its own: the library's application carries the
     // request, and the next call still shows its dialog.
     const QString empty = WriteFile(dir, "empty.txt", "");
-    const ProcessRun owned = Execute(ZADU_QTLESS_HOST_FILE, {ZADU_LIBRARY_FILE, "END", empty}, Offscreen());
+    const ProcessRun owned = RunProcess(ZADU_QTLESS_HOST_FILE, {ZADU_LIBRARY_FILE, "END", empty}, Offscreen());
     EXPECT_EQ(owned.status, QProcess::NormalExit);
     EXPECT_EQ(owned.exitCode, 0) << owned.err.constData();
     EXPECT_EQ(owned.out, "False\nModalResult=True\r\n");
@@ -424,7 +410,7 @@ TEST(Selhost, DisplaysThatCannotBeUsedGiveFalse)
         QProcessEnvironment env = NoWindowSystem();
         for (const auto& [name, value] : c.set)
             env.insert(name, value);
-        const ProcessRun run = Execute(ZADU_SELHOST_FILE, {"--lib", ZADU_LIBRARY_FILE, "--params", params}, env);
+        const ProcessRun run = RunProcess(ZADU_SELHOST_FILE, {"--lib", ZADU_LIBRARY_FILE, "--params", params}, env);
         EXPECT_EQ(run.status, QProcess::NormalExit) << c.what;
         EXPECT_EQ(run.exitCode, 1) << c.what << run.err.constData();
         EXPECT_EQ(run.out, "False") << c.what;
@@ -444,7 +430,7 @@ protected:
         number_ = FreeDisplayNumber();
         ASSERT_FALSE(number_.isEmpty()) << "no free X display number";
         display_ = ":" + number_;
-        const ProcessRun added = Execute("xauth", {"-f", authority_, "add", display_, ".", Cookie()}, Offscreen());
+        const ProcessRun added = RunProcess("xauth", {"-f", authority_, "add", display_, ".", Cookie()}, Offscreen());
         ASSERT_EQ(added.exitCode, 0) << added.err.constData();
         server_.start("Xvfb", {display_, "-auth", authority_, "-nolisten", "tcp", "-displayfd", "1"});
         ASSERT_TRUE(server_.waitForStarted());
@@ -504,7 +490,7 @@ TEST_F(XServerWithAuthorization, ARefusedConnectionGivesFalseAndTheRightCookieGe
         env.insert("XAUTHORITY", c.authority);
         if (!c.platform.isEmpty())
             env.insert("QT_QPA_PLATFORM", c.platform);
-        const ProcessRun run = Execute(ZADU_SELHOST_FILE, {"--lib", ZADU_LIBRARY_FILE, "--params", params}, env);
+        const ProcessRun run = RunProcess(ZADU_SELHOST_FILE, {"--lib", ZADU_LIBRARY_FILE, "--params", params}, env);
         EXPECT_EQ(run.status, QProcess::NormalExit) << c.reason.constData();
         EXPECT_EQ(run.exitCode, 1) << run.err.constData();
         EXPECT_EQ(run.out, "False");

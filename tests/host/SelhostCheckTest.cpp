@@ -4,6 +4,7 @@
 #include "selection/SelectionModel.h"
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/selection/SelectionTestUtil.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QFile>
 #include <QProcess>
@@ -15,17 +16,9 @@ namespace {
 
 using namespace seltest;
 
-struct CheckRun {
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
-CheckRun selhostCheck(const QString& selection, const QString& params)
+ProcessRun selhostCheck(const QString& selection, const QString& params)
 {
-    QProcess p;
-    p.start(ZADU_SELHOST_FILE, {"check", "--selection", selection, "--params", params});
-    p.waitForFinished(120000);
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    return RunProcess(ZADU_SELHOST_FILE, {"check", "--selection", selection, "--params", params});
 }
 
 QString writeParams(QTemporaryDir& dir, const QString& databaseName)
@@ -60,18 +53,18 @@ TEST(SelhostCheck, ExitCodeAndOneLinePerProblem)
     database.Db().Disconnect();
     const QString params = writeParams(dir, database.Path());
 
-    const CheckRun healthy = selhostCheck(writeSelection(dir, u("1.1.1980")), params);
+    const ProcessRun healthy = selhostCheck(writeSelection(dir, u("1.1.1980")), params);
     EXPECT_EQ(healthy.exitCode, 0) << healthy.err.toStdString();
     EXPECT_TRUE(healthy.out.isEmpty()) << healthy.out.toStdString();
 
-    const CheckRun broken = selhostCheck(writeSelection(dir, u("kein Datum")), params);
+    const ProcessRun broken = selhostCheck(writeSelection(dir, u("kein Datum")), params);
     EXPECT_EQ(broken.exitCode, 1) << broken.err.toStdString();
     const QList<QByteArray> lines = broken.out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 1) << broken.out.toStdString();
     EXPECT_TRUE(lines[0].startsWith("Selektion \"Jung\", Knoten ")) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains("kein Datum")) << lines[0].toStdString();
 
-    const CheckRun unreachable =
+    const ProcessRun unreachable =
         selhostCheck(writeSelection(dir, u("1.1.1980")), writeParams(dir, dir.filePath(u("fehlt.fdb"))));
     EXPECT_EQ(unreachable.exitCode, 2);
     EXPECT_TRUE(unreachable.out.isEmpty());

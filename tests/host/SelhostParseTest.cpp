@@ -3,6 +3,7 @@
 
 #include "selection/SelectionModel.h"
 #include "tests/selection/SelectionTestUtil.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QFile>
 #include <QProcess>
@@ -22,13 +23,8 @@ struct ParseRun {
 
 ParseRun SelhostParse(const QStringList& args)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    p.setProcessEnvironment(env);
-    p.start(ZADU_SELHOST_FILE, QStringList{u("parse")} + args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+    const ProcessRun run = RunProcess(ZADU_SELHOST_FILE, QStringList{u("parse")} + args, WithoutDisplay());
+    return {run.exitCode, QString::fromLocal8Bit(run.out), QString::fromLocal8Bit(run.err)};
 }
 
 // A selection file with a field list and one stored selection.

@@ -6,6 +6,7 @@
 #include "selection/SelectionModel.h"
 #include "tests/dbsupport/TestDatabase.h"
 #include "tests/selection/SelectionTestUtil.h"
+#include "tests/support/ChildProcess.h"
 
 #include "platform/fbclient/Statement.h"
 #include "platform/fbclient/Transaction.h"
@@ -42,20 +43,9 @@ insert into T values (8, 'n' || ascii_char(0) || 'u');
 insert into T values (9, 'nu');
 )";
 
-struct BatchRun {
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
-BatchRun SelhostResult(const QString& file)
+ProcessRun SelhostResult(const QString& file)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    p.setProcessEnvironment(env);
-    p.start(ZADU_SELHOST_FILE, {"result", "--selection", file});
-    p.waitForFinished(120000);
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    return RunProcess(ZADU_SELHOST_FILE, {"result", "--selection", file}, WithoutDisplay());
 }
 
 // A selection file of one stored selection whose tree `build` makes. The editor
@@ -124,7 +114,7 @@ TEST(SelhostResult, ControlCharactersAddNoLinesAndTheConditionMatchesExactlyItsR
         const QString file = WriteSelection(dir, u("Wert"), [&](TSelectionModel& tree) {
             addCondition(tree, tree.ConditionGroupId, u("Wert ="), c.value);
         });
-        const BatchRun run = SelhostResult(file);
+        const ProcessRun run = SelhostResult(file);
         ASSERT_EQ(run.exitCode, 0) << run.err.constData();
         const QList<QByteArray> lines = run.out.split('\n');
         ASSERT_EQ(lines.size(), 5) << run.out.constData(); // four lines, each ending in CR LF
@@ -184,9 +174,9 @@ TEST(SelhostResult, TheNewConditionWordsAreReturnedAlikeOnEveryRunAndSelectTheir
         },
         {}, {u("Text=W.V Char"), u("Zahl=W.N Integer"), u("Tag=W.D Date")});
 
-    const BatchRun first = SelhostResult(file);
+    const ProcessRun first = SelhostResult(file);
     ASSERT_EQ(first.exitCode, 0) << first.err.constData();
-    const BatchRun second = SelhostResult(file);
+    const ProcessRun second = SelhostResult(file);
     EXPECT_EQ(second.out, first.out);
     const QString where = LineValue(first.out, "SQLWhere");
     EXPECT_TRUE(where.contains(u("CAST(\"TODAY\" AS TIMESTAMP)"))) << where.toStdString();
@@ -205,7 +195,7 @@ TEST(SelhostResult, NamesSettingsAndDescriptionsGetBlanksForControlCharacters)
         addSetting(tree, u("Kopien"), u("Kopien"), u("2") + NUL + u("3") + TAB);
         addCondition(tree, tree.ConditionGroupId, u("Wert ="), u("x") + LF + u("y"));
     });
-    const BatchRun run = SelhostResult(file);
+    const ProcessRun run = SelhostResult(file);
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_EQ(run.out, QByteArray("ModalResult=True\r\n"
                                   "Selektion_Bezeichnung=Zwei SQLWhere=1=1\r\n"
@@ -247,7 +237,7 @@ TEST(SelhostResult, ParentCyclesAndNonComparisonsAreRefusedWithOneLine)
     };
     for (const Case& c : cases) {
         const QString file = WriteSelection(dir, u("Kaputt"), threeConditions, c.crafted);
-        const BatchRun run = SelhostResult(file);
+        const ProcessRun run = SelhostResult(file);
         EXPECT_EQ(run.exitCode, 2) << c.what;
         EXPECT_TRUE(run.out.isEmpty()) << c.what << run.out.constData();
         EXPECT_EQ(run.err.count('\n'), 1) << c.what << run.err.constData();
